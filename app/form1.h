@@ -1,0 +1,152 @@
+#pragma once
+
+#include "platform/registry.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QStringList>
+
+#include <array>
+
+class PictureBox;
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QRadioButton;
+class QScrollBar;
+class QStatusBar;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+
+// The main window: the commands, the choice of capture kind, the viewer, and the
+// program-wide state the other windows read and write.
+//
+// Its behaviour is split by subject over several files (form1_*.cpp); each only wires
+// events to the logic of its library.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The start-up sequence, run once before the window is first shown. A failing step
+    // is skipped and the next one runs.
+    void Form_Load();
+
+    // Commands.
+    void capture();
+    void erase();
+    void save();
+    void printe();
+    void showMailDialog();
+    void showOptions();
+    void showHelp();
+    void showAbout();
+    void langage();
+
+    // The toolbar's click, by the button's key ("capture", "erase", …). Unknown keys do nothing.
+    void TB1_ButtonClick(const QString& key);
+    // Shows the frame of the selected tab and sets the "erase" button's state.
+    void TS1_Click();
+
+    // Toolbar button by its number, counted from 1 with the separators.
+    QAction* button(int number) const { return m_buttons.at(static_cast<size_t>(number - 1)); }
+
+    // --- Program-wide state (hidden in the window) ---
+    QString replogiciel;
+    QString presencecapture;
+    QString Label14 = QStringLiteral("Label14");
+    QStringList List1;   // language names of the language file
+    QStringList List2;   // "Fnnn=text" lines of the selected language
+    int List1Index = -1; // the selected language in List1
+    QString Text6;       // the text found by the last lookup
+    QComboBox* Combo1 = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QComboBox* Combo3 = nullptr;
+    QTreeWidget* lstFiles = nullptr;
+    QString txtDestinataire;
+    QString txtObjet;
+    QString txtBody;
+
+    // Mail state, read from the settings at start-up.
+    QString smtpServer;
+    QString senderAddress;
+    quint8 recipientCount = 1;
+    quint8 attachmentCount = 0;
+
+    RegistryAccess sReg;
+
+    // --- Visible controls ---
+    QToolBar* TB1 = nullptr;
+    QTabBar* TS1 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    QRadioButton* Option3 = nullptr;
+    QRadioButton* Option4 = nullptr;
+    std::array<QLabel*, 4> optionIcons{}; // Picture3 … Picture6
+    QWidget* Picture2 = nullptr;          // the viewport
+    PictureBox* Picture1 = nullptr;       // the current capture
+    QScrollBar* VScroll1 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+
+    // Menus and their entries.
+    QMenu* fich = nullptr;
+    QAction* comm = nullptr;
+    QAction* enreg = nullptr;
+    QAction* prints = nullptr;
+    QAction* quit = nullptr;
+    QAction* options = nullptr;
+    QMenu* langue = nullptr;
+    QList<QAction*> langues;
+    QMenu* aid = nullptr;
+    QAction* aide = nullptr;
+    QAction* ap = nullptr;
+
+    // --- Capture sequence ---
+    QTimer* Timer1 = nullptr; // capture delay, 500 ms
+    QTimer* Timer2 = nullptr; // key-combination poll, 1 ms
+    int delayTicks = 0;
+
+    // The other windows, closed in this order when the program ends.
+    QPointer<QWidget> Form2;
+    QPointer<QWidget> Form3;
+    QPointer<QWidget> Form4;
+    QPointer<QWidget> Form5;
+    QPointer<QWidget> frmAbout;
+
+    // The help page on the maker's site.
+    static QUrl helpUrl();
+
+protected:
+    // The exit sequence: asks for confirmation, then closes the other windows and this one.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildClientArea();
+    void buildHiddenState();
+    void fillKeyLists();
+
+    // Language (form1_lang.cpp).
+    void lectlangue();
+    void chooseStartupLanguage();
+    void langues_Click(int index);
+    QString LookUpText(const QString& key, const QString& fallback);
+
+    // Capture sequence (form1_capture.cpp).
+    void setUpCapture();
+    void Timer1_Timer();
+    void Timer2_Timer();
+
+    std::array<QAction*, 10> m_buttons{};
+};

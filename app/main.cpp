@@ -1,0 +1,6 @@
+#include "app/entry_point.h"
+
+int main(int argc, char** argv)
+{
+    return EntryPoint::Main(argc, argv);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+// The settings schema: one key, its value names and the defaults written when a value is missing.
+namespace Settings {
+
+inline constexpr auto productName = u"Glanzer";
+
+// "HKEY_LOCAL_MACHINE\software\<product>\<product>", rebuilt from the product name at every use.
+QString keyPath(const QString& product);
+// The parent of the settings key, where start-up creates the key chain.
+inline QString softwarePath() { return QStringLiteral("HKEY_LOCAL_MACHINE\\software"); }
+
+inline const QString testValue = QStringLiteral("TestValue");
+inline const QString langu = QStringLiteral("Langu");
+inline const QString cle1 = QStringLiteral("clé1");
+inline const QString cle2 = QStringLiteral("clé2");
+inline const QString cle3 = QStringLiteral("clé3");
+inline const QString mailSmtp = QStringLiteral("MailSMTP");
+inline const QString mailEnvoiDe = QStringLiteral("MailEnvoiDe");
+
+struct Default {
+    QString name;
+    QString text;
+};
+
+// The values written at start-up when missing, in the order they are checked.
+// The product name's default is the product name itself.
+std::array<Default, 10> defaults(const QString& product);
+
+// Items of the three key-combination lists.
+QStringList modifier1Items();
+QStringList modifier2Items();
+QStringList keyItems();
+
+// A stored list position read as a 16-bit integer. None when the text is not a number or
+// the position lies outside a list of `count` items: the list is then left without a selection.
+std::optional<int> listPosition(const QString& stored, int count);
+
+} // namespace Settings

@@ -1,0 +1,10 @@
+#include "platform/scanner.h"
+
+namespace Scanner {
+
+long FTW_Init(QWidget*, int)
+{
+    return -1;
+}
+
+} // namespace Scanner

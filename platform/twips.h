@@ -1,0 +1,16 @@
+#pragma once
+
+// The windows are laid out in twips (1/1440 inch), as they were designed. A twip is
+// 1440 / (the screen's logical DPI) pixels: 15 twips per pixel at 96 DPI.
+namespace Twips {
+
+// Twips per pixel of the primary screen (15 when no screen is known).
+int perPixel();
+
+// Twips converted to pixels at the current screen's resolution, truncated.
+int toPixels(int twips);
+
+// Pixels converted to twips.
+int fromPixels(int pixels);
+
+} // namespace Twips
