@@ -126,6 +126,26 @@ public:
     // The help page on the maker's site.
     static QUrl helpUrl();
 
+    // --- Scanner (form1_scanner.cpp) ---
+    // Opens the chosen scanner source; false (after its message) when it cannot be opened.
+    bool OpenScanner();
+    // Acquires into scannerTempFile(); false (after its message) when nothing was stored.
+    bool AcquireToFile(bool showInterface);
+    // The temporary bitmap the scanner writes and the capture tick loads.
+    QString scannerTempFile() const;
+    // A click on the scanner option: lets the user choose the scanner source.
+    void Option4_Click();
+
+    // --- Members added by the capture and viewer code ---
+
+    // --- Members added by the output code ---
+
+    // --- Members added by the mail code ---
+
+    // --- Members added by the language code ---
+
+    // --- Members added by the about code ---
+
 protected:
     // The exit sequence: asks for confirmation, then closes the other windows and this one.
     void closeEvent(QCloseEvent* event) override;
