@@ -217,6 +217,7 @@ void Form1::buildClientArea()
         optionIcons[i] = label;
     }
     Option1->setChecked(true);
+    connect(Option4, &QRadioButton::clicked, this, &Form1::Option4_Click);
 
     Frame3 = new QGroupBox(QStringLiteral("Visualisation de la Capture"), client);
     Frame3->setObjectName(QStringLiteral("Frame3"));

@@ -136,7 +136,17 @@ public:
     // A click on the scanner option: lets the user choose the scanner source.
     void Option4_Click();
 
+    // --- Region overlay (form1_region.cpp) ---
+    // Shows the region overlay over a frozen picture of the screen.
+    void showRegionOverlay();
+
+    // --- Viewer ---
+    // Sets the scroll bars' ranges from the picture now in Picture1; false when they cannot be set.
+    bool setScrollRanges();
+
     // --- Members added by the capture and viewer code ---
+
+    // --- Members added by the region overlay code ---
 
     // --- Members added by the output code ---
 

@@ -24,3 +24,8 @@ void Form1::capture() {}
 void Form1::Timer1_Timer() {}
 
 void Form1::Timer2_Timer() {}
+
+bool Form1::setScrollRanges()
+{
+    return true;
+}
