@@ -21,9 +21,8 @@ QImage GrabWindowArea(WindowId window, int left, int top, int width, int height)
 }
 
 QImage GrabScreen() {
-    const WindowId root = ScreenGrab::rootWindow();
-    const QRect screen = ScreenGrab::windowRect(root);
-    return GrabWindowArea(root, 0, 0, screen.width(), screen.height());
+    // The root window from its corner at its full size, read in one go with the size itself.
+    return PictureFromBitmap(ScreenGrab::grabRoot());
 }
 
 QImage GrabActiveWindow() {

@@ -7,14 +7,15 @@
 #include <memory>
 
 // Reading pixels from the screen: the root window, any window's outer rectangle, and the
-// window the user is working in. Every call is synchronous and keeps nothing between calls.
+// window the user is working in. Every call is synchronous; only the memory shared with the X
+// server for reading is kept from one call to the next.
 //
 // A failed read never throws: it gives an empty rectangle, window 0 or a bitmap without pixels.
 namespace ScreenGrab {
 
 using WindowId = std::uint32_t;
 
-// Pixels freed by the function that suits the memory they live in (shared segment or heap).
+// Pixels and the function that frees them.
 using PixelBuffer = std::unique_ptr<uchar, void (*)(uchar*)>;
 
 // A block of screen pixels in a layout QImage reads directly.
@@ -41,5 +42,8 @@ QRect windowRect(WindowId window);
 // included. Parts outside the screen come back black. No pixels when `area` is empty or the
 // display cannot be read.
 Bitmap grabRootArea(const QRect& area);
+
+// The whole root window, every monitor, at its current size.
+Bitmap grabRoot();
 
 } // namespace ScreenGrab
