@@ -5,6 +5,7 @@
 #include "capture/grabbing.h"
 #include "platform/registry.h"
 #include "platform/x_connection.h"
+#include "tests/system/capture/same_pixels.h"
 #include "viewer/picture_box.h"
 
 #include <QFile>
@@ -43,26 +44,6 @@ void xdotool(const QStringList& arguments) {
 QImage rootGrab() {
     QImage image = QImage::fromData(run(QStringLiteral("import"), {"-window", "root", "png:-"}), "PNG");
     return image.convertToFormat(QImage::Format_RGB888);
-}
-
-// Equal pixel for pixel in red, green and blue; otherwise says where they first differ.
-::testing::AssertionResult sameRgb(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB888);
-    const QImage y = b.convertToFormat(QImage::Format_RGB888);
-    if (x.isNull() || x.size() != y.size())
-        return ::testing::AssertionFailure()
-               << "sizes " << x.width() << "x" << x.height() << " and " << y.width() << "x" << y.height();
-    qsizetype differing = 0;
-    QPoint first(-1, -1);
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col)
-            if (x.pixel(col, row) != y.pixel(col, row) && differing++ == 0)
-                first = QPoint(col, row);
-    if (differing == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << differing << " pixels differ, the first at " << first.x() << "," << first.y() << ": "
-           << std::hex << x.pixel(first) << " and " << y.pixel(first);
 }
 
 bool isMapped(QWidget& window) {
