@@ -77,7 +77,6 @@ frmAbout::frmAbout(const QString& productName, QWidget* parent)
     lblVersion =
         centredLabel(versionLine(Version::major, Version::minor, Version::revision), "lblVersion", this);
     lblDescription = centredLabel(QString::fromUtf16(Maker::description), "lblDescription", this);
-    lblDescription->setWordWrap(true);
 
     Label6 = new LinkLabel(QStringLiteral("Site Web : ") + QString::fromUtf16(Maker::webSite), this);
     Label6->setObjectName(QStringLiteral("Label6"));
