@@ -30,23 +30,24 @@ QLabel* centredLabel(const QString& text, const char* name, QWidget* parent) {
     return label;
 }
 
+QFrame* ruleLine(const char* name, const QColor& colour, int height, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, colour);
+    line->setPalette(p);
+    line->setFixedHeight(height);
+    return line;
+}
+
 // An etched rule: a grey one-pixel line over a white two-pixel one, at the same height.
 QWidget* etchedRule(std::array<QFrame*, 2>& lines, QWidget* parent) {
     auto* rule = new QWidget(parent);
     rule->setFixedHeight(2);
-    const QColor colours[2] = {Qt::white, Qt::gray};
-    const int heights[2] = {2, 1};
     // The white line is made first so the grey one lies over its top pixel.
-    for (int i : {1, 0}) {
-        auto* line = new QFrame(rule);
-        line->setObjectName(QStringLiteral("Line1_%1").arg(i));
-        line->setAutoFillBackground(true);
-        QPalette p = line->palette();
-        p.setColor(QPalette::Window, colours[1 - i]);
-        line->setPalette(p);
-        line->setFixedHeight(heights[1 - i]);
-        lines[static_cast<size_t>(i)] = line;
-    }
+    lines[1] = ruleLine("Line1_1", Qt::white, 2, rule);
+    lines[0] = ruleLine("Line1_0", Qt::gray, 1, rule);
     auto* layout = new QGridLayout(rule);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lines[1], 0, 0, Qt::AlignTop);
