@@ -19,10 +19,16 @@ pids+=($!)
 while [ ! -s "$work/display" ]; do sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$work/runtime"
-xsetroot -solid '#3a6ea5' 2>/dev/null || true
 openbox &
 pids+=($!)
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do sleep 0.1; done
+
+# Something in the top-left corner for the viewer to show.
+xterm -geometry 44x14+0+0 -bg '#fdf6e3' -fg '#073642' -T terminal \
+  -e sh -c 'printf "Glanzer\\n\\n"; ls /usr/share | head -n 9; sleep 600' &
+pids+=($!)
+xclock -geometry 110x110+290+10 -update 1 &
+pids+=($!)
 
 "$bin" &
 pids+=($!)
@@ -34,6 +40,7 @@ shoot() { import -window "$window" -frame -strip "$work/shot.png" && convert "$w
 shoot docs/main-window.png
 
 # Capture the screen with the key combination, then open the viewer tab.
+xdotool windowactivate --sync "$window"
 xdotool keydown ctrl shift r
 sleep 0.3
 xdotool keyup ctrl shift r
