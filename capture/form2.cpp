@@ -82,7 +82,10 @@ void Form2::mouseReleaseEvent(QMouseEvent*) {
 }
 
 QPoint Form2::devicePoint(const QMouseEvent* event) const {
-    return RubberBandRules::toDevicePixels(event->position(), m_frozen.devicePixelRatio());
+    // The scene position keeps the fraction a fractional interface scale gives; position() is
+    // rounded to whole logical pixels and can land one device pixel off. The overlay is its
+    // own window, so both are measured from the same corner.
+    return RubberBandRules::toDevicePixels(event->scenePosition(), m_frozen.devicePixelRatio());
 }
 
 QRegion Form2::outline(const RubberBand& band) const {
