@@ -9,11 +9,12 @@
 #include <QRegion>
 
 #include <cmath>
+#include <utility>
 
-Form2::Form2(const QImage& frozen, QWidget* parent)
+Form2::Form2(QImage frozen, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint)
-    , m_frozen(frozen) {
+    , m_frozen(std::move(frozen)) {
     setObjectName(QStringLiteral("Form2"));
     // Unmanaged by the window manager: nothing moves it off 0, 0, shrinks it to one monitor,
     // frames it or lists it in a task bar, and it needs no focus.
@@ -22,7 +23,8 @@ Form2::Form2(const QImage& frozen, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setCursor(Qt::CrossCursor);
 
-    // Shown at the interface scale's ratio, the picture lands one to one on device pixels.
+    // Shown at the interface scale's ratio, the picture lands one to one on device pixels. (A
+    // picture handed over by move is not copied here; a shared one is, once.)
     m_frozen.setDevicePixelRatio(devicePixelRatio());
     const QSizeF size = m_frozen.deviceIndependentSize();
     setGeometry(0, 0, int(std::ceil(size.width())), int(std::ceil(size.height())));

@@ -17,7 +17,7 @@ class Form2 : public QWidget {
 public:
     // `frozen` is the whole root window in device pixels; the overlay covers the screen from 0, 0
     // with it.
-    explicit Form2(const QImage& frozen, QWidget* parent = nullptr);
+    explicit Form2(QImage frozen, QWidget* parent = nullptr);
 
     const QImage& frozenPicture() const { return m_frozen; }
 
