@@ -1,7 +1,7 @@
-// The region capture's delay tick on the X server of the run: the time from the tick to the
-// overlay's first paint reaching the server, beside the screen grab alone (which the tick does
-// first) and beside a bare Qt window of the screen's size painting a picture of that size (the
-// floor for showing any full-screen picture from Qt).
+// The region capture's delay tick on the X server of the run: the time from the tick of the
+// capture delay (Timer1) to the overlay's first paint reaching the server, beside the screen grab alone
+// (which the tick does first) and beside a bare Qt window of the screen's size painting a picture of that
+// size (the floor for showing any full-screen picture from Qt).
 //
 // usage: bench_region RUNS
 #include "app/form1.h"
@@ -28,6 +28,10 @@ namespace {
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Timer && watched == m_startOn && !m_started) {
+            m_started = true;
+            m_clock.start();
+        }
         if (event->type() == QEvent::Paint && m_doneNs < 0 && !m_seen && m_watch && m_watch(watched)) {
             m_seen = true;
             // Runs once the paint and its flush to the server are done.
@@ -39,9 +43,13 @@ public:
         return false;
     }
 
-    // Starts timing; false when no paint came within ten seconds of `action`.
-    bool measure(std::function<bool(QObject*)> watch, const std::function<void()>& action) {
+    // Times from `action`, or from the first timer event of `startOn` when given, to the first
+    // paint of a window `watch` accepts; false when none came within ten seconds.
+    bool measure(std::function<bool(QObject*)> watch, const std::function<void()>& action,
+                 QObject* startOn = nullptr) {
         m_watch = std::move(watch);
+        m_startOn = startOn;
+        m_started = startOn == nullptr;
         m_seen = false;
         m_doneNs = -1;
         m_clock.start();
@@ -62,6 +70,8 @@ private:
     }
 
     std::function<bool(QObject*)> m_watch;
+    QObject* m_startOn = nullptr;
+    bool m_started = false;
     QElapsedTimer m_clock;
     bool m_seen = false;
     qint64 m_doneNs = -1;
@@ -129,10 +139,11 @@ int main(int argc, char** argv) {
         delete window;
         settle();
 
-        form.hide();
+        form.show();
         settle();
+        // The capture command hides the window and arms the delay; its tick shows the overlay.
         if (!firstPaint.measure([](QObject* o) { return qobject_cast<Form2*>(o) != nullptr; },
-                                [&form] { form.showRegionOverlay(); })) {
+                                [&form] { form.capture(); }, form.Timer1)) {
             std::fputs("the overlay was never painted\n", stderr);
             return 1;
         }
