@@ -11,13 +11,13 @@
 #include <cmath>
 #include <utility>
 
+// Unmanaged by the window manager (override-redirect on X11): nothing moves it off 0, 0, shrinks
+// it to one monitor, frames it or lists it in a task bar, and it needs no focus.
 Form2::Form2(QImage frozen, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint)
     , m_frozen(std::move(frozen)) {
     setObjectName(QStringLiteral("Form2"));
-    // Unmanaged by the window manager: nothing moves it off 0, 0, shrinks it to one monitor,
-    // frames it or lists it in a task bar, and it needs no focus.
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
