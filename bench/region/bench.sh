@@ -31,7 +31,4 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
-# Something on screen worth grabbing.
-xsetroot -solid '#3a6ea5' 2>/dev/null
-
-${PERF:-} "$bin/bench/region/bench_region" "${RUNS:-15}"
+"$bin/bench/region/bench_region" "${RUNS:-15}"
