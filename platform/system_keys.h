@@ -14,15 +14,12 @@ struct xcb_connection_t;
 // The server reports every key press and release (XInput 2 raw events on the root window);
 // they keep a local table, so asking costs nothing and nothing runs while no key is down.
 // Keys are named by their Windows virtual-key codes (0x11 Ctrl, 0x41 'A', 0x70 F1, …).
+// Without an X display or XInput 2 no key ever reads as down.
 class SystemKeys : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     explicit SystemKeys(QObject* parent = nullptr);
     ~SystemKeys() override;
-
-    // False when the display gives no system-wide key events (no X display, no XInput 2):
-    // no key ever reads as down then.
-    bool isWatching() const { return m_connection != nullptr; }
 
     // Whether the key with this virtual-key code is down (either one of a left/right pair).
     bool isDown(int virtualKey) const;
