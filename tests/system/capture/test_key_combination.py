@@ -1,0 +1,57 @@
+"""The real program polls the key combination while another program has the focus."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+import harness  # noqa: E402
+
+TITLE = "glanzer-key-test"
+
+
+class KeyCombination(harness.GlanzerTestCase):
+    def setUp(self):
+        super().setUp()
+        self.xterm = None
+
+    def tearDown(self):
+        super().tearDown()
+        if self.xterm:
+            self.xterm.kill()
+            self.xterm.wait(10)
+
+    def start_terminal(self):
+        # A terminal that shows nothing of what is typed into it.
+        self.xterm = subprocess.Popen(
+            ["xterm", "-geometry", "80x24+100+100", "-title", TITLE, "-e", "sh", "-c",
+             "stty raw -echo; exec sleep 600"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        terminal = harness.wait_for(lambda: harness.find_windows(TITLE, env=self.env), what="the terminal")[0]
+        harness.run(["xdotool", "windowactivate", "--sync", str(terminal)], env=self.env)
+
+    def test_ctrl_shift_r_hides_the_window_and_brings_it_back(self):
+        window = self.start()
+        self.start_terminal()
+        harness.run(["xdotool", "keydown", "ctrl+shift+r"], env=self.env)
+        harness.wait_for(lambda: window not in harness.find_windows("Glanzer", env=self.env),
+                         what="the main window to leave the screen")
+        # Held, the combination keeps the window away.
+        time.sleep(0.8)
+        self.assertNotIn(window, harness.find_windows("Glanzer", env=self.env))
+        harness.run(["xdotool", "keyup", "ctrl+shift+r"], env=self.env)
+        harness.wait_for(lambda: window in harness.find_windows("Glanzer", env=self.env),
+                         what="the main window to come back")
+        self.assertIsNone(self.proc.poll())
+
+    def test_ctrl_r_alone_and_an_empty_key_setting_capture_nothing(self):
+        # A stored key position out of range leaves the key list without a selection.
+        self.write_settings({"clé1": "1", "clé2": "2", "clé3": "99"})
+        window = self.start()
+        self.start_terminal()
+        for keys in ("ctrl+r", "ctrl+shift", "ctrl+shift+r"):
+            harness.run(["xdotool", "keydown", keys], env=self.env)
+            time.sleep(0.7)
+            self.assertIn(window, harness.find_windows("Glanzer", env=self.env), keys)
+            harness.run(["xdotool", "keyup", keys], env=self.env)
+        self.assertIsNone(self.proc.poll())
