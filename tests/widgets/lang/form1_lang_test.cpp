@@ -20,31 +20,7 @@ namespace {
 const QString french = QStringLiteral("Commencer la capture");
 const QString frenchWithKeys = QStringLiteral("Commencer la capture  CTRL+ SHIFT+ R");
 
-const QStringList english = {
-    "File",
-    "Save",
-    "Print",
-    "Quit",
-    "Quit",
-    "Help",
-    "Help",
-    "About",
-    "Captures",
-    "Capture viewer",
-    "Capture viewer",
-    "Kind of capture",
-    "Screen capture (everything visible on the screen)",
-    "Active window capture (the window in use)",
-    "Capture of a region of the window",
-    "Start the capture",
-    "Start the capture  CTRL+ SHIFT+ R",
-    "Erase the capture",
-    "Save the capture",
-    "Print the capture",
-    "Language",
-    "Capture from a scanner",
-    "Send the capture by mail",
-};
+const QStringList english = englishTexts();
 
 QStringList menuCaptions(const Form1& form) {
     QStringList captions;

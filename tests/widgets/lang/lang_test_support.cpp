@@ -13,8 +13,10 @@
 #include <QRadioButton>
 #include <QTabBar>
 
-MessageBoxAnswerer::MessageBoxAnswerer(std::deque<QMessageBox::StandardButton> answers)
-    : m_answers(std::move(answers)) {
+MessageBoxAnswerer::MessageBoxAnswerer(std::deque<QMessageBox::StandardButton> answers,
+                                       std::function<void(QMessageBox*)> onShow)
+    : m_answers(std::move(answers))
+    , m_onShow(std::move(onShow)) {
     connect(&m_timer, &QTimer::timeout, this, &MessageBoxAnswerer::poll);
     m_timer.start(5);
 }
@@ -24,6 +26,8 @@ void MessageBoxAnswerer::poll() {
     if (box == nullptr || m_answers.empty() || !box->isVisible())
         return;
     shown << box->windowTitle() + u'|' + box->text();
+    if (m_onShow)
+        m_onShow(box);
     QAbstractButton* button = box->button(m_answers.front());
     m_answers.pop_front();
     if (button != nullptr)
@@ -81,4 +85,32 @@ QStringList frenchTexts(const QString& capture) {
           "F109", "F110", "F111", "F112", "",     "F113", "F114", "F115", "F116", "F122", "F132"})
         texts << (*key == 0 ? capture : Lang::builtInText(QString::fromLatin1(key)));
     return texts;
+}
+
+QStringList englishTexts() {
+    return {
+        "File",
+        "Save",
+        "Print",
+        "Quit",
+        "Quit",
+        "Help",
+        "Help",
+        "About",
+        "Captures",
+        "Capture viewer",
+        "Capture viewer",
+        "Kind of capture",
+        "Screen capture (everything visible on the screen)",
+        "Active window capture (the window in use)",
+        "Capture of a region of the window",
+        "Start the capture",
+        "Start the capture  CTRL+ SHIFT+ R",
+        "Erase the capture",
+        "Save the capture",
+        "Print the capture",
+        "Language",
+        "Capture from a scanner",
+        "Send the capture by mail",
+    };
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <ostream>
 
 // Lets test failures show texts as text.
@@ -22,12 +23,15 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 class MessageBoxAnswerer : public QObject {
     Q_OBJECT
 public:
-    explicit MessageBoxAnswerer(std::deque<QMessageBox::StandardButton> answers);
+    // `onShow` runs on each box before it is answered.
+    explicit MessageBoxAnswerer(std::deque<QMessageBox::StandardButton> answers,
+                                std::function<void(QMessageBox*)> onShow = {});
     QStringList shown;
 
 private:
     void poll();
     std::deque<QMessageBox::StandardButton> m_answers;
+    std::function<void(QMessageBox*)> m_onShow;
     QTimer m_timer;
 };
 
@@ -51,3 +55,6 @@ QStringList mainWindowTexts(const Form1& form);
 
 // Those texts as the French design shows them; `capture` is the caption of the capture entry.
 QStringList frenchTexts(const QString& capture);
+
+// Those texts as the shipped [English] section gives them, with the default key combination.
+QStringList englishTexts();
