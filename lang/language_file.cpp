@@ -56,7 +56,8 @@ std::optional<QString> readLanguageFile(const QString& path) {
 QStringList languageNames(QStringView text) {
     QStringList names;
     FieldReader reader(text);
-    while (const auto field = reader.next())
+    std::optional<QStringView> field;
+    while (names.size() < maxLanguages && (field = reader.next()))
         if (field->startsWith(u'['))
             names << field->sliced(1, std::max<qsizetype>(field->size() - 2, 0)).toString();
     return names;

@@ -31,8 +31,13 @@ QString languageFilePath();
 // larger than maxLanguageFileSize.
 std::optional<QString> readLanguageFile(const QString& path);
 
+// At most this many languages are read: a longer menu could not be used, and building a menu
+// takes time that grows with the square of its length (a 1 MiB file of "[]" lines would hold
+// 350 000 headers and stall the start for minutes).
+inline constexpr qsizetype maxLanguages = 256;
+
 // The language names, in file order: each field that starts with "[", without its first and
-// its last character ("[" alone names the empty language).
+// its last character ("[" alone names the empty language). The first maxLanguages only.
 QStringList languageNames(QStringView text);
 
 // The entries of one language: after the first field equal to "[name]", every non-empty field

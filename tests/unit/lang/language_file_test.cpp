@@ -44,6 +44,17 @@ TEST(LanguageFile, NamesInFileOrder) {
         EXPECT_EQ(Lang::languageNames(c.text), c.names) << c.name;
 }
 
+TEST(LanguageFile, NamesStopAtTheLimit)
+{
+    QString text;
+    for (int i = 0; i < Lang::maxLanguages + 10; ++i)
+        text += QStringLiteral("[L%1]\r\nF100=%1\r\n").arg(i);
+    const QStringList names = Lang::languageNames(text);
+    ASSERT_EQ(names.size(), Lang::maxLanguages);
+    EXPECT_EQ(names.front(), QStringLiteral("L0"));
+    EXPECT_EQ(names.back(), QStringLiteral("L%1").arg(Lang::maxLanguages - 1));
+}
+
 TEST(LanguageFile, SectionRunsFromItsHeaderToTheNextName) {
     const struct {
         const char* name;
