@@ -49,87 +49,225 @@ const unsigned char* rowPixels(const cDIBSection& dib, int y) {
     return dib.DIBSectionBitsPtr() + static_cast<std::size_t>(dib.Height() - 1 - y) * dib.BytesPerScanLine();
 }
 
-// The exact palette when the picture has at most 256 colours; false as soon as a 257th shows.
-bool indexExactly(const cDIBSection& dib, IndexedPicture& out) {
-    // Open addressing over 512 slots keeps the table at most half full.
-    constexpr std::uint32_t empty = 0xFFFFFFFF;
-    std::array<std::uint32_t, 512> keys;
-    std::array<unsigned char, 512> values{};
-    keys.fill(empty);
-    out.palette.clear();
+// The picture's distinct colours, how often each appears and the palette entry it maps to:
+// an open-addressing table, kept at most half full.
+class ColourTable {
+public:
+    static constexpr std::uint32_t empty = 0xFFFFFFFF;
 
-    const int width = dib.Width();
-    const int height = dib.Height();
-    out.indexes.resize(static_cast<std::size_t>(width) * height);
-    std::uint32_t lastColour = empty;
-    unsigned char lastIndex = 0;
-    unsigned char* index = out.indexes.data();
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* p = rowPixels(dib, y);
-        for (int x = 0; x < width; ++x, p += 3) {
-            const std::uint32_t colour = p[0] | p[1] << 8 | p[2] << 16;
-            if (colour != lastColour) { // screens are mostly runs of one colour
-                std::uint32_t slot = (colour * 2654435761u) >> 23;
-                while (keys[slot] != colour && keys[slot] != empty)
-                    slot = (slot + 1) & 511;
-                if (keys[slot] == empty) {
-                    if (out.palette.size() == 256)
-                        return false;
-                    keys[slot] = colour;
-                    values[slot] = static_cast<unsigned char>(out.palette.size());
-                    out.palette.push_back({p[2], p[1], p[0]});
+    // Counts the colours of `dib`; false as soon as there are more than `limit`.
+    bool count(const cDIBSection& dib, std::size_t limit) {
+        resize(1024);
+        std::uint32_t last = empty;
+        std::size_t lastSlot = 0;
+        for (int y = 0; y < dib.Height(); ++y) {
+            const unsigned char* p = rowPixels(dib, y);
+            for (int x = 0; x < dib.Width(); ++x, p += 3) {
+                const std::uint32_t colour = p[0] | p[1] << 8 | p[2] << 16;
+                if (colour != last) { // screens are mostly runs of one colour
+                    lastSlot = slotOf(colour);
+                    if (m_keys[lastSlot] == empty) {
+                        if (m_size == limit)
+                            return false;
+                        m_keys[lastSlot] = colour;
+                        if (++m_size * 2 > m_keys.size()) {
+                            resize(m_keys.size() * 2);
+                            lastSlot = slotOf(colour);
+                        }
+                    }
+                    last = colour;
                 }
-                lastColour = colour;
-                lastIndex = values[slot];
+                ++m_counts[lastSlot];
             }
-            *index++ = lastIndex;
+        }
+        return true;
+    }
+
+    std::size_t size() const { return m_size; }
+
+    // Calls f(colour, count, index&) for every colour.
+    template <typename F> void forEach(F f) {
+        for (std::size_t i = 0; i < m_keys.size(); ++i)
+            if (m_keys[i] != empty)
+                f(m_keys[i], m_counts[i], m_indexes[i]);
+    }
+
+    // The picture as palette indexes, top row first.
+    void map(const cDIBSection& dib, std::vector<unsigned char>& out) const {
+        out.resize(static_cast<std::size_t>(dib.Width()) * dib.Height());
+        unsigned char* index = out.data();
+        std::uint32_t last = empty;
+        unsigned char lastIndex = 0;
+        for (int y = 0; y < dib.Height(); ++y) {
+            const unsigned char* p = rowPixels(dib, y);
+            for (int x = 0; x < dib.Width(); ++x, p += 3) {
+                const std::uint32_t colour = p[0] | p[1] << 8 | p[2] << 16;
+                if (colour != last) {
+                    last = colour;
+                    lastIndex = m_indexes[slotOf(colour)];
+                }
+                *index++ = lastIndex;
+            }
         }
     }
-    return true;
-}
+
+private:
+    std::size_t slotOf(std::uint32_t colour) const {
+        std::size_t slot = (colour * 2654435761u) >> m_shift;
+        while (m_keys[slot] != colour && m_keys[slot] != empty)
+            slot = (slot + 1) & (m_keys.size() - 1);
+        return slot;
+    }
+
+    void resize(std::size_t capacity) {
+        std::vector<std::uint32_t> keys(capacity, empty);
+        std::vector<std::uint32_t> counts(capacity, 0);
+        keys.swap(m_keys);
+        counts.swap(m_counts);
+        m_indexes.assign(capacity, 0);
+        m_shift = 32;
+        for (std::size_t c = capacity; c > 1; c >>= 1)
+            --m_shift;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] != empty) {
+                const std::size_t slot = slotOf(keys[i]);
+                m_keys[slot] = keys[i];
+                m_counts[slot] = counts[i];
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> m_keys;
+    std::vector<std::uint32_t> m_counts;
+    std::vector<unsigned char> m_indexes;
+    std::size_t m_size = 0;
+    int m_shift = 32;
+};
 
 struct LiqAttrDeleter {
     void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
 };
-struct LiqImageDeleter {
-    void operator()(liq_image* image) const { liq_image_destroy(image); }
+struct LiqHistogramDeleter {
+    void operator()(liq_histogram* histogram) const { liq_histogram_destroy(histogram); }
 };
 struct LiqResultDeleter {
     void operator()(liq_result* result) const { liq_result_destroy(result); }
 };
 
-// libimagequant reads the DIB a row at a time, so no RGBA copy of the picture is made.
-void liqRow(liq_color rowOut[], int row, int width, void* user) {
-    const unsigned char* p = rowPixels(*static_cast<const cDIBSection*>(user), row);
-    for (int x = 0; x < width; ++x, p += 3)
-        rowOut[x] = {p[2], p[1], p[0], 255};
+// The palette entry nearest to `colour` (blue in the low byte), by squared distance.
+unsigned char nearest(const std::vector<GifColorType>& palette, std::uint32_t colour) {
+    const int b = colour & 0xFF, g = (colour >> 8) & 0xFF, r = colour >> 16;
+    int best = 0;
+    int bestDistance = 1 << 30;
+    for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
+        const int dr = palette[i].Red - r, dg = palette[i].Green - g, db = palette[i].Blue - b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return static_cast<unsigned char>(best);
 }
 
-// A palette built for the picture, pixels mapped to it without dithering. Empty on failure.
-QString indexQuantised(const cDIBSection& dib, IndexedPicture& out) {
+// A palette of at most 256 colours for a histogram, built by libimagequant.
+QString buildPalette(const std::vector<liq_histogram_entry>& entries, IndexedPicture& out) {
     const std::unique_ptr<liq_attr, LiqAttrDeleter> attr(liq_attr_create());
     if (!attr)
         return outOfMemory();
-    // Speed 6 keeps K-means refinement at a fraction of the default's time; screenshots
-    // lose well under a decibel.
-    liq_set_speed(attr.get(), 6);
     liq_set_max_colors(attr.get(), 256);
-    const std::unique_ptr<liq_image, LiqImageDeleter> image(liq_image_create_custom(
-        attr.get(), liqRow, const_cast<cDIBSection*>(&dib), dib.Width(), dib.Height(), 0));
-    if (!image)
+    const std::unique_ptr<liq_histogram, LiqHistogramDeleter> histogram(liq_histogram_create(attr.get()));
+    if (!histogram)
         return outOfMemory();
     liq_result* quantised = nullptr;
-    if (liq_image_quantize(image.get(), attr.get(), &quantised) != LIQ_OK)
+    if (liq_histogram_add_colors(histogram.get(), attr.get(), entries.data(),
+                                 static_cast<int>(entries.size()), 0) != LIQ_OK ||
+        liq_histogram_quantize(histogram.get(), attr.get(), &quantised) != LIQ_OK)
         return outOfMemory();
     const std::unique_ptr<liq_result, LiqResultDeleter> result(quantised);
-    liq_set_dithering_level(result.get(), 0);
-    out.indexes.resize(static_cast<std::size_t>(dib.Width()) * dib.Height());
-    if (liq_write_remapped_image(result.get(), image.get(), out.indexes.data(), out.indexes.size()) != LIQ_OK)
-        return outOfMemory();
     const liq_palette* palette = liq_get_palette(result.get());
     out.palette.clear();
     for (unsigned i = 0; i < palette->count; ++i)
         out.palette.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+    return {};
+}
+
+// A screenshot's few thousand colours: each distinct colour is mapped once to its nearest
+// palette entry, without dithering, so text and edges stay clean.
+QString indexFromHistogram(const cDIBSection& dib, ColourTable& colours, IndexedPicture& out) {
+    std::vector<liq_histogram_entry> entries;
+    entries.reserve(colours.size());
+    colours.forEach([&](std::uint32_t c, std::uint32_t n, unsigned char&) {
+        entries.push_back({{static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                            static_cast<unsigned char>(c), 255},
+                           n});
+    });
+    if (QString failure = buildPalette(entries, out); !failure.isEmpty())
+        return failure;
+    colours.forEach(
+        [&](std::uint32_t c, std::uint32_t, unsigned char& index) { index = nearest(out.palette, c); });
+    colours.map(dib, out.indexes);
+    return {};
+}
+
+// A photograph's hundreds of thousands of colours: counted and mapped at six bits per
+// channel (an error of at most two levels, far below the palette's own), so the table is
+// addressed directly and every bucket is matched to the palette once.
+QString indexFromBuckets(const cDIBSection& dib, IndexedPicture& out) {
+    auto bucketOf = [](const unsigned char* p) { return (p[2] >> 2) << 12 | (p[1] >> 2) << 6 | p[0] >> 2; };
+    std::vector<std::uint32_t> counts(1 << 18, 0);
+    for (int y = 0; y < dib.Height(); ++y) {
+        const unsigned char* p = rowPixels(dib, y);
+        for (int x = 0; x < dib.Width(); ++x, p += 3)
+            ++counts[bucketOf(p)];
+    }
+    // A bucket stands for the middle of the levels it holds.
+    auto centreOf = [](int bucket) {
+        return static_cast<std::uint32_t>(((bucket >> 12) << 2 | 2) << 16 |
+                                          (((bucket >> 6) & 63) << 2 | 2) << 8 | ((bucket & 63) << 2 | 2));
+    };
+    std::vector<liq_histogram_entry> entries;
+    for (int bucket = 0; bucket < (1 << 18); ++bucket) {
+        if (counts[bucket] != 0) {
+            const std::uint32_t c = centreOf(bucket);
+            entries.push_back({{static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                                static_cast<unsigned char>(c), 255},
+                               counts[bucket]});
+        }
+    }
+    if (QString failure = buildPalette(entries, out); !failure.isEmpty())
+        return failure;
+    std::vector<unsigned char> table(1 << 18, 0);
+    for (int bucket = 0; bucket < (1 << 18); ++bucket)
+        if (counts[bucket] != 0)
+            table[bucket] = nearest(out.palette, centreOf(bucket));
+    out.indexes.resize(static_cast<std::size_t>(dib.Width()) * dib.Height());
+    unsigned char* index = out.indexes.data();
+    for (int y = 0; y < dib.Height(); ++y) {
+        const unsigned char* p = rowPixels(dib, y);
+        for (int x = 0; x < dib.Width(); ++x, p += 3)
+            *index++ = table[bucketOf(p)];
+    }
+    return {};
+}
+
+// The picture as at most 256 colours: exactly when it has no more, else through a palette.
+QString indexPicture(const cDIBSection& dib, IndexedPicture& out) {
+    // Beyond this many distinct colours, matching each one to the palette costs more than
+    // working at six bits per channel.
+    constexpr std::size_t exactLimit = 1 << 16;
+    ColourTable colours;
+    if (!colours.count(dib, exactLimit))
+        return indexFromBuckets(dib, out);
+    if (colours.size() > 256)
+        return indexFromHistogram(dib, colours, out);
+    out.palette.clear();
+    colours.forEach([&](std::uint32_t c, std::uint32_t, unsigned char& index) {
+        index = static_cast<unsigned char>(out.palette.size());
+        out.palette.push_back({static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8),
+                               static_cast<GifByteType>(c)});
+    });
+    colours.map(dib, out.indexes);
     return {};
 }
 
@@ -213,11 +351,8 @@ QString writeGifFile(const cDIBSection& dib, const QString& path) {
     if (dib.Width() > 0xFFFF || dib.Height() > 0xFFFF)
         return QString::fromLocal8Bit(std::strerror(EFBIG));
     IndexedPicture picture;
-    if (!indexExactly(dib, picture)) {
-        const QString failure = indexQuantised(dib, picture);
-        if (!failure.isEmpty())
-            return failure;
-    }
+    if (QString failure = indexPicture(dib, picture); !failure.isEmpty())
+        return failure;
     std::vector<unsigned char> bytes;
     const QString failure = encodeGif(picture, dib.Width(), dib.Height(), bytes);
     if (!failure.isEmpty())

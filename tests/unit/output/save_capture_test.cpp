@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,8 +97,17 @@ TEST(SaveCapture, GifWithManyColoursIsCloseToImageMagick) {
         QImage picture;
         double floor;
     };
+    // A screenshot's few hundred colours, a small photo's tens of thousands, and a large
+    // photo with more distinct colours than are matched one by one.
     const Case cases[] = {{"screenshot", ImageTools::screenshot(), 35},
-                          {"photo-like", ImageTools::photoLike(480, 320), 28}};
+                          {"photo-like", ImageTools::photoLike(480, 320), 28},
+                          {"large photo-like", ImageTools::photoLike(1200, 900), 28}};
+    QSet<QRgb> distinct;
+    const QImage& large = cases[2].picture;
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            distinct.insert(large.pixel(x, y));
+    ASSERT_GT(distinct.size(), 1 << 16);
     for (const Case& c : cases) {
         const QString ours = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".gif"));
         EXPECT_FALSE(saveCapture(c.picture, ours, 2));
