@@ -3,6 +3,8 @@
 #include <QRgb>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -21,7 +23,17 @@ template <int Step, int Blue, int Green, int Red> void convertBytes(const uchar*
 
 void convertRgb32(const uchar* src, uchar* dst, int width) {
     const auto* pixels = reinterpret_cast<const QRgb*>(src);
-    for (int x = 0; x < width; ++x, dst += 3) {
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels into three words: the loop that bounds the JPEG save of a large screen.
+        for (; x + 4 <= width; x += 4, dst += 12) {
+            const std::uint32_t p0 = pixels[x], p1 = pixels[x + 1], p2 = pixels[x + 2], p3 = pixels[x + 3];
+            const std::uint32_t words[3] = {(p0 & 0xFFFFFF) | p1 << 24, ((p1 >> 8) & 0xFFFF) | p2 << 16,
+                                            ((p2 >> 16) & 0xFF) | p3 << 8};
+            std::memcpy(dst, words, sizeof words);
+        }
+    }
+    for (; x < width; ++x, dst += 3) {
         const QRgb p = pixels[x];
         dst[0] = static_cast<uchar>(qBlue(p));
         dst[1] = static_cast<uchar>(qGreen(p));
