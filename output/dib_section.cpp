@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace {
 
@@ -25,11 +24,14 @@ void convertRgb32(const uchar* src, uchar* dst, int width) {
     const auto* pixels = reinterpret_cast<const QRgb*>(src);
     int x = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        // Four pixels into three words: the loop that bounds the JPEG save of a large screen.
-        for (; x + 4 <= width; x += 4, dst += 12) {
-            const std::uint32_t p0 = pixels[x], p1 = pixels[x + 1], p2 = pixels[x + 2], p3 = pixels[x + 3];
-            const std::uint32_t words[3] = {(p0 & 0xFFFFFF) | p1 << 24, ((p1 >> 8) & 0xFFFF) | p2 << 16,
-                                            ((p2 >> 16) & 0xFF) | p3 << 8};
+        // Eight pixels into three 64-bit words: this loop bounds the JPEG save of a large screen.
+        for (; x + 8 <= width; x += 8, dst += 24) {
+            std::uint64_t p[8];
+            for (int i = 0; i < 8; ++i)
+                p[i] = pixels[x + i] & 0xFFFFFF;
+            const std::uint64_t words[3] = {p[0] | p[1] << 24 | p[2] << 48,
+                                            p[2] >> 16 | p[3] << 8 | p[4] << 32 | p[5] << 56,
+                                            p[5] >> 8 | p[6] << 16 | p[7] << 40};
             std::memcpy(dst, words, sizeof words);
         }
     }
@@ -80,9 +82,9 @@ bool cDIBSection::Create(int width, int height) {
     m_info.biWidth = width;
     m_info.biHeight = height;
     m_info.biSizeImage = static_cast<std::uint32_t>(stride * height);
-    // Not value-initialised: the conversion writes every byte once, and touching a large
-    // fresh buffer twice costs as much as the conversion itself.
-    m_bits.reset(new (std::nothrow) unsigned char[static_cast<size_t>(stride * height)]);
+    // Not cleared: the conversion writes every byte once, and touching a large fresh buffer
+    // twice costs as much as the conversion itself.
+    m_bits = LargeBuffer::allocate(static_cast<size_t>(stride * height));
     return m_bits != nullptr;
 }
 
