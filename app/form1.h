@@ -160,6 +160,10 @@ public:
     // --- Members added by the region overlay code ---
 
     // --- Members added by the output code ---
+    // The save dialog's filter entry chosen last time, counted from 1; kept for the next save.
+    int saveFilterIndex = 1;
+    // Shows why a file could not be written.
+    void showSaveFailure(const QString& file, const QString& reason);
 
     // --- Members added by the mail code ---
 
