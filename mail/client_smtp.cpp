@@ -264,9 +264,12 @@ void Session::onSocketError(QAbstractSocket::SocketError error) {
     // Only the first failure of an exchange is told; what follows it is its consequence.
     if (!smtpError.isEmpty())
         return;
-    const QString description = error == QAbstractSocket::RemoteHostClosedError
-                                    ? QStringLiteral("La connexion avec le serveur SMTP a été interrompue.")
-                                    : m_socket.errorString();
+    // The two failures a user meets most, told in the program's language.
+    QString description = m_socket.errorString();
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        description = QStringLiteral("La connexion avec le serveur SMTP a été interrompue.");
+    else if (error == QAbstractSocket::ConnectionRefusedError)
+        description = QStringLiteral("Connexion refusée par le serveur ") + quoted(m_smtpServer) + u'.';
     HandleSocketError(winsockNumber(error), description);
 }
 
