@@ -137,7 +137,8 @@ bool Session::SendMail(const QString& sender, const QStringList& recipients, qui
 }
 
 void Session::CloseSession() {
-    m_socket.write("QUIT\r\n");
+    if (m_socket.state() == QAbstractSocket::ConnectedState)
+        m_socket.write("QUIT\r\n");
     QCoreApplication::processEvents();
     m_socket.close();
     QCoreApplication::processEvents();

@@ -65,7 +65,8 @@ QStringList ScriptedServer::transcript() {
     return lines;
 }
 
-SmtpSink::SmtpSink() {
+SmtpSink::SmtpSink()
+    : m_folder(TestEnv::binDir() + QStringLiteral("/mail-sink-XXXXXX")) {
     m_process.start(python, {script("smtp_sink.py"), m_folder.path()});
     m_port = readPort(m_process);
 }
