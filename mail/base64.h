@@ -11,4 +11,7 @@ namespace Base64 {
 // An empty input gives an empty output. The output is sized once, before encoding.
 QByteArray EncodeBase64(QByteArrayView bytes);
 
+// The same text appended to `out`, which grows once by the encoding's exact length.
+void AppendBase64(QByteArray& out, QByteArrayView bytes);
+
 } // namespace Base64

@@ -1,5 +1,6 @@
 #include "mail/client_smtp.h"
 
+#include "mail/large_buffer.h"
 #include "mail/windows1252.h"
 
 #include <QCoreApplication>
@@ -53,16 +54,19 @@ int winsockNumber(QAbstractSocket::SocketError error) {
     }
 }
 
-QByteArray dotStuffed(QByteArrayView message) {
+QByteArray dotStuffed(const QByteArray& message) {
+    // Base64 never holds a dot: most messages go out as they are, without a copy.
+    if (!message.startsWith('.') && !message.contains("\n."))
+        return message;
     QByteArray out;
-    out.reserve(message.size() + 64);
+    reserveLarge(out, message.size() + message.count("\n.") + 1);
     qsizetype lineStart = 0;
     while (lineStart < message.size()) {
         if (message[lineStart] == '.')
             out += '.';
         const qsizetype lf = message.indexOf('\n', lineStart);
         const qsizetype next = lf < 0 ? message.size() : lf + 1;
-        out += message.sliced(lineStart, next - lineStart);
+        out += QByteArrayView(message).sliced(lineStart, next - lineStart);
         lineStart = next;
     }
     return out;
@@ -222,12 +226,12 @@ void Session::HandleReply(const QString& code) {
 bool Session::transmitMessage() {
     const ComposedMessage composed =
         ComposeMessage(m_body, m_attachments ? *m_attachments : AttachmentList());
-    QByteArray data = Composition::fromLine(m_sender);
-    data += Composition::toHeader(recipientList);
-    data += Composition::subjectLine(m_subject);
-    data += composed.text;
-    data += "\r\n";
-    if (!send(dotStuffed(data) + ".\r\n"))
+    // Each piece ends with CR LF, so each starts a line: each can be made transparent alone.
+    const bool sent = send(dotStuffed(Composition::fromLine(m_sender))) &&
+                      send(dotStuffed(Composition::toHeader(recipientList))) &&
+                      send(dotStuffed(Composition::subjectLine(m_subject))) &&
+                      send(dotStuffed(composed.text)) && send("\r\n.\r\n");
+    if (!sent)
         return false;
     // A missing attachment still lets the shortened message go: the send counts as failed.
     if (!composed.smtpError.isEmpty())

@@ -31,7 +31,7 @@ QString unsafeAddressError(const QString& sender, const QStringList& recipients)
 int winsockNumber(QAbstractSocket::SocketError error);
 
 // SMTP transparency (RFC 5321 §4.5.2): one more "." in front of every line that begins with one.
-QByteArray dotStuffed(QByteArrayView message);
+QByteArray dotStuffed(const QByteArray& message);
 
 // One SMTP session over the main window's socket: HELO, MAIL FROM, RCPT TO, DATA and QUIT
 // (RFC 821, no extension). Each operation sends a command and then waits, letting the

@@ -2,6 +2,7 @@
 
 #include "mail/base64.h"
 #include "mail/files.h"
+#include "mail/large_buffer.h"
 #include "mail/windows1252.h"
 
 namespace {
@@ -76,7 +77,7 @@ ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attach
     qsizetype expected = body.size() * 2 + 1024;
     for (const AttachmentRecord& a : attachmentList)
         expected += qsizetype(a.size) / 3 * 4 * 42 / 40 + 512;
-    m.reserve(expected);
+    reserveLarge(m, expected);
 
     m += "MIME-Version: 1.0\r\n";
     m += "Content-Type: multipart/mixed; boundary=\"----=_BaliseMIME\"\r\n";
@@ -106,7 +107,7 @@ ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attach
         m += "Content-Disposition: attachment;\r\n";
         m += "   filename=\"" + name + "\"\r\n";
         m += crlf;
-        m += Base64::EncodeBase64(bytes);
+        Base64::AppendBase64(m, bytes);
         m += crlf;
     }
     m += closeDelimiterLine;

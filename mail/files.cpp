@@ -1,5 +1,7 @@
 #include "mail/files.h"
 
+#include "mail/large_buffer.h"
+
 #include <QFile>
 
 namespace Fichiers {
@@ -11,7 +13,9 @@ QByteArray ReadWholeFile(const QString& path) {
     const qint64 size = file.size();
     if (size <= 0)
         return {};
-    QByteArray bytes(size, Qt::Uninitialized);
+    QByteArray bytes;
+    reserveLarge(bytes, size);
+    bytes.resize(size);
     if (file.read(bytes.data(), size) != size)
         return {};
     return bytes;
