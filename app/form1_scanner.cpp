@@ -2,18 +2,15 @@
 
 // Scanner acquisition.
 
-bool Form1::OpenScanner()
-{
+bool Form1::OpenScanner() {
     return false;
 }
 
-bool Form1::AcquireToFile(bool)
-{
+bool Form1::AcquireToFile(bool) {
     return false;
 }
 
-QString Form1::scannerTempFile() const
-{
+QString Form1::scannerTempFile() const {
     return {};
 }
 

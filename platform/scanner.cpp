@@ -2,8 +2,7 @@
 
 namespace Scanner {
 
-long FTW_Init(QWidget*, int)
-{
+long FTW_Init(QWidget*, int) {
     return -1;
 }
 
