@@ -130,11 +130,17 @@ TEST(SmtpSession, ASilentServerEndsTheWaitAtTheTimeout) {
     EXPECT_TRUE(server.transcript().isEmpty());
 }
 
-TEST(SmtpSession, NoServerNameAndARefusedConnectionFailAtOnce) {
+TEST(SmtpSession, NoServerNameAnUnknownHostAndARefusedConnectionFail) {
     QTcpSocket socket;
     ClientSMTP::Session noName(socket, QString());
     EXPECT_FALSE(noName.OpenSession());
     EXPECT_EQ(noName.smtpError, QStringLiteral("La connexion avec le serveur SMTP a été interrompue :\"\"."));
+
+    // A name that never resolves (RFC 6761).
+    ClientSMTP::Session unknown(socket, QStringLiteral("glanzer-test.invalid"), ClientSMTP::smtpPort, 30s);
+    EXPECT_FALSE(unknown.OpenSession());
+    EXPECT_EQ(unknown.smtpError,
+              QStringLiteral("Impossible de se connecter au serveur SMTP\"glanzer-test.invalid\"."));
 
     // A port nobody listens on: reserve one, then free it.
     QTcpServer probe;
