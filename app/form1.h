@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/mail_host.h"
 #include "platform/registry.h"
 
 #include <QMainWindow>
@@ -166,6 +167,11 @@ public:
     void showSaveFailure(const QString& file, const QString& reason);
 
     // --- Members added by the mail code ---
+    QTcpSocket* Winsockmail = nullptr; // the SMTP client's connection, made with the first dialog
+    AttachmentList attachmentList;     // the files of the mail being sent
+    quint16 smtpPort = 25;             // the SMTP server's port; only tests point it elsewhere
+    // What the send dialog reaches on this window.
+    MailHost mailHost();
 
     // --- Members added by the language code ---
     // The language file; looked up beside the program, then in the data folders, when left empty.

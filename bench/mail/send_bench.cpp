@@ -1,0 +1,105 @@
+// The whole send of a 3840x2160 capture (JPEG, message, SMTP) to a server that discards what
+// it receives. Usage: mail_send_bench PORT MESSAGE_FILE. Prints the best of a few sends in
+// seconds and the time of the JPEG alone (DIB and file), and writes the message bytes sent, for
+// curl to send the same.
+#include "mail/client_smtp.h"
+#include "mail/composition.h"
+#include "mail/mail_host.h"
+#include "mail/send_workflow.h"
+#include "output/dib_section.h"
+#include "output/jpeg_writer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// A capture that compresses as badly as a photograph of noise: the largest message.
+QImage noisyCapture() {
+    QImage picture(3840, 2160, QImage::Format_RGB32);
+    QRandomGenerator gen(11);
+    for (int y = 0; y < picture.height(); ++y)
+        gen.fillRange(reinterpret_cast<quint32*>(picture.scanLine(y)), picture.width());
+    return picture;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fputs("usage: mail_send_bench PORT MESSAGE_FILE\n", stderr);
+        return 2;
+    }
+    const auto port = quint16(QByteArray(argv[1]).toUInt());
+    const QImage picture = noisyCapture();
+
+    QString server = QStringLiteral("127.0.0.1");
+    QString sender = QStringLiteral("moi@example.org");
+    quint8 recipientCount = 1;
+    quint8 attachmentCount = 0;
+    AttachmentList attachments;
+    QTreeWidget lstFiles;
+    QString to = QStringLiteral("ami@example.net");
+    QString subject = QStringLiteral("Voilà l'écran");
+    QString body;
+    const QStringList List2;
+    QTcpSocket socket;
+    MailHost host{[&] { return picture; },
+                  server,
+                  sender,
+                  recipientCount,
+                  attachmentCount,
+                  attachments,
+                  lstFiles,
+                  to,
+                  subject,
+                  body,
+                  List2,
+                  socket,
+                  port,
+                  ClientSMTP::defaultIdleTimeout};
+
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        body = QStringLiteral("Bonjour,\r\nla capture est jointe.");
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = envoiMail(host, QStringLiteral("ecran"));
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "send failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        best = std::min(best, seconds);
+    }
+
+    // The same message, for curl: the JPEG written the same way, composed the same way.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ecran.bmp"));
+    QElapsedTimer jpegTimer;
+    jpegTimer.start();
+    cDIBSection dib;
+    dib.CreateFromPicture(picture);
+    mIntelJPEGLibrary::WriteJpegFile(dib, path, 90);
+    const double jpegSeconds = double(jpegTimer.nsecsElapsed()) / 1e9;
+    const QByteArray message = Composition::fromLine(sender) + Composition::toHeader({to}) +
+                               Composition::subjectLine(subject) +
+                               ComposeMessage(QStringLiteral("Bonjour,\r\nla capture est jointe."),
+                                              {{path, QStringLiteral("ecran.bmp"), 0}})
+                                   .text;
+    QFile out(QString::fromLocal8Bit(argv[2]));
+    if (!out.open(QIODevice::WriteOnly) || out.write(message) != message.size())
+        return 1;
+    std::printf("%.4f %.4f %lld\n", best, jpegSeconds, static_cast<long long>(message.size()));
+    return 0;
+}

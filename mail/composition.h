@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One attached file.
+struct AttachmentRecord {
+    QString path; // the file on disk
+    QString name; // the file name the recipient sees
+    qint32 size = 0;
+};
+
+// The files attached to the message being sent, in order; at most 255.
+using AttachmentList = std::vector<AttachmentRecord>;
+
+// Every byte of an outgoing message between the server's "354" and the final dot, before SMTP
+// transparency. Texts become Windows-1252 bytes; the text part says "iso-8859-1" all the same,
+// as the mail format always has.
+namespace Composition {
+
+// "From: <sender>" CR LF; the address as held, without a display name.
+QByteArray fromLine(const QString& sender);
+
+// "To: " and one "<address>" per recipient, folded onto a TAB-led line after each comma.
+// No recipient gives "To: <>".
+QByteArray toHeader(const QStringList& recipients);
+
+// "Subject: " and the subject as one encoded word, CR LF.
+QByteArray subjectLine(const QString& subject);
+
+} // namespace Composition
+
+// The subject as a single RFC 2047 "Q" encoded word in iso-8859-1, whatever it holds.
+QByteArray EncodeSubject(const QString& subject);
+
+struct ComposedMessage {
+    QByteArray text;
+    // Empty, or the error text naming the first attachment that could not be read.
+    QString smtpError;
+};
+
+// The MIME headers, the plain-text part holding `body` (its line breaks made CR LF) and one
+// Base64 part per attachment, up to the close-delimiter line. An attachment that cannot be
+// read (or is empty) ends the text right there, without the close-delimiter, and sets the
+// error text.
+ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList);

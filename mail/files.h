@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace Fichiers {
+
+// The whole content of the file at `path`, read with a single read into a buffer of the
+// file's size. Empty when the file cannot be opened or read, or holds no byte.
+QByteArray ReadWholeFile(const QString& path);
+
+} // namespace Fichiers

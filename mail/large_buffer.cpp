@@ -1,0 +1,12 @@
+#include "mail/large_buffer.h"
+
+#include "platform/memory.h"
+
+void reserveLarge(QByteArray& buffer, qsizetype capacity) {
+    constexpr qsizetype large = qsizetype(4) << 20;
+    if (capacity <= buffer.capacity())
+        return;
+    buffer.reserve(capacity);
+    if (capacity >= large)
+        Memory::preferLargePages(buffer.data(), std::size_t(buffer.capacity()));
+}

@@ -1,0 +1,157 @@
+#include "mail/base64.h"
+#include "mail/client_smtp.h"
+#include "mail/composition.h"
+#include "mail/windows1252.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray bytesOf(qsizetype n) {
+    QByteArray b(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        b[i] = char(i * 7 + 3);
+    return b;
+}
+
+// What the encoding must give: the standard alphabet and padding, a line break after every
+// 40th data character counted over the whole text, the padding uncounted.
+QByteArray reference(const QByteArray& in) {
+    const QByteArray plain = in.toBase64();
+    const qsizetype pads = plain.endsWith("==") ? 2 : plain.endsWith('=') ? 1 : 0;
+    QByteArray out;
+    for (qsizetype i = 0; i < plain.size() - pads; ++i) {
+        out += plain[i];
+        if ((i + 1) % 40 == 0)
+            out += "\r\n";
+    }
+    return out + QByteArray(pads, '=');
+}
+
+TEST(Base64, ShortInputsByLength) {
+    const struct {
+        QByteArray in;
+        QByteArray out;
+    } cases[] = {
+        {"", ""},
+        {"M", "TQ=="},
+        {"Ma", "TWE="},
+        {"Man", "TWFu"},
+        {QByteArray(30, 'a'), "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh\r\n"},
+        {QByteArray(31, 'a'), "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh\r\nYQ=="},
+        {QByteArray(32, 'a'), "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh\r\nYWE="},
+        {QByteArray("\xff\x00\x80", 3), "/wCA"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Base64::EncodeBase64(c.in), c.out) << c.in.size();
+}
+
+TEST(Base64, EveryLengthUpTo200MatchesTheReference) {
+    for (qsizetype n = 0; n <= 200; ++n) {
+        const QByteArray in = bytesOf(n);
+        EXPECT_EQ(Base64::EncodeBase64(in), reference(in)) << n;
+    }
+}
+
+TEST(Base64, OneMegabyteHasFortyCharacterLinesAndDecodesBack) {
+    QByteArray in(1 << 20, Qt::Uninitialized);
+    QRandomGenerator gen(42);
+    gen.fillRange(reinterpret_cast<quint32*>(in.data()), in.size() / 4);
+    const QByteArray out = Base64::EncodeBase64(in);
+    const QList<QByteArray> lines = out.split('\n');
+    ASSERT_GT(lines.size(), 2);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), 41) << i;
+        ASSERT_TRUE(lines[i].endsWith('\r')) << i;
+    }
+    // 1 MiB = 34952 lines of 30 bytes and 16 bytes more: 22 characters, then "==".
+    EXPECT_EQ(lines.size(), 34953);
+    EXPECT_EQ(lines.back().size(), 24);
+    EXPECT_TRUE(lines.back().endsWith("=="));
+    EXPECT_EQ(out, reference(in));
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray(out).replace("\r\n", "")), in);
+}
+
+TEST(Windows1252, EveryCharacterBecomesOneByte) {
+    const struct {
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("abc"), "abc"},
+        {QStringLiteral("é à ÿ"), "\xe9 \xe0 \xff"},
+        {QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ"),
+         "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8e\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\x9b"
+         "\x9c\x9e\x9f"},
+        {QStringLiteral("Ω中"), "??"},
+        {QString::fromUcs4(U"\U0001F600"), "?"},
+        {QString(QChar(0x80)), "?"},
+        {QString(QChar(0x81)), "\x81"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Windows1252::fromText(c.text), c.bytes) << c.text.toStdString();
+        if (!c.bytes.contains('?')) {
+            EXPECT_EQ(Windows1252::toText(c.bytes), c.text) << c.text.toStdString();
+        }
+    }
+}
+
+TEST(EncodeSubject, OneEncodedWordAlways) {
+    const struct {
+        QString subject;
+        QByteArray word;
+    } cases[] = {
+        {QStringLiteral("Voilà l'écran"), "=?iso-8859-1?Q?Voil=E0_l'=E9cran?="},
+        {QString(), "=?iso-8859-1?Q?"
+                    "?="},
+        {QStringLiteral("a_b=c?d"), "=?iso-8859-1?Q?a=5Fb=3Dc=3Fd?="},
+        {QStringLiteral("Hello big world"), "=?iso-8859-1?Q?Hello_big_world?="},
+        {QStringLiteral("a\r\nBcc: x"), "=?iso-8859-1?Q?a=0D=0ABcc:_x?="},
+        {QStringLiteral("tab\t~\x7f€"), "=?iso-8859-1?Q?tab=09~=7F=80?="},
+        {QStringLiteral("中"), "=?iso-8859-1?Q?=3F?"
+                               "="},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EncodeSubject(c.subject), c.word) << c.subject.toStdString();
+}
+
+TEST(Headers, FromToAndSubjectLines) {
+    EXPECT_EQ(Composition::fromLine(QStringLiteral("moi@example.org")), "From: <moi@example.org>\r\n");
+    const struct {
+        QStringList recipients;
+        QByteArray header;
+    } cases[] = {
+        {{}, "To: <>\r\n"},
+        {{"a@x"}, "To: <a@x>\r\n"},
+        {{"a@x", "b@y"}, "To: <a@x>,\r\n\t<b@y>\r\n"},
+        {{"a@x", "b@y", "c@z"}, "To: <a@x>,\r\n\t<b@y>,\r\n\t<c@z>\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Composition::toHeader(c.recipients), c.header) << c.recipients.size();
+    EXPECT_EQ(Composition::subjectLine(QStringLiteral("é")), "Subject: =?iso-8859-1?Q?=E9?=\r\n");
+}
+
+TEST(Transparency, LinesStartingWithADotGetOneMore) {
+    const struct {
+        QByteArray in;
+        QByteArray out;
+    } cases[] = {
+        {"", ""},
+        {"a\r\n.b\r\n", "a\r\n..b\r\n"},
+        {".\r\n..\r\nx.y\r\n", "..\r\n...\r\nx.y\r\n"},
+        {"a\r\n.", "a\r\n.."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClientSMTP::dotStuffed(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(UnsafeFields, ControlCharactersAreRefused) {
+    EXPECT_TRUE(ClientSMTP::unsafeAddressError(QStringLiteral("a@x"), {"b@y", " c@z"}).isEmpty());
+    EXPECT_FALSE(ClientSMTP::unsafeAddressError(QStringLiteral("a@x>\r\nRCPT TO:<e@v"), {"b@y"}).isEmpty());
+    EXPECT_FALSE(ClientSMTP::unsafeAddressError(QStringLiteral("a@x"), {"b@y", "c\n@z"}).isEmpty());
+    EXPECT_FALSE(ClientSMTP::unsafeAddressError(QStringLiteral("a@x"), {"b\x7f@y"}).isEmpty());
+    EXPECT_FALSE(ClientSMTP::unsafeAddressError(QStringLiteral("a\t@x"), {}).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "mail/send_workflow.h"
+#include "output/dib_section.h"
+#include "output/jpeg_writer.h"
+
+#include "tests/support/test_env.h"
+#include "tests/unit/mail/smtp_peers.h"
+#include "tests/widgets/mail/mail_fixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QTcpServer>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SendWorkflow, CountLinesAndSplitRecipients) {
+    EXPECT_EQ(countLines(u""), 1);
+    EXPECT_EQ(countLines(u"a\r\nb\nc"), 3);
+    const struct {
+        QString text;
+        QStringList recipients;
+    } cases[] = {
+        {"", {}},
+        {"a@x", {"a@x"}},
+        {"a@x\r\nb@y", {"a@x", "b@y"}},
+        {"   \r\nb@y", {"b@y"}},
+        {"  a@x  \r\n  b@y  ", {"  a@x  ", "b@y"}},
+        {"\r\n\r\n  \r\n", {}},
+        {"a@x\r\n\r\nc@z\r\n", {"a@x", "c@z"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitRecipients(c.text), c.recipients) << c.text.toStdString();
+}
+
+TEST(SendWorkflow, FormatSizeByLocale) {
+    const QLocale french(QLocale::French, QLocale::France);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        qint32 k;
+        QLocale locale;
+        QString text;
+    } cases[] = {
+        {0, french, "0 Ko"},
+        {1023, french, "1023 Ko"},
+        {1024, french, "1,0 Mo"},
+        {1536, french, "1,5 Mo"},
+        {1536, english, "1.5 Mo"},
+        {1024 * 1500, english, "1500.0 Mo"},
+        {1024 * 1500, french, "1500,0 Mo"},
+        {2047, english, "2.0 Mo"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatSize(c.k, c.locale), c.text) << c.k;
+}
+
+TEST(SendWorkflow, FileNamesAndTheAttachmentListView) {
+    EXPECT_EQ(fileNameOf(QStringLiteral("/tmp/x/ecran.bmp")), QStringLiteral("ecran.bmp"));
+    EXPECT_EQ(fileNameOf(QStringLiteral("C:\\dossier\\ecran.bmp")), QStringLiteral("ecran.bmp"));
+    EXPECT_EQ(fileNameOf(QStringLiteral("ecran.bmp")), QStringLiteral("ecran.bmp"));
+
+    const AttachmentList list = {
+        {"/t/a.bmp", "a.bmp", 1536}, {"/t/b.bmp", "b.bmp", 2560}, {"/t/c.bmp", "c.bmp", 0}};
+    EXPECT_TRUE(isAttached(list, QStringLiteral("/t/b.bmp")));
+    EXPECT_FALSE(isAttached(list, QStringLiteral("/t/B.bmp")));
+    QTreeWidget view;
+    view.setColumnCount(4);
+    new QTreeWidgetItem(&view, {"old"});
+    showAttachments(view, list);
+    ASSERT_EQ(view.topLevelItemCount(), 3);
+    // 1.5 KiB rounds up to 2, 2.5 KiB to the even 2.
+    EXPECT_EQ(view.topLevelItem(0)->text(2), QStringLiteral("2 Ko"));
+    EXPECT_EQ(view.topLevelItem(1)->text(2), QStringLiteral("2 Ko"));
+    EXPECT_EQ(view.topLevelItem(1)->text(1), QStringLiteral("b.bmp"));
+    EXPECT_EQ(view.topLevelItem(1)->text(3), QStringLiteral("/t/b.bmp"));
+    EXPECT_EQ(view.topLevelItem(1)->text(0), QString());
+    EXPECT_EQ(view.currentItem(), view.topLevelItem(2));
+}
+
+class Workflow : public MailFixture {};
+
+TEST_F(Workflow, TheCaptureArrivesAsAJpegAttachmentAndEverythingIsCleanedUp) {
+    SmtpSink sink;
+    MailHost h = host(sink.port());
+    txtDestinataire = QStringLiteral("a@x.org\r\n\r\nb@y.org");
+    txtObjet = QStringLiteral("Voilà l'écran");
+    txtBody = QStringLiteral("Bonjour,\n.point en tête\nfin");
+    EXPECT_EQ(envoiMail(h, QStringLiteral("ecran")), QString());
+
+    const QJsonObject m = sink.message(1);
+    EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({"a@x.org", "b@y.org"}));
+    EXPECT_EQ(m["subject"].toString(), QStringLiteral("Voilà l'écran"));
+    EXPECT_EQ(m["content_type"].toString(), QStringLiteral("multipart/mixed"));
+    EXPECT_EQ(m["defects"].toArray(), QJsonArray());
+    const QJsonArray parts = m["parts"].toArray();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(QByteArray::fromBase64(parts[0].toObject()["payload"].toString().toLatin1()),
+              QByteArray("Bonjour,\r\n.point en t\xea"
+                         "te\r\nfin\r\n\r\n"));
+    const QJsonObject attachment = parts[1].toObject();
+    EXPECT_EQ(attachment["filename"].toString(), QStringLiteral("ecran.bmp"));
+    EXPECT_EQ(attachment["content_type"].toString(), QStringLiteral("application/octet-stream"));
+
+    // The bytes are those the JPEG writer gives for the capture.
+    QTemporaryDir own(TestEnv::binDir() + QStringLiteral("/mail-reference-XXXXXX"));
+    cDIBSection dib;
+    ASSERT_TRUE(dib.CreateFromPicture(picture));
+    mIntelJPEGLibrary::WriteJpegFile(dib, own.filePath(QStringLiteral("ref.jpg")), 90);
+    QFile ref(own.filePath(QStringLiteral("ref.jpg")));
+    ASSERT_TRUE(ref.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = QByteArray::fromBase64(attachment["payload"].toString().toLatin1());
+    EXPECT_EQ(jpeg, ref.readAll());
+    EXPECT_EQ(QImage::fromData(jpeg, "JPEG").size(), picture.size());
+
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_TRUE(attachmentList.empty());
+    EXPECT_EQ(attachmentCount, 0);
+    EXPECT_EQ(lstFiles.topLevelItemCount(), 0);
+    EXPECT_EQ(txtBody, QString());
+    EXPECT_EQ(txtObjet, QStringLiteral("Voilà l'écran"));
+    EXPECT_EQ(recipientCount, 2);
+}
+
+TEST_F(Workflow, EveryFailureIsReportedAndLeavesNoFile) {
+    const QString served = QStringLiteral("\"127.0.0.1\".");
+    const QString helo = QStringLiteral("C: HELO ") + QHostInfo::localHostName();
+    const struct {
+        const char* scenario;
+        QString error;
+        QStringList commands;
+    } cases[] = {
+        {"greeting554", "554- Impossible de se connecter au serveur SMTP" + served, {}},
+        {"mail553",
+         "553- Votre adresse mail n'est pas reconnu par le serveur SMTP " + served,
+         {helo, "C: MAIL FROM:<moi@example.org>", "C: QUIT"}},
+        {"rcpt550second",
+         "550- Adresse mail de  \"b@y\" non reconnu par le serveur SMTP " + served,
+         {helo, "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: RCPT TO:<b@y>", "C: QUIT"}},
+        {"data503",
+         QStringLiteral("503- Erreur lors de l'envoi de l'en-tête du mail."),
+         {helo, "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: RCPT TO:<b@y>", "C: DATA",
+          "C: QUIT"}},
+        {"drop_in_data",
+         QStringLiteral("La connexion avec le serveur SMTP a été interrompue."),
+         {helo, "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: RCPT TO:<b@y>", "C: DATA"}},
+        {"silent",
+         QStringLiteral(
+             "Impossible d'accéder au serveur SMTP.\r\nVérifiez votre connexion réseau ou internet."),
+         {}},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server(QLatin1String(c.scenario));
+        MailHost h = host(server.port(), 500ms);
+        txtDestinataire = QStringLiteral("a@x\r\nb@y");
+        txtBody = QStringLiteral("corps");
+        EXPECT_EQ(envoiMail(h, QStringLiteral("ecran")), c.error) << c.scenario;
+        socket.abort();
+        QStringList commands;
+        for (const QString& line : server.transcript())
+            if (line.startsWith(u"C: ") && !line.startsWith(u"C: <data"))
+                commands << line;
+        EXPECT_EQ(commands, c.commands) << c.scenario;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.scenario;
+        EXPECT_TRUE(attachmentList.empty()) << c.scenario;
+        EXPECT_EQ(lstFiles.topLevelItemCount(), 0) << c.scenario;
+    }
+}
+
+TEST_F(Workflow, UnsafeOrMissingFieldsAreRefusedBeforeAnythingIsWritten) {
+    // A listening server that must see no connection: one would show as a pending one.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const struct {
+        QString name;
+        QString sender;
+        QString recipients;
+        const char* startOfError;
+    } cases[] = {
+        {"", "moi@example.org", "a@x", "Entrez le nom de la capture"},
+        {"a/b", "moi@example.org", "a@x", "Le nom de la capture ne peut contenir"},
+        {"a\\b", "moi@example.org", "a@x", "Le nom de la capture ne peut contenir"},
+        {"c:d", "moi@example.org", "a@x", "Le nom de la capture ne peut contenir"},
+        {"x\"y", "moi@example.org", "a@x", "Le nom de la capture ne peut contenir"},
+        {"x\ny", "moi@example.org", "a@x", "Le nom de la capture ne peut contenir"},
+        {"ecran", "moi@example.org>\r\nRCPT TO:<e@v", "a@x", "L'adresse de l'expéditeur contient"},
+        {"ecran", "moi@example.org", "a@x\r\nb\n@y", "Une adresse de destinataire contient"},
+        {"ecran", "moi@example.org", "a@x\r\nb\t@y", "Une adresse de destinataire contient"},
+    };
+    for (const auto& c : cases) {
+        senderAddress = c.sender;
+        txtDestinataire = c.recipients;
+        MailHost h = host(server.serverPort());
+        const QString error = envoiMail(h, c.name);
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.startOfError))) << error.toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(server.hasPendingConnections()) << c.name.toStdString();
+        EXPECT_TRUE(leftovers().isEmpty());
+        EXPECT_TRUE(attachmentList.empty());
+    }
+    txtDestinataire = QString(QStringLiteral("a@x\r\n")).repeated(256);
+    senderAddress = QStringLiteral("moi@example.org");
+    MailHost h = host(server.serverPort());
+    EXPECT_EQ(envoiMail(h, QStringLiteral("ecran")),
+              QStringLiteral("Un mail ne peut avoir plus de 255 destinataires."));
+}
+
+TEST_F(Workflow, ANullCaptureIsReportedWithoutConnecting) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    picture = QImage();
+    txtDestinataire = QStringLiteral("a@x");
+    MailHost h = host(server.serverPort());
+    EXPECT_FALSE(envoiMail(h, QStringLiteral("ecran")).isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+} // namespace
