@@ -48,6 +48,10 @@ Form1::Form1(QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf16(Settings::productName));
     setWindowIcon(QIcon(QStringLiteral(":/icons/glanzer.png")));
+    // The controls were sized for 8-point text; a larger font would cut the option captions.
+    QFont designFont = font();
+    designFont.setPointSize(8);
+    setFont(designFont);
     // A fixed dialog border with a close box, and no minimise or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
