@@ -8,8 +8,8 @@ namespace Fitting {
 
 std::optional<int> nearest(double twips) {
     const double rounded = std::nearbyint(twips);
-    if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
-          rounded <= std::numeric_limits<std::int16_t>::max()))
+    if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+          rounded <= std::numeric_limits<std::int32_t>::max()))
         return std::nullopt;
     return static_cast<int>(rounded);
 }

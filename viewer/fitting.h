@@ -13,7 +13,8 @@ struct Placement {
     int sourceHeight = 0; // the picture's height as the drawing reads it
 };
 
-// A whole number of twips, ties to even, held in 16 bits; none when it does not fit.
+// A whole number of twips, ties to even; none when it does not fit in an int. (Held in 16 bits,
+// any capture taller than 2184 pixels would leave the view blank.)
 std::optional<int> nearest(double twips);
 
 // Places a picture of pictureWidth × pictureHeight on a view of viewWidth × viewHeight:
@@ -21,7 +22,7 @@ std::optional<int> nearest(double twips);
 // - otherwise, at least as wide as tall: fitted to the width, then to the height when that
 //   makes it too tall; centred;
 // - otherwise (taller than wide): fitted to the height, centred, with no check on the width.
-// None when a rounded height does not fit in 16 bits (the view then stays blank).
+// None when a rounded height does not fit in an int (the view then stays blank).
 std::optional<Placement> place(double pictureWidth, double pictureHeight, double viewWidth,
                                double viewHeight);
 

@@ -51,14 +51,21 @@ TEST(Fitting, RoundsTheHeightToEvenTies) {
     EXPECT_EQ(Fitting::nearest(-0.5), 0);
 }
 
-TEST(Fitting, HeightsBeyondSixteenBitsCannotBePlaced) {
-    EXPECT_EQ(Fitting::nearest(32767.4), 32767);
-    EXPECT_FALSE(Fitting::nearest(32767.5).has_value());
-    EXPECT_FALSE(Fitting::nearest(-32768.6).has_value());
-    // A picture taller than 32767 twips, even on a screen taller still.
-    EXPECT_FALSE(Fitting::place(1000 * 15, 2200 * 15, 1080 * 15, 3840 * 15).has_value());
-    // A square on a wide 4K screen: fitted to the width it would be 57600 twips tall.
-    EXPECT_FALSE(Fitting::place(3000 * 15, 3000 * 15, 3840 * 15, 2160 * 15).has_value());
+TEST(Fitting, HeightsBeyondSixteenBitsArePlaced) {
+    EXPECT_EQ(Fitting::nearest(32767.5), 32768);
+    EXPECT_FALSE(Fitting::nearest(3e9).has_value());
+    // A picture taller than 32767 twips on a portrait screen taller still: natural size.
+    const std::optional<Fitting::Placement> tall = Fitting::place(1000 * 15, 2200 * 15, 1080 * 15, 3840 * 15);
+    ASSERT_TRUE(tall.has_value());
+    EXPECT_EQ(tall->height, 2200 * 15);
+    EXPECT_EQ(tall->sourceHeight, 2200 * 15);
+    // A square on a wide 4K screen: fitted to the width it is 57600 twips tall, then to the height.
+    const std::optional<Fitting::Placement> square = Fitting::place(3000 * 15, 3000 * 15, 3840 * 15, 2160 * 15);
+    ASSERT_TRUE(square.has_value());
+    EXPECT_EQ(square->height, 2160 * 15);
+    EXPECT_DOUBLE_EQ(square->width, 2160 * 15);
+    EXPECT_DOUBLE_EQ(square->x, (3840 - 2160) * 15 / 2.0);
+    EXPECT_DOUBLE_EQ(square->y, 0);
 }
 
 } // namespace

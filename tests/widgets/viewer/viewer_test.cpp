@@ -149,14 +149,17 @@ TEST_F(FullScreenViewTest, OpensOnlyWithACaptureAndClosesOnAClickNotOnKeys) {
     EXPECT_TRUE(form.Form4.isNull());
 }
 
-TEST_F(FullScreenViewTest, APictureTooTallToPlaceLeavesTheViewBlank) {
-    // 2200 pixels are 33000 twips, beyond the 16-bit height the drawing takes.
+TEST_F(FullScreenViewTest, APictureTallerThan32767TwipsIsFittedToTheHeight) {
+    // 2200 pixels are 33000 twips: more than a 16-bit height could hold.
     store(filled(100, 2200, Qt::red));
     form.presencecapture = QStringLiteral("1");
     const QImage view = openView();
     ASSERT_FALSE(view.isNull());
-    EXPECT_TRUE(extentOf(view, Qt::red).isNull());
-    EXPECT_TRUE(form.Form4->isVisible());
+    const QRect red = extentOf(view, Qt::red);
+    EXPECT_EQ(red.top(), 0);
+    EXPECT_EQ(red.bottom(), view.height() - 1);
+    EXPECT_NEAR(red.width(), 100.0 * view.height() / 2200, 1.5);
+    EXPECT_NEAR(red.center().x(), view.width() / 2.0, 1.5);
 }
 
 } // namespace
