@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class QIODevice;
+
+namespace Scanner {
+
+// How a scanned page's samples are laid out, as the scanner sends them: lines top to
+// bottom, each `bytesPerLine` long, samples of `depth` bits. Depth 1 packs eight pixels
+// per byte, most significant bit first; depth 16 is in the host's byte order.
+struct PageLayout {
+    enum class Channels { Gray, Rgb };
+    Channels channels = Channels::Gray;
+    int depth = 8;
+    int width = 0;
+    int bytesPerLine = 0;
+
+    // Whether rows of this layout can be turned into pixels.
+    bool valid() const;
+};
+
+// One acquired page: its layout, its complete lines and its resolution.
+struct Image {
+    PageLayout layout;
+    int height = 0;
+    double dotsPerInch = 0;
+    std::vector<std::uint8_t> data;
+
+    Image();
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    // Images alive in the program, to check every page is released.
+    static int liveCount();
+};
+
+// Turns one scanned line into blue-green-red bytes (3 per pixel). A 1-bit grey sample of
+// 1 is black; a 1-bit colour sample of 1 is full intensity.
+void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::span<std::uint8_t> bgr);
+
+// Writes `image` as a 24-bit bottom-up BMP. False when the device refuses a write.
+bool writeBmp(const Image& image, QIODevice& out);
+
+// The number of bytes a 24-bit BMP row of `width` pixels takes, padded to 4 bytes.
+std::size_t bmpRowBytes(int width);
+
+} // namespace Scanner
