@@ -9,8 +9,7 @@
 
 namespace EntryPoint {
 
-int Main(int argc, char** argv)
-{
+int Main(int argc, char** argv) {
     // Qt aborts (and dumps core) when it cannot reach the display; say it plainly instead.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform.startsWith("xcb")) {

@@ -26,15 +26,14 @@
 
 namespace {
 
-QRect twipsRect(int left, int top, int width, int height)
-{
+QRect twipsRect(int left, int top, int width, int height) {
     return {Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width), Twips::toPixels(height)};
 }
 
 // A theme icon when the desktop has one, else the one we ship.
-QIcon icon(const char* themeName, const char* bundled)
-{
-    return QIcon::fromTheme(QLatin1String(themeName), QIcon(QStringLiteral(":/icons/") + QLatin1String(bundled)));
+QIcon icon(const char* themeName, const char* bundled) {
+    return QIcon::fromTheme(QLatin1String(themeName),
+                            QIcon(QStringLiteral(":/icons/") + QLatin1String(bundled)));
 }
 
 // The client area holds the tab strip (which ends 5775 twips down) above the status bar.
@@ -45,8 +44,7 @@ constexpr int statusBarTwips = 375;
 } // namespace
 
 Form1::Form1(QWidget* parent)
-    : QMainWindow(parent)
-{
+    : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf16(Settings::productName));
     setWindowIcon(QIcon(QStringLiteral(":/icons/glanzer.png")));
@@ -72,8 +70,7 @@ Form1::Form1(QWidget* parent)
 
 Form1::~Form1() = default;
 
-void Form1::buildMenus()
-{
+void Form1::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);
 
@@ -111,8 +108,7 @@ void Form1::buildMenus()
     ap->setObjectName(QStringLiteral("ap"));
 }
 
-void Form1::buildToolbar()
-{
+void Form1::buildToolbar() {
     TB1 = new QToolBar(centralWidget());
     TB1->setObjectName(QStringLiteral("TB1"));
     TB1->setMovable(false);
@@ -156,8 +152,7 @@ void Form1::buildToolbar()
     }
 }
 
-void Form1::buildClientArea()
-{
+void Form1::buildClientArea() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
@@ -194,8 +189,8 @@ void Form1::buildClientArea()
         const char* bundled;
     };
     const Option kinds[4] = {
-        {&Option1, "Option1", "Capture d'écran (Tout ce qui est visible à l'écran)", twipsRect(960, 600, 4935, 375),
-         555, "video-display", "screen.png"},
+        {&Option1, "Option1", "Capture d'écran (Tout ce qui est visible à l'écran)",
+         twipsRect(960, 600, 4935, 375), 555, "video-display", "screen.png"},
         {&Option2, "Option2", "Capture de la fenêtre active (Fenêtre en cours d'utilisation)",
          twipsRect(960, 1440, 5175, 375), 1380, "window-new", "window.png"},
         {&Option3, "Option3", "Capture d'une région de la fenêtre", twipsRect(960, 2280, 3495, 375), 2205,
@@ -249,8 +244,7 @@ void Form1::buildClientArea()
     setStatusBar(StatusBar1);
 }
 
-void Form1::buildHiddenState()
-{
+void Form1::buildHiddenState() {
     // Program state, never shown: the widgets have no place in any layout and stay hidden.
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
@@ -267,8 +261,7 @@ void Form1::buildHiddenState()
     }
 }
 
-void Form1::fillKeyLists()
-{
+void Form1::fillKeyLists() {
     const struct {
         QComboBox* list;
         QStringList items;
@@ -286,8 +279,7 @@ void Form1::fillKeyLists()
     }
 }
 
-void Form1::Form_Load()
-{
+void Form1::Form_Load() {
     replogiciel = QString::fromUtf16(Settings::productName);
     const QString key = Settings::keyPath(replogiciel);
 
@@ -329,8 +321,7 @@ void Form1::Form_Load()
     chooseStartupLanguage();
 }
 
-void Form1::TS1_Click()
-{
+void Form1::TS1_Click() {
     if (TS1->currentIndex() == 0) {
         Frame1->show();
         Frame3->hide();
@@ -342,8 +333,7 @@ void Form1::TS1_Click()
     }
 }
 
-void Form1::TB1_ButtonClick(const QString& key)
-{
+void Form1::TB1_ButtonClick(const QString& key) {
     if (key == u"capture")
         capture();
     else if (key == u"erase")
@@ -360,25 +350,21 @@ void Form1::TB1_ButtonClick(const QString& key)
         close();
 }
 
-void Form1::erase()
-{
+void Form1::erase() {
     Picture1->setPicture(QImage());
     presencecapture = QStringLiteral("0");
 }
 
-QUrl Form1::helpUrl()
-{
+QUrl Form1::helpUrl() {
     // The path holds a blank, which QUrl percent-encodes.
     return QUrl(QStringLiteral("https://www.glanzer.example/aide glanzer.html"));
 }
 
-void Form1::showHelp()
-{
+void Form1::showHelp() {
     Desktop::openUrl(helpUrl());
 }
 
-void Form1::closeEvent(QCloseEvent* event)
-{
+void Form1::closeEvent(QCloseEvent* event) {
     const QString prompt = LookUpText(QStringLiteral("F117"), QStringLiteral("Voulez-vous quitter ?"));
     const QString title = LookUpText(QStringLiteral("F118"), QStringLiteral("Confirmation"));
     QMessageBox box(QMessageBox::Question, title, prompt, QMessageBox::Ok | QMessageBox::Cancel, this);

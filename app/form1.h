@@ -5,8 +5,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
 

@@ -5,8 +5,7 @@
 // The capture sequence: the key-combination poll (Timer2), the capture command and the
 // capture delay (Timer1).
 
-void Form1::setUpCapture()
-{
+void Form1::setUpCapture() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
@@ -25,7 +24,6 @@ void Form1::Timer1_Timer() {}
 
 void Form1::Timer2_Timer() {}
 
-bool Form1::setScrollRanges()
-{
+bool Form1::setScrollRanges() {
     return true;
 }

@@ -2,8 +2,7 @@
 
 // Sending the capture by mail.
 
-void Form1::showMailDialog()
-{
+void Form1::showMailDialog() {
     if (presencecapture != u"1")
         return;
 }

@@ -4,13 +4,11 @@
 
 namespace Settings {
 
-QString keyPath(const QString& product)
-{
+QString keyPath(const QString& product) {
     return softwarePath() + u'\\' + product + u'\\' + product;
 }
 
-std::array<Default, 10> defaults(const QString& product)
-{
+std::array<Default, 10> defaults(const QString& product) {
     return {{
         {QStringLiteral("NomLogiciel"), product},
         {langu, QStringLiteral("Français")},
@@ -25,26 +23,22 @@ std::array<Default, 10> defaults(const QString& product)
     }};
 }
 
-QStringList modifier1Items()
-{
+QStringList modifier1Items() {
     return {QString(), QStringLiteral("CTRL")};
 }
 
-QStringList modifier2Items()
-{
+QStringList modifier2Items() {
     return {QString(), QStringLiteral("ALT"), QStringLiteral("SHIFT")};
 }
 
-QStringList keyItems()
-{
+QStringList keyItems() {
     QStringList items;
     for (char16_t c = u'A'; c <= u'Z'; ++c)
         items << QString(QChar(c));
     return items;
 }
 
-std::optional<int> listPosition(const QString& stored, int count)
-{
+std::optional<int> listPosition(const QString& stored, int count) {
     bool ok = false;
     const int value = stored.trimmed().toInt(&ok);
     if (!ok || value < std::numeric_limits<short>::min() || value > std::numeric_limits<short>::max())

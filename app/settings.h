@@ -14,7 +14,9 @@ inline constexpr auto productName = u"Glanzer";
 // "HKEY_LOCAL_MACHINE\software\<product>\<product>", rebuilt from the product name at every use.
 QString keyPath(const QString& product);
 // The parent of the settings key, where start-up creates the key chain.
-inline QString softwarePath() { return QStringLiteral("HKEY_LOCAL_MACHINE\\software"); }
+inline QString softwarePath() {
+    return QStringLiteral("HKEY_LOCAL_MACHINE\\software");
+}
 
 inline const QString testValue = QStringLiteral("TestValue");
 inline const QString langu = QStringLiteral("Langu");

@@ -13,9 +13,7 @@ public:
         : m_number(number)
         , m_source(std::move(source))
         , m_description(std::move(description))
-        , m_what(m_description.toStdString())
-    {
-    }
+        , m_what(m_description.toStdString()) {}
 
     long number() const noexcept { return m_number; }
     const QString& source() const noexcept { return m_source; }

@@ -5,13 +5,11 @@
 
 namespace Desktop {
 
-bool openUrl(const QUrl& url)
-{
+bool openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-bool startProgram(const QString& program, const QStringList& arguments)
-{
+bool startProgram(const QString& program, const QStringList& arguments) {
     return QProcess::startDetached(program, arguments);
 }
 

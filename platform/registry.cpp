@@ -23,8 +23,7 @@ struct Key {
 
 // Values may hold anything a user types, so line breaks and backslashes are escaped;
 // names also escape '=' since it ends the name.
-QString escape(const QString& in, bool isName)
-{
+QString escape(const QString& in, bool isName) {
     QString out;
     out.reserve(in.size());
     for (QChar c : in) {
@@ -44,8 +43,7 @@ QString escape(const QString& in, bool isName)
     return out;
 }
 
-QString unescape(QStringView in)
-{
+QString unescape(QStringView in) {
     QString out;
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
@@ -70,8 +68,7 @@ QString unescape(QStringView in)
 }
 
 // Finds the first unescaped '=' of a line: the end of the value name.
-qsizetype nameEnd(QStringView line)
-{
+qsizetype nameEnd(QStringView line) {
     for (qsizetype i = 0; i < line.size(); ++i) {
         if (line[i] == u'\\')
             ++i;
@@ -81,8 +78,7 @@ qsizetype nameEnd(QStringView line)
     return -1;
 }
 
-std::vector<Key> load(const QString& filePath)
-{
+std::vector<Key> load(const QString& filePath) {
     std::vector<Key> keys;
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -115,8 +111,7 @@ std::vector<Key> load(const QString& filePath)
     return keys;
 }
 
-bool save(const QString& filePath, const std::vector<Key>& keys)
-{
+bool save(const QString& filePath, const std::vector<Key>& keys) {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     QString text;
     for (const Key& key : keys) {
@@ -133,24 +128,21 @@ bool save(const QString& filePath, const std::vector<Key>& keys)
     return file.commit();
 }
 
-Key* findKey(std::vector<Key>& keys, const QString& path)
-{
+Key* findKey(std::vector<Key>& keys, const QString& path) {
     for (Key& key : keys)
         if (key.path.compare(path, Qt::CaseInsensitive) == 0)
             return &key;
     return nullptr;
 }
 
-const Value* findValue(const Key& key, const QString& name)
-{
+const Value* findValue(const Key& key, const QString& name) {
     for (const Value& v : key.values)
         if (v.name.compare(name, Qt::CaseInsensitive) == 0)
             return &v;
     return nullptr;
 }
 
-QString normalisedPath(QString path)
-{
+QString normalisedPath(QString path) {
     while (path.endsWith(u'\\'))
         path.chop(1);
     return path;
@@ -158,8 +150,7 @@ QString normalisedPath(QString path)
 
 } // namespace
 
-QString RegistryAccess::defaultFilePath()
-{
+QString RegistryAccess::defaultFilePath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
@@ -167,24 +158,18 @@ QString RegistryAccess::defaultFilePath()
 }
 
 RegistryAccess::RegistryAccess()
-    : m_filePath(defaultFilePath())
-{
-}
+    : m_filePath(defaultFilePath()) {}
 
 RegistryAccess::RegistryAccess(QString filePath)
-    : m_filePath(std::move(filePath))
-{
-}
+    : m_filePath(std::move(filePath)) {}
 
-bool RegistryAccess::ValueExists(const QString& name, int) const
-{
+bool RegistryAccess::ValueExists(const QString& name, int) const {
     std::vector<Key> keys = load(m_filePath);
     const Key* key = findKey(keys, normalisedPath(m_keyPath));
     return key != nullptr && findValue(*key, name) != nullptr;
 }
 
-bool RegistryAccess::CreateKey(const QString& sub)
-{
+bool RegistryAccess::CreateKey(const QString& sub) {
     std::vector<Key> keys = load(m_filePath);
     const QString path = normalisedPath(m_keyPath) + u'\\' + sub;
     if (findKey(keys, path) != nullptr)
@@ -193,8 +178,7 @@ bool RegistryAccess::CreateKey(const QString& sub)
     return save(m_filePath, keys);
 }
 
-bool RegistryAccess::WriteValue(const QString& name, const QString& text)
-{
+bool RegistryAccess::WriteValue(const QString& name, const QString& text) {
     std::vector<Key> keys = load(m_filePath);
     const QString path = normalisedPath(m_keyPath);
     Key* key = findKey(keys, path);
@@ -211,8 +195,7 @@ bool RegistryAccess::WriteValue(const QString& name, const QString& text)
     return save(m_filePath, keys);
 }
 
-QString RegistryAccess::ReadValue(const QString& name) const
-{
+QString RegistryAccess::ReadValue(const QString& name) const {
     std::vector<Key> keys = load(m_filePath);
     const Key* key = findKey(keys, normalisedPath(m_keyPath));
     if (key == nullptr)

@@ -7,8 +7,7 @@
 
 namespace Twips {
 
-int perPixel()
-{
+int perPixel() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
     if (dpi <= 0)
@@ -16,13 +15,11 @@ int perPixel()
     return std::max(1, static_cast<int>(std::lround(1440.0 / dpi)));
 }
 
-int toPixels(int twips)
-{
+int toPixels(int twips) {
     return twips / perPixel();
 }
 
-int fromPixels(int pixels)
-{
+int fromPixels(int pixels) {
     return pixels * perPixel();
 }
 

@@ -4,13 +4,11 @@
 #include <QPainter>
 
 PictureBox::PictureBox(QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void PictureBox::setPicture(const QImage& picture)
-{
+void PictureBox::setPicture(const QImage& picture) {
     m_picture = picture;
     // Pixels are shown one to one, whatever the interface scale.
     const QSize size = picture.isNull() ? QSize(0, 0) : picture.deviceIndependentSize().toSize();
@@ -18,8 +16,7 @@ void PictureBox::setPicture(const QImage& picture)
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent* event)
-{
+void PictureBox::paintEvent(QPaintEvent* event) {
     if (m_picture.isNull())
         return;
     QPainter painter(this);
@@ -28,8 +25,7 @@ void PictureBox::paintEvent(QPaintEvent* event)
                              event->rect().size() * m_picture.devicePixelRatio()));
 }
 
-void PictureBox::mouseReleaseEvent(QMouseEvent* event)
-{
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint()))
         emit clicked();
     QWidget::mouseReleaseEvent(event);

@@ -4,13 +4,11 @@
 
 namespace TestEnv {
 
-QString kind()
-{
+QString kind() {
     return qEnvironmentVariable("GLANZER_TEST_KIND", QStringLiteral("unit"));
 }
 
-QString xDisplay()
-{
+QString xDisplay() {
     QFile file(qEnvironmentVariable("GLANZER_X_DIR") + QStringLiteral("/display"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -18,23 +16,19 @@ QString xDisplay()
     return number.isEmpty() ? QString() : u':' + number;
 }
 
-QString binDir()
-{
+QString binDir() {
     return qEnvironmentVariable("GLANZER_BIN_DIR");
 }
 
-QString sourceDir()
-{
+QString sourceDir() {
     return qEnvironmentVariable("GLANZER_SOURCE_DIR");
 }
 
-QString fixturesDir()
-{
+QString fixturesDir() {
     return sourceDir() + QStringLiteral("/tests/fixtures");
 }
 
-QString configHome()
-{
+QString configHome() {
     return qEnvironmentVariable("XDG_CONFIG_HOME");
 }
 

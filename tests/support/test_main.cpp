@@ -12,8 +12,7 @@
 #include <cstdio>
 #include <memory>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 
     // Never read or write the developer's own settings.

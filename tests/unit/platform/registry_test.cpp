@@ -17,14 +17,12 @@ class RegistryTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString file() const { return dir.path() + QStringLiteral("/glanzer/registry.ini"); }
-    RegistryAccess open() const
-    {
+    RegistryAccess open() const {
         RegistryAccess reg(file());
         reg.setKeyPath(settingsKey);
         return reg;
     }
-    void writeRaw(const QByteArray& bytes) const
-    {
+    void writeRaw(const QByteArray& bytes) const {
         QDir().mkpath(dir.path() + QStringLiteral("/glanzer"));
         QFile f(file());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -32,8 +30,7 @@ protected:
     }
 };
 
-TEST_F(RegistryTest, MissingFileReadsAsEmptyAndFirstWriteCreatesIt)
-{
+TEST_F(RegistryTest, MissingFileReadsAsEmptyAndFirstWriteCreatesIt) {
     RegistryAccess reg = open();
     EXPECT_FALSE(reg.ValueExists(QStringLiteral("clé1"), 0));
     EXPECT_EQ(reg.ReadValue(QStringLiteral("clé1")), QString());
@@ -42,8 +39,7 @@ TEST_F(RegistryTest, MissingFileReadsAsEmptyAndFirstWriteCreatesIt)
     EXPECT_TRUE(reg.ValueExists(QStringLiteral("clé1"), 0));
 }
 
-TEST_F(RegistryTest, WritesAreSeenAtOnceByAnotherInstance)
-{
+TEST_F(RegistryTest, WritesAreSeenAtOnceByAnotherInstance) {
     RegistryAccess writer = open();
     RegistryAccess reader = open();
     writer.WriteValue(QStringLiteral("Langu"), QStringLiteral("Français"));
@@ -52,8 +48,7 @@ TEST_F(RegistryTest, WritesAreSeenAtOnceByAnotherInstance)
     EXPECT_EQ(reader.ReadValue(QStringLiteral("Langu")), QStringLiteral("English"));
 }
 
-TEST_F(RegistryTest, ValueNamesKeepTheirSpellingAndMatchWithoutCase)
-{
+TEST_F(RegistryTest, ValueNamesKeepTheirSpellingAndMatchWithoutCase) {
     RegistryAccess reg = open();
     reg.WriteValue(QStringLiteral("clé1"), QStringLiteral("1"));
     EXPECT_FALSE(reg.ValueExists(QStringLiteral("cle1"), 0)); // the accent is part of the name
@@ -63,11 +58,13 @@ TEST_F(RegistryTest, ValueNamesKeepTheirSpellingAndMatchWithoutCase)
     EXPECT_TRUE(f.readAll().contains("clé1=1"));
 }
 
-TEST_F(RegistryTest, ValuesComeBackAsTyped)
-{
+TEST_F(RegistryTest, ValuesComeBackAsTyped) {
     RegistryAccess reg = open();
-    const QStringList texts = {QString(), QStringLiteral("  blanks  "), QStringLiteral("a=b=c"),
-                               QStringLiteral("line\nbreak\r\nand \\ backslash"), QStringLiteral("[not a key]"),
+    const QStringList texts = {QString(),
+                               QStringLiteral("  blanks  "),
+                               QStringLiteral("a=b=c"),
+                               QStringLiteral("line\nbreak\r\nand \\ backslash"),
+                               QStringLiteral("[not a key]"),
                                QStringLiteral("ünïcødé ✓")};
     for (int i = 0; i < texts.size(); ++i)
         reg.WriteValue(QStringLiteral("v%1").arg(i), texts[i]);
@@ -78,8 +75,7 @@ TEST_F(RegistryTest, ValuesComeBackAsTyped)
     }
 }
 
-TEST_F(RegistryTest, KeysAreSeparateAndCreateKeyIsHarmless)
-{
+TEST_F(RegistryTest, KeysAreSeparateAndCreateKeyIsHarmless) {
     RegistryAccess reg(file());
     reg.setKeyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\software"));
     EXPECT_TRUE(reg.CreateKey(QStringLiteral("Glanzer")));
@@ -95,8 +91,7 @@ TEST_F(RegistryTest, KeysAreSeparateAndCreateKeyIsHarmless)
     EXPECT_EQ(reg.ReadValue(QStringLiteral("x")), QStringLiteral("parent"));
 }
 
-TEST_F(RegistryTest, CorruptFileKeepsWhatCanBeRead)
-{
+TEST_F(RegistryTest, CorruptFileKeepsWhatCanBeRead) {
     QByteArray junk("\x00\xff\xfe garbage\n[", 13);
     junk += "HKEY_LOCAL_MACHINE\\software\\Glanzer\\Glanzer]\nLangu=English\n=novalue\nnoequals\n";
     for (int i = 0; i < 2000; ++i)
@@ -110,8 +105,7 @@ TEST_F(RegistryTest, CorruptFileKeepsWhatCanBeRead)
     EXPECT_EQ(reg.ReadValue(QStringLiteral("clé1")), QStringLiteral("0"));
 }
 
-TEST_F(RegistryTest, UnwritableFolderIsNoFailure)
-{
+TEST_F(RegistryTest, UnwritableFolderIsNoFailure) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes through any permission bits";
     QDir().mkpath(dir.path() + QStringLiteral("/glanzer"));
@@ -122,16 +116,14 @@ TEST_F(RegistryTest, UnwritableFolderIsNoFailure)
     chmod(QFile::encodeName(dir.path() + QStringLiteral("/glanzer")).constData(), 0700);
 }
 
-TEST_F(RegistryTest, FolderInPlaceOfTheFileIsNoFailure)
-{
+TEST_F(RegistryTest, FolderInPlaceOfTheFileIsNoFailure) {
     QDir().mkpath(file());
     RegistryAccess reg = open();
     EXPECT_FALSE(reg.WriteValue(QStringLiteral("Langu"), QStringLiteral("English")));
     EXPECT_EQ(reg.ReadValue(QStringLiteral("Langu")), QString());
 }
 
-TEST(RegistryDefaultPath, FollowsXdgConfigHome)
-{
+TEST(RegistryDefaultPath, FollowsXdgConfigHome) {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", "/some/where");
     EXPECT_EQ(RegistryAccess::defaultFilePath(), QStringLiteral("/some/where/glanzer/registry.ini"));

@@ -2,21 +2,21 @@
 #include "app/settings.h"
 #include "viewer/picture_box.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
-#include <QAbstractButton>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QUrl>
-#include <QMessageBox>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -37,16 +37,14 @@ protected:
     void SetUp() override { QFile::remove(RegistryAccess::defaultFilePath()); }
     void TearDown() override { QFile::remove(RegistryAccess::defaultFilePath()); }
 
-    static RegistryAccess settings()
-    {
+    static RegistryAccess settings() {
         RegistryAccess reg;
         reg.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
         return reg;
     }
 
     // Answers the next message box with `button` once it shows; returns its text by pointer.
-    static void answerNextMessageBox(QMessageBox::StandardButton button, QString* text)
-    {
+    static void answerNextMessageBox(QMessageBox::StandardButton button, QString* text) {
         QTimer::singleShot(0, [button, text] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
@@ -56,8 +54,7 @@ protected:
     }
 };
 
-TEST_F(Form1Test, FirstStartWritesTheTenDefaultsAndSelectsCtrlShiftR)
-{
+TEST_F(Form1Test, FirstStartWritesTheTenDefaultsAndSelectsCtrlShiftR) {
     Form1 form;
     form.Form_Load();
     RegistryAccess reg = settings();
@@ -82,8 +79,7 @@ TEST_F(Form1Test, FirstStartWritesTheTenDefaultsAndSelectsCtrlShiftR)
     EXPECT_TRUE(form.langues.front()->isChecked());
 }
 
-TEST_F(Form1Test, StoredValuesAreKeptAndBadPositionsLeaveNoSelection)
-{
+TEST_F(Form1Test, StoredValuesAreKeptAndBadPositionsLeaveNoSelection) {
     RegistryAccess reg = settings();
     reg.WriteValue(QStringLiteral("MailSMTP"), QStringLiteral("smtp.example.org"));
     reg.WriteValue(QStringLiteral("MailEnvoiDe"), QString());
@@ -106,8 +102,7 @@ TEST_F(Form1Test, StoredValuesAreKeptAndBadPositionsLeaveNoSelection)
     EXPECT_EQ(reg.ReadValue(QStringLiteral("NomLogiciel")), QStringLiteral("Glanzer"));
 }
 
-TEST_F(Form1Test, LayoutFollowsTheDesign)
-{
+TEST_F(Form1Test, LayoutFollowsTheDesign) {
     Form1 form;
     form.Form_Load();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Glanzer"));
@@ -127,9 +122,18 @@ TEST_F(Form1Test, LayoutFollowsTheDesign)
     EXPECT_EQ(form.TS1->count(), 2);
     EXPECT_EQ(form.TS1->tabText(1), QStringLiteral("Visualisation de la Capture"));
 
-    const char* keys[10] = {nullptr, "capture", "erase", nullptr, "enregistre", "imp", "mail", nullptr, "help", "quit"};
-    const char* tips[10] = {nullptr, "Commencer la capture", "Effacer la Capture", nullptr, "Enregistrer la capture",
-                            "Imprimer la capture", "Envoyer la capture par mail", nullptr, "Aide", "Quitter"};
+    const char* keys[10] = {nullptr, "capture", "erase", nullptr, "enregistre",
+                            "imp",   "mail",    nullptr, "help",  "quit"};
+    const char* tips[10] = {nullptr,
+                            "Commencer la capture",
+                            "Effacer la Capture",
+                            nullptr,
+                            "Enregistrer la capture",
+                            "Imprimer la capture",
+                            "Envoyer la capture par mail",
+                            nullptr,
+                            "Aide",
+                            "Quitter"};
     for (int n = 1; n <= 10; ++n) {
         QAction* b = form.button(n);
         ASSERT_NE(b, nullptr);
@@ -145,15 +149,15 @@ TEST_F(Form1Test, LayoutFollowsTheDesign)
     QStringList fileMenu;
     for (QAction* a : form.fich->actions())
         fileMenu << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(fileMenu, QStringList({"Commencer la capture", "-", "Enregistrer", "Imprimer", "-", "Quitter"}));
+    EXPECT_EQ(fileMenu,
+              QStringList({"Commencer la capture", "-", "Enregistrer", "Imprimer", "-", "Quitter"}));
     QStringList bar;
     for (QAction* a : form.menuBar()->actions())
         bar << a->text();
     EXPECT_EQ(bar, QStringList({"Fichier", "Options", "Langue", "?"}));
 }
 
-TEST_F(Form1Test, TabsSwitchTheFramesAndTheEraseButton)
-{
+TEST_F(Form1Test, TabsSwitchTheFramesAndTheEraseButton) {
     Form1 form;
     form.Form_Load();
     form.show();
@@ -175,8 +179,7 @@ TEST_F(Form1Test, TabsSwitchTheFramesAndTheEraseButton)
     EXPECT_FALSE(form.button(3)->isEnabled());
 }
 
-TEST_F(Form1Test, EraseEmptiesTheViewerAndClearsTheFlag)
-{
+TEST_F(Form1Test, EraseEmptiesTheViewerAndClearsTheFlag) {
     Form1 form;
     form.Form_Load();
     QImage picture(40, 30, QImage::Format_RGB32);
@@ -191,8 +194,7 @@ TEST_F(Form1Test, EraseEmptiesTheViewerAndClearsTheFlag)
     EXPECT_TRUE(form.Option3->isChecked());
 }
 
-TEST_F(Form1Test, MailButtonDoesNothingWithoutACapture)
-{
+TEST_F(Form1Test, MailButtonDoesNothingWithoutACapture) {
     Form1 form;
     form.Form_Load();
     form.TB1_ButtonClick(QStringLiteral("mail"));
@@ -202,8 +204,7 @@ TEST_F(Form1Test, MailButtonDoesNothingWithoutACapture)
                              [](QWidget* w) { return w->isVisible() && w->objectName() == u"Form5"; }));
 }
 
-TEST_F(Form1Test, ToolbarAndMenuOpenTheHelpPage)
-{
+TEST_F(Form1Test, ToolbarAndMenuOpenTheHelpPage) {
     UrlSink sink;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
     Form1 form;
@@ -215,11 +216,11 @@ TEST_F(Form1Test, ToolbarAndMenuOpenTheHelpPage)
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     ASSERT_EQ(sink.opened.size(), 2);
     EXPECT_EQ(sink.opened[0], sink.opened[1]);
-    EXPECT_TRUE(sink.opened[0].toEncoded().endsWith("/aide%20glanzer.html")) << sink.opened[0].toString().toStdString();
+    EXPECT_TRUE(sink.opened[0].toEncoded().endsWith("/aide%20glanzer.html"))
+        << sink.opened[0].toString().toStdString();
 }
 
-TEST_F(Form1Test, QuitAsksAndCancelKeepsEverything)
-{
+TEST_F(Form1Test, QuitAsksAndCancelKeepsEverything) {
     Form1 form;
     form.Form_Load();
     form.show();
@@ -236,8 +237,7 @@ TEST_F(Form1Test, QuitAsksAndCancelKeepsEverything)
     EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(Form1Test, QuitClosesTheOtherWindowsFirst)
-{
+TEST_F(Form1Test, QuitClosesTheOtherWindowsFirst) {
     Form1 form;
     form.Form_Load();
     form.show();

@@ -1,0 +1,41 @@
+#include "lang/apply_texts.h"
+
+namespace Lang {
+
+QStringView entryKey(QStringView entry) {
+    return entry.left(4);
+}
+
+QString entryText(QStringView entry) {
+    const qsizetype equals = entry.indexOf(u'=');
+    return equals < 0 ? QString() : entry.mid(equals + 1).toString();
+}
+
+bool applyTexts(const QStringList& entries, const std::vector<TextTarget>& targets) {
+    for (const QString& entry : entries) {
+        const QStringView key = entryKey(entry);
+        std::optional<QString> text;
+        for (const TextTarget& target : targets) {
+            if (target.key != key)
+                continue;
+            if (!text)
+                text = entryText(entry);
+            if (!target.set(*text))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QString> findText(const QStringList& entries, QStringView key) {
+    for (qsizetype i = entries.size() - 1; i >= 0; --i)
+        if (entryKey(entries[i]) == key)
+            return entryText(entries[i]);
+    return std::nullopt;
+}
+
+QString LookUpText(const QStringList& entries, const QString& key, const QString& fallback) {
+    return findText(entries, key).value_or(fallback);
+}
+
+} // namespace Lang

@@ -1,0 +1,118 @@
+#include "output/dib_section.h"
+
+#include <QRgb>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// One row of the picture into one row of the buffer. `Order` gives the source byte that
+// holds blue, green and red; `Step` the bytes per source pixel.
+template <int Step, int Blue, int Green, int Red> void convertBytes(const uchar* src, uchar* dst, int width) {
+    for (int x = 0; x < width; ++x, src += Step, dst += 3) {
+        dst[0] = src[Blue];
+        dst[1] = src[Green];
+        dst[2] = src[Red];
+    }
+}
+
+void convertRgb32(const uchar* src, uchar* dst, int width) {
+    const auto* pixels = reinterpret_cast<const QRgb*>(src);
+    for (int x = 0; x < width; ++x, dst += 3) {
+        const QRgb p = pixels[x];
+        dst[0] = static_cast<uchar>(qBlue(p));
+        dst[1] = static_cast<uchar>(qGreen(p));
+        dst[2] = static_cast<uchar>(qRed(p));
+    }
+}
+
+using RowConverter = void (*)(const uchar*, uchar*, int);
+
+// The formats whose rows can be read as they are; nullptr for the others.
+RowConverter directConverter(QImage::Format format) {
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return convertRgb32;
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        return convertBytes<4, 2, 1, 0>;
+    case QImage::Format_RGB888:
+        return convertBytes<3, 2, 1, 0>;
+    case QImage::Format_BGR888:
+        return [](const uchar* src, uchar* dst, int width) {
+            std::memcpy(dst, src, static_cast<size_t>(width) * 3);
+        };
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool cDIBSection::Create(int width, int height) {
+    ClearUp();
+    constexpr long long maxBytes = std::numeric_limits<int>::max();
+    if (width <= 0 || height <= 0 || (static_cast<long long>(width) * 3 + 3) > maxBytes)
+        return false;
+    const long long stride = (static_cast<long long>(width) * 3 + 3) & ~3LL;
+    if (stride * height > maxBytes)
+        return false;
+
+    m_info = BitmapInfoHeader{};
+    m_info.biWidth = width;
+    m_info.biHeight = height;
+    m_info.biSizeImage = static_cast<std::uint32_t>(stride * height);
+    // Not value-initialised: the conversion writes every byte once, and touching a large
+    // fresh buffer twice costs as much as the conversion itself.
+    m_bits.reset(new (std::nothrow) unsigned char[static_cast<size_t>(stride * height)]);
+    return m_bits != nullptr;
+}
+
+bool cDIBSection::CreateFromPicture(const QImage& picture) {
+    if (picture.isNull() || !Create(picture.width(), picture.height()))
+        return false;
+
+    const int width = Width();
+    const int height = Height();
+    const auto stride = static_cast<size_t>(BytesPerScanLine());
+    const size_t pixelBytes = static_cast<size_t>(width) * 3;
+    auto rowOf = [&](int y) { return m_bits.get() + static_cast<size_t>(height - 1 - y) * stride; };
+    auto finishRow = [&](uchar* dst) { std::fill(dst + pixelBytes, dst + stride, uchar{0}); };
+
+    if (RowConverter convert = directConverter(picture.format())) {
+        for (int y = 0; y < height; ++y) {
+            uchar* dst = rowOf(y);
+            convert(picture.constScanLine(y), dst, width);
+            finishRow(dst);
+        }
+        return true;
+    }
+
+    // Other formats go through Qt's converter a strip at a time, so the whole picture is
+    // still read once and the strip stays in the cache.
+    constexpr int stripRows = 32;
+    for (int top = 0; top < height; top += stripRows) {
+        const int rows = std::min(stripRows, height - top);
+        const QImage strip = picture.copy(0, top, width, rows).convertToFormat(QImage::Format_RGB32);
+        if (strip.isNull()) {
+            ClearUp();
+            return false;
+        }
+        for (int y = 0; y < rows; ++y) {
+            uchar* dst = rowOf(top + y);
+            convertRgb32(strip.constScanLine(y), dst, width);
+            finishRow(dst);
+        }
+    }
+    return true;
+}
+
+void cDIBSection::ClearUp() {
+    m_bits.reset();
+}

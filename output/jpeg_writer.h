@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/app_error.h"
+
+#include <QString>
+
+class cDIBSection;
+
+namespace mIntelJPEGLibrary {
+
+// What WriteJpegFile raises: the program's error (number 26001), plus the system's or the
+// encoder's own words for a message a user can act on.
+class JpegWriteError : public AppError {
+public:
+    JpegWriteError(const QString& description, QString reason);
+    const QString& reason() const noexcept { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
+// Writes `dib` as a baseline JFIF file of three components at `quality` (1-100), encoding
+// its bottom-up blue-green-red buffer in place.
+//
+// The file is written under a temporary name in the same folder and renamed over `path`
+// when complete; a file it replaces passes on its access and modification times and its
+// permission bits. On failure nothing at `path` changes and JpegWriteError (an AppError
+// numbered 26001, source "<executable>.mIntelJPEGLibrary") is raised with the description
+// "Failed to initialise the IJL library: <code>" or "Failed to save to JPG <code>": the
+// encoder's code (TurboJPEG's TJERR_*) when encoding fails, the system's error number when
+// the file cannot be written. An empty `dib` fails in the encoder.
+void WriteJpegFile(const cDIBSection& dib, const QString& path, int quality);
+
+} // namespace mIntelJPEGLibrary
