@@ -16,15 +16,13 @@ namespace {
 
 // Created on first use with the owner's rights only and removed at exit; never the
 // program's folder, which may be read-only or hold a file of the user's with that name.
-const QTemporaryDir& scannerFolder()
-{
+const QTemporaryDir& scannerFolder() {
     static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/glanzer-XXXXXX"));
     return folder;
 }
 
 // A message box with an OK button only, under the program's name.
-void tell(QWidget* parent, const QString& title, const QString& text)
-{
+void tell(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("scannerMessage"));
     box.exec();
@@ -32,19 +30,16 @@ void tell(QWidget* parent, const QString& title, const QString& text)
 
 } // namespace
 
-QString Form1::scannerTempFile() const
-{
+QString Form1::scannerTempFile() const {
     return QDir(scannerFolder().path()).filePath(QStringLiteral("Temp.bmp"));
 }
 
-void Form1::Option4_Click()
-{
+void Form1::Option4_Click() {
     if (const auto message = ScannerMessages::forSelection(Scanner::FTW_SelectDS()))
         tell(this, replogiciel, LookUpText(message->key, message->french));
 }
 
-bool Form1::OpenScanner()
-{
+bool Form1::OpenScanner() {
     if (Scanner::FTW_Open() == 0) {
         const ScannerMessage m = ScannerMessages::openFailed();
         tell(this, replogiciel, LookUpText(m.key, m.french));
@@ -59,8 +54,7 @@ bool Form1::OpenScanner()
     return true;
 }
 
-bool Form1::AcquireToFile(bool showInterface)
-{
+bool Form1::AcquireToFile(bool showInterface) {
     // A bitmap left by an earlier acquisition must not pass for this one's.
     const QString path = scannerTempFile();
     QFile::remove(path);

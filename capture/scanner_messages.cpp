@@ -4,23 +4,19 @@
 
 namespace ScannerMessages {
 
-ScannerMessage openFailed()
-{
+ScannerMessage openFailed() {
     return {QStringLiteral("F123"), QStringLiteral("Impossible d'ouvrir la source de donnée")};
 }
 
-ScannerMessage transferFailed()
-{
+ScannerMessage transferFailed() {
     return {QStringLiteral("F124"), QStringLiteral("Impossible d'initier le transfert")};
 }
 
-ScannerMessage cancelled()
-{
+ScannerMessage cancelled() {
     return {QStringLiteral("F125"), QStringLiteral("Acquisition annulée")};
 }
 
-std::optional<ScannerMessage> forSelection(long code)
-{
+std::optional<ScannerMessage> forSelection(long code) {
     switch (code) {
     case Scanner::selectOk:
         return std::nullopt;
@@ -33,8 +29,7 @@ std::optional<ScannerMessage> forSelection(long code)
     }
 }
 
-QString diskFull()
-{
+QString diskFull() {
     return QStringLiteral("Impossible d'enregistrer. disque plein ?");
 }
 

@@ -15,8 +15,7 @@ namespace Scanner {
 
 DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& current, QWidget* parent)
     : QDialog(parent)
-    , m_list(new QTreeWidget(this))
-{
+    , m_list(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("scannerSourceDialog"));
     setWindowTitle(QStringLiteral("Sélectionner la source"));
     m_list->setObjectName(QStringLiteral("deviceList"));
@@ -42,15 +41,13 @@ DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& cur
     resize(520, 240);
 }
 
-QString DeviceDialog::chosenName() const
-{
+QString DeviceDialog::chosenName() const {
     const QTreeWidgetItem* item = m_list->currentItem();
     return item ? item->text(2) : QString();
 }
 
 SettingsDialog::SettingsDialog(const QList<SettingChoice>& settings, QWidget* parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("scannerSettings"));
     setWindowTitle(QStringLiteral("Numériser"));
     auto* form = new QFormLayout;
@@ -83,8 +80,7 @@ SettingsDialog::SettingsDialog(const QList<SettingChoice>& settings, QWidget* pa
     layout->addWidget(buttons);
 }
 
-QStringList SettingsDialog::values() const
-{
+QStringList SettingsDialog::values() const {
     QStringList values;
     for (QWidget* editor : m_editors) {
         if (auto* spin = qobject_cast<QSpinBox*>(editor))
@@ -98,8 +94,7 @@ QStringList SettingsDialog::values() const
 ProgressDialog::ProgressDialog(QWidget* parent)
     : QDialog(parent)
     , m_label(new QLabel(this))
-    , m_bar(new QProgressBar(this))
-{
+    , m_bar(new QProgressBar(this)) {
     setObjectName(QStringLiteral("scannerProgress"));
     setWindowTitle(QStringLiteral("Acquisition"));
     m_label->setObjectName(QStringLiteral("page"));
@@ -114,14 +109,12 @@ ProgressDialog::ProgressDialog(QWidget* parent)
     resize(320, 110);
 }
 
-void ProgressDialog::setPage(int page)
-{
+void ProgressDialog::setPage(int page) {
     m_label->setText(QStringLiteral("Numérisation de la page %1…").arg(page));
     m_bar->setRange(0, 0);
 }
 
-void ProgressDialog::setProgress(qint64 done, qint64 total)
-{
+void ProgressDialog::setProgress(qint64 done, qint64 total) {
     if (total <= 0) {
         m_bar->setRange(0, 0);
         return;
@@ -131,8 +124,7 @@ void ProgressDialog::setProgress(qint64 done, qint64 total)
     m_bar->setValue(static_cast<int>(qMin<qint64>(1000, done * 1000 / total)));
 }
 
-void ProgressDialog::reject()
-{
+void ProgressDialog::reject() {
     emit cancelRequested();
 }
 

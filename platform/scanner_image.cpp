@@ -12,15 +12,14 @@ namespace Scanner {
 namespace {
 
 std::atomic<int> g_liveImages{0};
+std::atomic<int> g_madeImages{0};
 
-int bitsPerPixel(const PageLayout& layout)
-{
+int bitsPerPixel(const PageLayout& layout) {
     return layout.depth * (layout.channels == PageLayout::Channels::Rgb ? 3 : 1);
 }
 
 // The i-th sample of a line, scaled to 8 bits.
-std::uint8_t sample(const PageLayout& layout, std::span<const std::uint8_t> line, std::size_t i)
-{
+std::uint8_t sample(const PageLayout& layout, std::span<const std::uint8_t> line, std::size_t i) {
     switch (layout.depth) {
     case 1:
         return (line[i / 8] >> (7 - i % 8)) & 1 ? 255 : 0;
@@ -35,20 +34,17 @@ std::uint8_t sample(const PageLayout& layout, std::span<const std::uint8_t> line
     }
 }
 
-void put32(std::uint8_t* at, std::uint32_t value)
-{
+void put32(std::uint8_t* at, std::uint32_t value) {
     qToLittleEndian(value, at);
 }
 
-void put16(std::uint8_t* at, std::uint16_t value)
-{
+void put16(std::uint8_t* at, std::uint16_t value) {
     qToLittleEndian(value, at);
 }
 
 } // namespace
 
-bool PageLayout::valid() const
-{
+bool PageLayout::valid() const {
     if (depth != 1 && depth != 8 && depth != 16)
         return false;
     if (width <= 0 || bytesPerLine <= 0)
@@ -56,23 +52,24 @@ bool PageLayout::valid() const
     return static_cast<long long>(width) * bitsPerPixel(*this) <= 8LL * bytesPerLine;
 }
 
-Image::Image()
-{
+Image::Image() {
     ++g_liveImages;
+    ++g_madeImages;
 }
 
-Image::~Image()
-{
+Image::~Image() {
     --g_liveImages;
 }
 
-int Image::liveCount()
-{
+int Image::liveCount() {
     return g_liveImages;
 }
 
-void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::span<std::uint8_t> bgr)
-{
+int Image::madeCount() {
+    return g_madeImages;
+}
+
+void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::span<std::uint8_t> bgr) {
     const auto width = static_cast<std::size_t>(layout.width);
     if (layout.channels == PageLayout::Channels::Gray) {
         for (std::size_t x = 0; x < width; ++x) {
@@ -91,13 +88,11 @@ void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::sp
     }
 }
 
-std::size_t bmpRowBytes(int width)
-{
+std::size_t bmpRowBytes(int width) {
     return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
 }
 
-bool writeBmp(const Image& image, QIODevice& out)
-{
+bool writeBmp(const Image& image, QIODevice& out) {
     const PageLayout& layout = image.layout;
     const std::size_t rowBytes = bmpRowBytes(layout.width);
     const std::size_t pixelBytes = rowBytes * static_cast<std::size_t>(image.height);

@@ -37,8 +37,10 @@ struct Image {
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    // Images alive in the program, to check every page is released.
+    // Images alive in the program, to check every page is released, and images made
+    // since the program started.
     static int liveCount();
+    static int madeCount();
 };
 
 // Turns one scanned line into blue-green-red bytes (3 per pixel). A 1-bit grey sample of

@@ -45,8 +45,7 @@ constexpr OfferedSetting offeredSettings[] = {
 constexpr std::size_t readSlice = 1 << 20;
 constexpr std::size_t scratchBytes = 32 * 1024;
 
-SANE_Int findOption(SANE_Handle handle, const char* name)
-{
+SANE_Int findOption(SANE_Handle handle, const char* name) {
     for (SANE_Int i = 1;; ++i) {
         const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, i);
         if (d == nullptr)
@@ -56,22 +55,19 @@ SANE_Int findOption(SANE_Handle handle, const char* name)
     }
 }
 
-bool isChangeable(const SANE_Option_Descriptor* d)
-{
+bool isChangeable(const SANE_Option_Descriptor* d) {
     return SANE_OPTION_IS_ACTIVE(d->cap) && SANE_OPTION_IS_SETTABLE(d->cap) && d->size > 0 &&
            (d->type == SANE_TYPE_STRING || d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED);
 }
 
-QString numberText(const SANE_Option_Descriptor* d, SANE_Word word)
-{
+QString numberText(const SANE_Option_Descriptor* d, SANE_Word word) {
     if (d->type == SANE_TYPE_FIXED)
         return QString::number(SANE_UNFIX(word));
     return QString::number(word);
 }
 
 // The option's value as text, empty when it cannot be read.
-QString optionText(SANE_Handle handle, SANE_Int index, const SANE_Option_Descriptor* d)
-{
+QString optionText(SANE_Handle handle, SANE_Int index, const SANE_Option_Descriptor* d) {
     std::vector<char> value(static_cast<std::size_t>(d->size) + 1, '\0');
     if (sane_control_option(handle, index, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
         return {};
@@ -82,8 +78,7 @@ QString optionText(SANE_Handle handle, SANE_Int index, const SANE_Option_Descrip
     return numberText(d, word);
 }
 
-std::optional<SettingChoice> readSetting(SANE_Handle handle, const OfferedSetting& offered)
-{
+std::optional<SettingChoice> readSetting(SANE_Handle handle, const OfferedSetting& offered) {
     const SANE_Int index = findOption(handle, offered.name);
     if (index < 0)
         return std::nullopt;
@@ -110,8 +105,7 @@ std::optional<SettingChoice> readSetting(SANE_Handle handle, const OfferedSettin
     return s;
 }
 
-void applySetting(SANE_Handle handle, const QByteArray& name, const QString& text)
-{
+void applySetting(SANE_Handle handle, const QByteArray& name, const QString& text) {
     const SANE_Int index = findOption(handle, name.constData());
     if (index < 0)
         return;
@@ -135,8 +129,7 @@ void applySetting(SANE_Handle handle, const QByteArray& name, const QString& tex
     sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &word, nullptr);
 }
 
-double resolutionOf(SANE_Handle handle)
-{
+double resolutionOf(SANE_Handle handle) {
     const SANE_Int index = findOption(handle, SANE_NAME_SCAN_RESOLUTION);
     if (index < 0)
         return 0;
@@ -147,8 +140,7 @@ double resolutionOf(SANE_Handle handle)
 }
 
 // A document feeder holds several pages; a flatbed would scan the same one forever.
-bool isFeederSource(SANE_Handle handle)
-{
+bool isFeederSource(SANE_Handle handle) {
     const SANE_Int index = findOption(handle, SANE_NAME_SCAN_SOURCE);
     if (index < 0)
         return false;
@@ -159,8 +151,7 @@ bool isFeederSource(SANE_Handle handle)
     return false;
 }
 
-std::optional<PageLayout> layoutOf(const SANE_Parameters& p)
-{
+std::optional<PageLayout> layoutOf(const SANE_Parameters& p) {
     if (!p.last_frame || (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB))
         return std::nullopt;
     PageLayout layout;
@@ -183,20 +174,16 @@ public:
     Transfer(SANE_Handle handle, QWidget* owner, QMap<QByteArray, QString>& remembered)
         : m_handle(handle)
         , m_owner(owner)
-        , m_remembered(remembered)
-    {
-    }
+        , m_remembered(remembered) {}
 
-    ~Transfer() override
-    {
+    ~Transfer() override {
         stopReading();
         sane_cancel(m_handle);
     }
 
     State state() const { return m_state; }
 
-    void showSettings()
-    {
+    void showSettings() {
         QList<SettingChoice> settings;
         for (const OfferedSetting& offered : offeredSettings)
             if (auto s = readSetting(m_handle, offered))
@@ -218,8 +205,7 @@ public:
 
     // Starts the next page. False, with the state Ended (feeder empty) or Failed, when
     // the scanner cannot deliver one.
-    bool startPage()
-    {
+    bool startPage() {
         // Backends refuse to read options while scanning.
         m_feeder = isFeederSource(m_handle);
         const double dotsPerInch = resolutionOf(m_handle);
@@ -242,7 +228,8 @@ public:
         m_image = std::make_unique<Image>();
         m_image->layout = *layout;
         m_image->dotsPerInch = dotsPerInch;
-        m_expected = p.lines > 0 ? static_cast<std::size_t>(p.bytes_per_line) * static_cast<std::size_t>(p.lines) : 0;
+        m_expected =
+            p.lines > 0 ? static_cast<std::size_t>(p.bytes_per_line) * static_cast<std::size_t>(p.lines) : 0;
         m_filled = 0;
         try {
             m_image->data.resize(m_expected);
@@ -268,8 +255,7 @@ public:
     }
 
     // The page read, once State::PageReady; the state moves on to Delivered.
-    ImageHandle takePage()
-    {
+    ImageHandle takePage() {
         m_state = State::Delivered;
         return std::move(m_image);
     }
@@ -278,15 +264,13 @@ public:
 
     // Lets events run until the page being read is complete, cancelled or failed, or
     // until this transfer is gone.
-    static void waitWhileBusy(const QPointer<Transfer>& transfer)
-    {
+    static void waitWhileBusy(const QPointer<Transfer>& transfer) {
         while (transfer && (transfer->m_state == State::Reading || transfer->m_state == State::Configuring))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
 private:
-    void showProgress()
-    {
+    void showProgress() {
         if (!m_progress) {
             m_progress = std::make_unique<ProgressDialog>(m_owner);
             m_progress->setWindowModality(Qt::WindowModal);
@@ -302,8 +286,7 @@ private:
     }
 
     // Room to read into: the page's own buffer while it has some, else the scratch.
-    std::span<std::uint8_t> room()
-    {
+    std::span<std::uint8_t> room() {
         std::vector<std::uint8_t>& data = m_image->data;
         if (m_filled < data.size())
             return {data.data() + m_filled, std::min(data.size() - m_filled, readSlice)};
@@ -313,8 +296,7 @@ private:
 
     // Counts `length` bytes just read into `into`; bytes beyond the page's expected size
     // (a scanner that did not know its height) are appended.
-    void keep(std::span<std::uint8_t> into, std::size_t length)
-    {
+    void keep(std::span<std::uint8_t> into, std::size_t length) {
         if (into.data() == m_scratch.data())
             m_image->data.insert(m_image->data.end(), m_scratch.begin(),
                                  m_scratch.begin() + static_cast<std::ptrdiff_t>(length));
@@ -322,8 +304,7 @@ private:
     }
 
     // Non-blocking path, on the UI thread.
-    void readAvailable()
-    {
+    void readAvailable() {
         std::size_t turn = 0;
         while (turn < readSlice) {
             const std::span<std::uint8_t> into = room();
@@ -344,8 +325,7 @@ private:
 
     // Worker path: blocking reads on a thread of its own; the UI thread only learns the
     // count so far and the end.
-    void readBlocking()
-    {
+    void readBlocking() {
         SANE_Status status = SANE_STATUS_GOOD;
         try {
             while (status == SANE_STATUS_GOOD) {
@@ -356,24 +336,24 @@ private:
                     keep(into, static_cast<std::size_t>(length));
                 m_shared.store(m_filled);
                 if (!m_progressPosted.exchange(true))
-                    QMetaObject::invokeMethod(this, [this] { showWorkerProgress(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this] { showWorkerProgress(); }, Qt::QueuedConnection);
             }
         } catch (const std::bad_alloc&) {
             sane_cancel(m_handle);
             status = SANE_STATUS_NO_MEM;
         }
-        QMetaObject::invokeMethod(this, [this, status] { finishPage(status); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, status] { finishPage(status); }, Qt::QueuedConnection);
     }
 
-    void showWorkerProgress()
-    {
+    void showWorkerProgress() {
         m_progressPosted = false;
         if (m_state == State::Reading)
             m_progress->setProgress(static_cast<qint64>(m_shared.load()), static_cast<qint64>(m_expected));
     }
 
-    void stopReading()
-    {
+    void stopReading() {
         if (m_worker.joinable()) {
             sane_cancel(m_handle);
             m_worker.join();
@@ -381,8 +361,7 @@ private:
         m_notifier.reset();
     }
 
-    void finishPage(SANE_Status status)
-    {
+    void finishPage(SANE_Status status) {
         if (m_worker.joinable())
             m_worker.join();
         m_notifier.reset();
@@ -427,12 +406,9 @@ class Library : public QObject {
 public:
     explicit Library(QWidget* owner)
         : QObject(owner)
-        , owner(owner)
-    {
-    }
+        , owner(owner) {}
 
-    ~Library() override
-    {
+    ~Library() override {
         transfer.reset();
         device.reset();
         sane_exit();
@@ -449,8 +425,7 @@ QPointer<Library> g_library;
 
 } // namespace
 
-long FTW_Init(QWidget* owner, int)
-{
+long FTW_Init(QWidget* owner, int) {
     delete g_library;
     SANE_Int version = 0;
     if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
@@ -459,8 +434,7 @@ long FTW_Init(QWidget* owner, int)
     return 0;
 }
 
-long FTW_SelectDS()
-{
+long FTW_SelectDS() {
     if (!g_library)
         return selectFailed;
     const SANE_Device** devices = nullptr;
@@ -483,8 +457,7 @@ long FTW_SelectDS()
     return selectOk;
 }
 
-long FTW_Open()
-{
+long FTW_Open() {
     if (!g_library)
         return 0;
     // A source already in use by an acquisition cannot be opened a second time.
@@ -502,17 +475,15 @@ long FTW_Open()
     return 1;
 }
 
-long FTW_Acq_Init()
-{
+long FTW_Acq_Init() {
     if (!g_library || !g_library->device)
         return 0;
-    g_library->transfer = std::make_unique<Transfer>(g_library->device.get(), g_library->owner,
-                                                     g_library->remembered);
+    g_library->transfer =
+        std::make_unique<Transfer>(g_library->device.get(), g_library->owner, g_library->remembered);
     return 1;
 }
 
-long FTW_Acq_Go(bool showInterface, int)
-{
+long FTW_Acq_Go(bool showInterface, int) {
     if (!g_library || !g_library->transfer)
         return 0;
     if (showInterface) {
@@ -522,8 +493,7 @@ long FTW_Acq_Go(bool showInterface, int)
     return g_library->transfer->startPage() ? 1 : 0;
 }
 
-long FTW_MustWait(long& status)
-{
+long FTW_MustWait(long& status) {
     status = 1;
     if (!g_library || !g_library->transfer)
         return 0;
@@ -539,8 +509,7 @@ long FTW_MustWait(long& status)
     }
 }
 
-long FTW_Acq_GetImage(ImageHandle& image, long& morePages)
-{
+long FTW_Acq_GetImage(ImageHandle& image, long& morePages) {
     morePages = 0;
     if (!g_library || !g_library->transfer)
         return 0;
@@ -555,8 +524,7 @@ long FTW_Acq_GetImage(ImageHandle& image, long& morePages)
     return 1;
 }
 
-long FTW_BMP_SaveImage(const ImageHandle& image, const QString& path)
-{
+long FTW_BMP_SaveImage(const ImageHandle& image, const QString& path) {
     if (!image || image->height <= 0)
         return 1;
     QSaveFile file(path);
@@ -569,8 +537,7 @@ long FTW_BMP_SaveImage(const ImageHandle& image, const QString& path)
     return file.commit() ? 0 : 1;
 }
 
-void FTW_Close()
-{
+void FTW_Close() {
     if (!g_library)
         return;
     g_library->transfer.reset();

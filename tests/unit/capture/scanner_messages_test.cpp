@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(ScannerMessages, EachSelectionResultHasItsMessage)
-{
+TEST(ScannerMessages, EachSelectionResultHasItsMessage) {
     struct Case {
         long code;
         const char* key;
@@ -26,10 +25,10 @@ TEST(ScannerMessages, EachSelectionResultHasItsMessage)
     }
 }
 
-TEST(ScannerMessages, AcquisitionTextsAreTheProgramsOwn)
-{
+TEST(ScannerMessages, AcquisitionTextsAreTheProgramsOwn) {
     EXPECT_EQ(ScannerMessages::openFailed().key, QStringLiteral("F123"));
-    EXPECT_EQ(ScannerMessages::openFailed().french, QStringLiteral("Impossible d'ouvrir la source de donnée"));
+    EXPECT_EQ(ScannerMessages::openFailed().french,
+              QStringLiteral("Impossible d'ouvrir la source de donnée"));
     EXPECT_EQ(ScannerMessages::transferFailed().key, QStringLiteral("F124"));
     EXPECT_EQ(ScannerMessages::transferFailed().french, QStringLiteral("Impossible d'initier le transfert"));
     EXPECT_EQ(ScannerMessages::cancelled().key, QStringLiteral("F125"));

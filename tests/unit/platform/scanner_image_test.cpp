@@ -12,15 +12,13 @@ using Scanner::PageLayout;
 
 namespace {
 
-std::vector<std::uint8_t> bgrOf(const PageLayout& layout, const std::vector<std::uint8_t>& line)
-{
+std::vector<std::uint8_t> bgrOf(const PageLayout& layout, const std::vector<std::uint8_t>& line) {
     std::vector<std::uint8_t> bgr(static_cast<std::size_t>(layout.width) * 3, 0xEE);
     Scanner::toBgr(layout, line, bgr);
     return bgr;
 }
 
-PageLayout layout(PageLayout::Channels channels, int depth, int width, int bytesPerLine)
-{
+PageLayout layout(PageLayout::Channels channels, int depth, int width, int bytesPerLine) {
     PageLayout l;
     l.channels = channels;
     l.depth = depth;
@@ -31,8 +29,7 @@ PageLayout layout(PageLayout::Channels channels, int depth, int width, int bytes
 
 } // namespace
 
-TEST(ScannerImage, LinesBecomeBlueGreenRed)
-{
+TEST(ScannerImage, LinesBecomeBlueGreenRed) {
     using C = PageLayout::Channels;
     const std::uint16_t grey16[2] = {0x1300, 0xFFFF};
     std::vector<std::uint8_t> grey16Bytes(4);
@@ -49,19 +46,24 @@ TEST(ScannerImage, LinesBecomeBlueGreenRed)
     };
     const Case cases[] = {
         {"grey 8", layout(C::Gray, 8, 2, 2), {0x00, 0x80}, {0, 0, 0, 0x80, 0x80, 0x80}},
-        {"grey 16 rounds to 8 bits", layout(C::Gray, 16, 2, 4), grey16Bytes, {0x13, 0x13, 0x13, 0xFF, 0xFF, 0xFF}},
+        {"grey 16 rounds to 8 bits",
+         layout(C::Gray, 16, 2, 4),
+         grey16Bytes,
+         {0x13, 0x13, 0x13, 0xFF, 0xFF, 0xFF}},
         // Line art: a set bit is black; the row's spare bits are ignored.
         {"line art", layout(C::Gray, 1, 3, 1), {0b1010'1111}, {0, 0, 0, 255, 255, 255, 0, 0, 0}},
         {"colour 8 swaps to BGR", layout(C::Rgb, 8, 1, 3), {1, 2, 3}, {3, 2, 1}},
         {"colour 16", layout(C::Rgb, 16, 1, 6), rgb16Bytes, {0x31, 0x80, 0x00}},
-        {"colour 1: a set bit is full intensity", layout(C::Rgb, 1, 2, 1), {0b1001'1100}, {0, 0, 255, 255, 255, 255}},
+        {"colour 1: a set bit is full intensity",
+         layout(C::Rgb, 1, 2, 1),
+         {0b1001'1100},
+         {0, 0, 255, 255, 255, 255}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(bgrOf(c.layout, c.line), c.bgr) << c.name;
 }
 
-TEST(ScannerImage, OnlyLayoutsWithRoomForTheirPixelsAreValid)
-{
+TEST(ScannerImage, OnlyLayoutsWithRoomForTheirPixelsAreValid) {
     using C = PageLayout::Channels;
     EXPECT_TRUE(layout(C::Rgb, 8, 10, 30).valid());
     EXPECT_TRUE(layout(C::Gray, 1, 9, 2).valid());
@@ -71,8 +73,7 @@ TEST(ScannerImage, OnlyLayoutsWithRoomForTheirPixelsAreValid)
     EXPECT_FALSE(layout(C::Gray, 8, 0, 10).valid());
 }
 
-TEST(ScannerImage, BmpIsBottomUpWithPaddedRows)
-{
+TEST(ScannerImage, BmpIsBottomUpWithPaddedRows) {
     Scanner::Image image;
     image.layout = layout(PageLayout::Channels::Rgb, 8, 1, 3);
     image.height = 2;

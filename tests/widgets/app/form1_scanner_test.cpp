@@ -20,19 +20,34 @@
 
 #include <gtest/gtest.h>
 
+#include <sane/sane.h>
+
+#include <dlfcn.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
 #include <ostream>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out)
-{
+inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 QT_END_NAMESPACE
 
 namespace {
+
+// SANE's test backend leaks its picture buffer when a scan ends early, and sane_exit
+// unloads it, so the leak checker could not tell whose memory that was. Kept loaded, it
+// is named and tests/lsan.supp passes over it.
+const bool testBackendPinned = [] {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&sane_init), &info) == 0)
+        return false;
+    const QString backend =
+        QFileInfo(QString::fromLocal8Bit(info.dli_fname)).path() + QStringLiteral("/sane/libsane-test.so.1");
+    return dlopen(backend.toLocal8Bit().constData(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+}();
 
 // A private SANE configuration: the fixture's test backend with some lines of the test
 // backend's own configuration added (later lines win). SANE reads SANE_CONFIG_DIR once per
@@ -40,8 +55,7 @@ namespace {
 // reads the files afresh.
 class SaneConfig {
 public:
-    explicit SaneConfig(const QStringList& extra = {}, const QString& fixture = QStringLiteral("test"))
-    {
+    explicit SaneConfig(const QStringList& extra = {}, const QString& fixture = QStringLiteral("test")) {
         static QTemporaryDir dir;
         qputenv("SANE_CONFIG_DIR", dir.path().toUtf8());
         const QString from = TestEnv::fixturesDir() + QStringLiteral("/scanner/") + fixture;
@@ -55,16 +69,14 @@ public:
     }
 };
 
-QPushButton* buttonLabelled(QWidget* window, const QString& text)
-{
+QPushButton* buttonLabelled(QWidget* window, const QString& text) {
     for (QPushButton* b : window->findChildren<QPushButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
 }
 
-QWidget* shownWindow(const QString& objectName)
-{
+QWidget* shownWindow(const QString& objectName) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->objectName() == objectName)
             return w;
@@ -78,21 +90,18 @@ public:
     // An action returns true once its dialog is dealt with.
     using Action = std::function<bool(QWidget*)>;
 
-    User()
-    {
+    User() {
         connect(&m_timer, &QTimer::timeout, this, &User::look);
         m_timer.start(5);
     }
 
-    User& then(const QString& dialog, Action action)
-    {
+    User& then(const QString& dialog, Action action) {
         m_steps.push_back({dialog, std::move(action)});
         return *this;
     }
 
     // Clicks the button labelled `text` of the dialog.
-    User& click(const QString& dialog, const QString& text)
-    {
+    User& click(const QString& dialog, const QString& text) {
         return then(dialog, [text](QWidget* w) {
             QPushButton* b = buttonLabelled(w, text);
             if (b == nullptr)
@@ -107,8 +116,7 @@ public:
     bool done() const { return m_steps.empty(); }
 
 private:
-    void look()
-    {
+    void look() {
         if (QWidget* box = shownWindow(QStringLiteral("scannerMessage"))) {
             auto* message = qobject_cast<QMessageBox*>(box);
             messages << message->text();
@@ -131,8 +139,7 @@ private:
 };
 
 // Sets a choice of the device's settings dialog, then starts the scan.
-User::Action scanWith(const QString& setting, const QString& value)
-{
+User::Action scanWith(const QString& setting, const QString& value) {
     return [setting, value](QWidget* w) {
         auto* combo = w->findChild<QComboBox*>(setting);
         if (combo == nullptr || combo->findText(value) < 0)
@@ -144,8 +151,7 @@ User::Action scanWith(const QString& setting, const QString& value)
 }
 
 // Clicks Cancel on the progress dialog once it shows page `page`.
-User::Action cancelOnPage(int page)
-{
+User::Action cancelOnPage(int page) {
     return [page](QWidget* w) {
         const QString label = w->findChild<QLabel*>(QStringLiteral("page"))->text();
         if (!label.contains(QStringLiteral("page %1…").arg(page)))
@@ -156,8 +162,7 @@ User::Action cancelOnPage(int page)
 }
 
 // Decodes an image file with ImageMagick, independent of the program.
-QImage decoded(const QByteArray& bytes, const QString& format)
-{
+QImage decoded(const QByteArray& bytes, const QString& format) {
     QProcess convert;
     convert.start(QStringLiteral("convert"), {format + QStringLiteral(":-"), QStringLiteral("png:-")});
     convert.write(bytes);
@@ -167,18 +172,16 @@ QImage decoded(const QByteArray& bytes, const QString& format)
 }
 
 // The page scanimage gets from the test backend configured now.
-QImage scanimagePage()
-{
+QImage scanimagePage() {
     QProcess scan;
-    scan.start(QStringLiteral("scanimage"), {QStringLiteral("-d"), QStringLiteral("test:0"),
-                                             QStringLiteral("--format=pnm")});
+    scan.start(QStringLiteral("scanimage"),
+               {QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--format=pnm")});
     scan.waitForFinished(60000);
     return decoded(scan.readAllStandardOutput(), QStringLiteral("pnm"));
 }
 
 // Where two pictures of the same size first differ, to make a failure readable.
-QString firstDifference(const QImage& a, const QImage& b)
-{
+QString firstDifference(const QImage& a, const QImage& b) {
     for (int y = 0; y < std::min(a.height(), b.height()); ++y)
         for (int x = 0; x < std::min(a.width(), b.width()); ++x)
             if (a.pixel(x, y) != b.pixel(x, y))
@@ -192,10 +195,12 @@ QString firstDifference(const QImage& a, const QImage& b)
 
 class ScannerTest : public ::testing::Test {
 protected:
-    void SetUp() override { QFile::remove(RegistryAccess::defaultFilePath()); }
+    void SetUp() override {
+        ASSERT_TRUE(testBackendPinned);
+        QFile::remove(RegistryAccess::defaultFilePath());
+    }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (form)
             QFile::remove(form->scannerTempFile());
         form.reset();
@@ -204,8 +209,7 @@ protected:
     }
 
     // The program started with the SANE configuration now in force.
-    Form1& start()
-    {
+    Form1& start() {
         form = std::make_unique<Form1>();
         form->Form_Load();
         form->Option4->setChecked(true);
@@ -213,8 +217,7 @@ protected:
     }
 
     // What the capture tick does with the scanner option, up to the file it loads.
-    bool acquire(bool showInterface = true)
-    {
+    bool acquire(bool showInterface = true) {
         return form->OpenScanner() && form->AcquireToFile(showInterface);
     }
 
@@ -223,8 +226,7 @@ protected:
     std::unique_ptr<Form1> form;
 };
 
-TEST_F(ScannerTest, SourceDialogListsTheTestDevicesAndKeepsTheChoice)
-{
+TEST_F(ScannerTest, SourceDialogListsTheTestDevicesAndKeepsTheChoice) {
     SaneConfig config;
     start();
     User user;
@@ -258,8 +260,7 @@ TEST_F(ScannerTest, SourceDialogListsTheTestDevicesAndKeepsTheChoice)
     EXPECT_TRUE(form->Option4->isChecked());
 }
 
-TEST_F(ScannerTest, NoDeviceReportsTheSelectionError)
-{
+TEST_F(ScannerTest, NoDeviceReportsTheSelectionError) {
     SaneConfig config({}, QStringLiteral("none"));
     start();
     User user;
@@ -268,8 +269,7 @@ TEST_F(ScannerTest, NoDeviceReportsTheSelectionError)
 }
 
 // Each format the backend sends becomes the same picture scanimage writes, in a 24-bit BMP.
-TEST_F(ScannerTest, OnePageMatchesScanimageInEveryFormat)
-{
+TEST_F(ScannerTest, OnePageMatchesScanimageInEveryFormat) {
     struct Case {
         const char* name;
         QStringList config;
@@ -310,45 +310,45 @@ TEST_F(ScannerTest, OnePageMatchesScanimageInEveryFormat)
     }
 }
 
-TEST_F(ScannerTest, FeederPagesComeOneAfterTheOtherAndAreAllReleased)
-{
-    SaneConfig config({"read-limit true", "read-limit-size 4096", "read-delay true", "read-delay-duration 10000"});
+TEST_F(ScannerTest, FeederPagesComeOneAfterTheOtherAndAreAllReleased) {
+    SaneConfig config(
+        {"read-limit true", "read-limit-size 4096", "read-delay true", "read-delay-duration 10000"});
     start();
     User user;
-    int lastPageSeen = 0;
-    user.then(QStringLiteral("scannerSettings"), scanWith(QStringLiteral("source"), "Automatic Document Feeder"))
-        .then(QStringLiteral("scannerProgress"), [&lastPageSeen](QWidget* w) {
-            const QString label = w->findChild<QLabel*>(QStringLiteral("page"))->text();
-            lastPageSeen = std::max(lastPageSeen, label.section(u' ', 4, 4).chopped(1).toInt());
-            return false;
-        });
+    user.then(QStringLiteral("scannerSettings"),
+              scanWith(QStringLiteral("source"), "Automatic Document Feeder"));
+    const int madeBefore = Scanner::Image::madeCount();
     ASSERT_TRUE(acquire());
     // The test backend's feeder holds ten sheets.
-    EXPECT_EQ(lastPageSeen, 10);
+    EXPECT_EQ(Scanner::Image::madeCount() - madeBefore, 10);
     EXPECT_TRUE(user.messages.isEmpty());
     EXPECT_EQ(form->presencecapture, QStringLiteral("1"));
     EXPECT_EQ(QImage(form->scannerTempFile()).size(), scanimagePage().size());
     EXPECT_EQ(Scanner::Image::liveCount(), 0);
 }
 
-TEST_F(ScannerTest, CancelOnTheFourthSheetKeepsTheThird)
-{
-    SaneConfig config({"read-limit true", "read-limit-size 2048", "read-delay true", "read-delay-duration 20000"});
+TEST_F(ScannerTest, CancelOnTheFourthSheetKeepsTheThird) {
+    SaneConfig config(
+        {"read-limit true", "read-limit-size 2048", "read-delay true", "read-delay-duration 20000"});
     start();
     User user;
-    user.then(QStringLiteral("scannerSettings"), scanWith(QStringLiteral("source"), "Automatic Document Feeder"))
+    user.then(QStringLiteral("scannerSettings"),
+              scanWith(QStringLiteral("source"), "Automatic Document Feeder"))
         .then(QStringLiteral("scannerProgress"), cancelOnPage(4));
+    const int madeBefore = Scanner::Image::madeCount();
     ASSERT_TRUE(acquire());
     EXPECT_TRUE(user.done());
+    // Three sheets delivered and the fourth, cut short, thrown away.
+    EXPECT_EQ(Scanner::Image::madeCount() - madeBefore, 4);
     EXPECT_TRUE(user.messages.isEmpty());
     EXPECT_EQ(form->presencecapture, QStringLiteral("1"));
     EXPECT_FALSE(QImage(form->scannerTempFile()).isNull());
     EXPECT_EQ(Scanner::Image::liveCount(), 0);
 }
 
-TEST_F(ScannerTest, CancelDuringTheScanOrInTheSettingsLeavesNothing)
-{
-    SaneConfig config({"read-limit true", "read-limit-size 1024", "read-delay true", "read-delay-duration 20000"});
+TEST_F(ScannerTest, CancelDuringTheScanOrInTheSettingsLeavesNothing) {
+    SaneConfig config(
+        {"read-limit true", "read-limit-size 1024", "read-delay true", "read-delay-duration 20000"});
     for (const bool inSettings : {false, true}) {
         SCOPED_TRACE(inSettings ? "settings" : "scan");
         start();
@@ -371,12 +371,11 @@ TEST_F(ScannerTest, CancelDuringTheScanOrInTheSettingsLeavesNothing)
     }
 }
 
-TEST_F(ScannerTest, ASlowScanKeepsTheEventLoopRunning)
-{
+TEST_F(ScannerTest, ASlowScanKeepsTheEventLoopRunning) {
     for (const QStringList& mode : {QStringList(), QStringList({"non-blocking true", "select-fd true"})}) {
-        SaneConfig config(
-            QStringList({"read-limit true", "read-limit-size 1024", "read-delay true", "read-delay-duration 100000"}) +
-            mode);
+        SaneConfig config(QStringList({"read-limit true", "read-limit-size 1024", "read-delay true",
+                                       "read-delay-duration 100000"}) +
+                          mode);
         start();
         User user;
         user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"));
@@ -395,8 +394,7 @@ TEST_F(ScannerTest, ASlowScanKeepsTheEventLoopRunning)
     }
 }
 
-TEST_F(ScannerTest, AnUnwritableTemporaryFileIsReported)
-{
+TEST_F(ScannerTest, AnUnwritableTemporaryFileIsReported) {
     SaneConfig config;
     start();
     // A folder in the file's place cannot be replaced, even by root.
@@ -413,8 +411,7 @@ TEST_F(ScannerTest, AnUnwritableTemporaryFileIsReported)
     EXPECT_EQ(QDir(QFileInfo(form->scannerTempFile()).path()).entryList(QDir::Files), QStringList());
 }
 
-TEST_F(ScannerTest, ADeviceGoneBeforeOpeningIsReported)
-{
+TEST_F(ScannerTest, ADeviceGoneBeforeOpeningIsReported) {
     SaneConfig config;
     start();
     User user;
@@ -433,8 +430,7 @@ TEST_F(ScannerTest, ADeviceGoneBeforeOpeningIsReported)
 }
 
 // A backend failing in the middle of a page, or sending frames we cannot assemble.
-TEST_F(ScannerTest, BackendFaultsEndTheAcquisitionCleanly)
-{
+TEST_F(ScannerTest, BackendFaultsEndTheAcquisitionCleanly) {
     struct Case {
         const char* name;
         QStringList config;
@@ -443,9 +439,15 @@ TEST_F(ScannerTest, BackendFaultsEndTheAcquisitionCleanly)
     };
     const Case cases[] = {
         {"I/O error on read", {"read-status-code \"SANE_STATUS_IO_ERROR\""}, true, "Acquisition annulée"},
-        {"jam on read, no settings dialog", {"read-status-code \"SANE_STATUS_JAMMED\""}, false, "Acquisition annulée"},
+        {"jam on read, no settings dialog",
+         {"read-status-code \"SANE_STATUS_JAMMED\""},
+         false,
+         "Acquisition annulée"},
         {"three-pass frames", {"three-pass true"}, true, "Acquisition annulée"},
-        {"three-pass frames, no settings dialog", {"three-pass true"}, false, "Impossible d'initier le transfert"},
+        {"three-pass frames, no settings dialog",
+         {"three-pass true"},
+         false,
+         "Impossible d'initier le transfert"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
