@@ -145,6 +145,17 @@ public:
     bool setScrollRanges();
 
     // --- Members added by the capture and viewer code ---
+    // Keys held anywhere on the desktop; Timer2 runs only while one is down.
+    class SystemKeys* systemKeys = nullptr;
+    // Twips the picture moves for one unit of HScroll1 and VScroll1 (more than one for
+    // pictures too large for the bars' 16-bit values).
+    int hScrollTwipsPerStep = 1;
+    int vScrollTwipsPerStep = 1;
+    void setUpViewer();
+    void HScroll1_Change();
+    void VScroll1_Change();
+    // A click on the picture: the full-screen view.
+    void Picture1_Click();
 
     // --- Members added by the region overlay code ---
 

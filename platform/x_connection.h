@@ -1,0 +1,22 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+// The X connection Qt opened for the application, shared by the platform's X11 code.
+namespace XConnection {
+
+// Qt's connection, or null when the application does not run on an X display (offscreen).
+xcb_connection_t* get();
+
+// The first screen's root window, or 0 without a connection.
+xcb_window_t root(xcb_connection_t* connection);
+
+// Every xcb reply is malloc'ed and freed with free().
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+} // namespace XConnection

@@ -1,0 +1,50 @@
+#include "viewer/form4.h"
+
+#include "platform/twips.h"
+#include "viewer/fitting.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+Form4::Form4(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool) {
+    setObjectName(QStringLiteral("Form4"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Form4::showPicture(const QImage& picture) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->geometry() : QRect();
+    setGeometry(area);
+    showFullScreen();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    m_canvas = QImage(area.size(), QImage::Format_RGB32);
+    m_canvas.fill(palette().color(QPalette::Window));
+    const double perPixel = Twips::perPixel();
+    const std::optional<Fitting::Placement> placement =
+        Fitting::place(picture.width() * perPixel, picture.height() * perPixel, area.width() * perPixel,
+                       area.height() * perPixel);
+    if (placement && !picture.isNull()) {
+        QPainter painter(&m_canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF target(placement->x / perPixel, placement->y / perPixel, placement->width / perPixel,
+                            placement->height / perPixel);
+        painter.drawImage(target, picture, QRectF(0, 0, picture.width(), placement->sourceHeight / perPixel));
+    }
+    update();
+    QApplication::restoreOverrideCursor();
+}
+
+void Form4::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_canvas);
+}
+
+void Form4::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    close();
+}
