@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "platform/scanner.h"
+#include "viewer/picture_box.h"
 
 #include "tests/support/test_env.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -222,6 +224,14 @@ protected:
     }
 
     bool tempFileExists() const { return QFile::exists(form->scannerTempFile()); }
+
+    // A whole scanner capture, as the toolbar starts it: the command, then the delay's
+    // ticks until the delay timer stops.
+    void captureFromScanner() {
+        form->show();
+        form->capture();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form->Timer1->isActive(); }, 60000));
+    }
 
     std::unique_ptr<Form1> form;
 };
@@ -462,6 +472,118 @@ TEST_F(ScannerTest, BackendFaultsEndTheAcquisitionCleanly) {
         EXPECT_FALSE(tempFileExists());
         EXPECT_EQ(Scanner::Image::liveCount(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScannerTest, TheCaptureTickShowsThePageAndDeletesTheFile) {
+    SaneConfig config;
+    start();
+    User user;
+    user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"));
+    captureFromScanner();
+    EXPECT_TRUE(user.done());
+    EXPECT_TRUE(user.messages.isEmpty());
+    const QImage shown = form->Picture1->picture().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = scanimagePage();
+    EXPECT_EQ(shown.size(), expected.size());
+    EXPECT_EQ(firstDifference(shown, expected), QString());
+    EXPECT_EQ(form->presencecapture, QStringLiteral("1"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(tempFileExists());
+    EXPECT_FALSE(
+        QFileInfo(form->scannerTempFile()).absolutePath().startsWith(QCoreApplication::applicationDirPath()));
+}
+
+TEST_F(ScannerTest, TheCaptureTickShowsTheLastSheetOfTheFeeder) {
+    SaneConfig config;
+    start();
+    User user;
+    user.then(QStringLiteral("scannerSettings"),
+              scanWith(QStringLiteral("source"), "Automatic Document Feeder"));
+    const int madeBefore = Scanner::Image::madeCount();
+    captureFromScanner();
+    EXPECT_EQ(Scanner::Image::madeCount() - madeBefore, 10);
+    EXPECT_EQ(Scanner::Image::liveCount(), 0);
+    EXPECT_EQ(form->Picture1->picture().size(), scanimagePage().size());
+    EXPECT_EQ(form->presencecapture, QStringLiteral("1"));
+    EXPECT_FALSE(tempFileExists());
+}
+
+// Every failing road ends with its message, an empty viewer, the flag at "0" and no file.
+TEST_F(ScannerTest, AFailedScannerCaptureLeavesTheViewerEmpty) {
+    struct Case {
+        const char* name;
+        QStringList config;
+        User::Action settings;
+        User::Action progress;
+        bool folderInTheWay;
+        const char* message;
+    };
+    const QStringList slow = {"read-limit true", "read-limit-size 1024", "read-delay true",
+                              "read-delay-duration 20000"};
+    const Case cases[] = {
+        {"cancel during the scan", slow, scanWith(QStringLiteral("mode"), "Color"), cancelOnPage(1), false,
+         "Acquisition annulée"},
+        {"cancel in the settings",
+         {},
+         [](QWidget* w) {
+             buttonLabelled(w, QStringLiteral("Annuler"))->click();
+             return true;
+         },
+         nullptr,
+         false,
+         "Acquisition annulée"},
+        {"error mid-page",
+         {"read-status-code \"SANE_STATUS_IO_ERROR\""},
+         scanWith(QStringLiteral("mode"), "Color"),
+         nullptr,
+         false,
+         "Acquisition annulée"},
+        {"unwritable temporary file",
+         {},
+         scanWith(QStringLiteral("mode"), "Color"),
+         nullptr,
+         true,
+         "Impossible d'enregistrer. disque plein ?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaneConfig config(c.config);
+        start();
+        if (c.folderInTheWay) {
+            ASSERT_TRUE(QDir().mkpath(form->scannerTempFile()));
+        }
+        form->Picture1->setPicture(QImage(10, 10, QImage::Format_RGB32));
+        User user;
+        user.then(QStringLiteral("scannerSettings"), c.settings);
+        if (c.progress)
+            user.then(QStringLiteral("scannerProgress"), c.progress);
+        captureFromScanner();
+        EXPECT_EQ(user.messages, QStringList({QString::fromUtf8(c.message)}));
+        EXPECT_TRUE(form->Picture1->picture().isNull());
+        EXPECT_EQ(form->presencecapture, QStringLiteral("0"));
+        EXPECT_TRUE(form->isVisible());
+        if (c.folderInTheWay) {
+            EXPECT_TRUE(QDir(form->scannerTempFile()).removeRecursively());
+        }
+        EXPECT_FALSE(QFileInfo::exists(form->scannerTempFile()));
+        EXPECT_EQ(Scanner::Image::liveCount(), 0);
+    }
+}
+
+TEST_F(ScannerTest, ASourceThatCannotBeOpenedKeepsTheFlag) {
+    SaneConfig config({}, QStringLiteral("none"));
+    start();
+    form->presencecapture = QStringLiteral("1");
+    User user;
+    captureFromScanner();
+    EXPECT_EQ(user.messages, QStringList({"Impossible d'ouvrir la source de donnée"}));
+    EXPECT_TRUE(form->Picture1->picture().isNull());
+    EXPECT_EQ(form->presencecapture, QStringLiteral("1"));
+    EXPECT_TRUE(form->isVisible());
 }
 
 } // namespace
