@@ -1,8 +1,8 @@
 #include "platform/scanner_image.h"
 
-#include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -92,7 +92,7 @@ std::size_t bmpRowBytes(int width) {
     return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
 }
 
-bool writeBmp(const Image& image, QIODevice& out) {
+bool writeBmp(const Image& image, const ByteSink& write) {
     const PageLayout& layout = image.layout;
     const std::size_t rowBytes = bmpRowBytes(layout.width);
     const std::size_t pixelBytes = rowBytes * static_cast<std::size_t>(image.height);
@@ -114,19 +114,26 @@ bool writeBmp(const Image& image, QIODevice& out) {
     const auto pixelsPerMetre = static_cast<std::uint32_t>(std::lround(image.dotsPerInch / 0.0254));
     put32(header + 38, pixelsPerMetre);
     put32(header + 42, pixelsPerMetre);
-    if (out.write(reinterpret_cast<const char*>(header), headerBytes) != static_cast<qint64>(headerBytes))
+    if (!write(header))
         return false;
 
-    // Bottom-up: the last scanned line comes first.
-    std::vector<std::uint8_t> row(rowBytes, 0);
+    // Bottom-up: the last scanned line comes first. Rows go out a batch at a time, so a
+    // page never needs a second copy of itself.
+    constexpr std::size_t batchBytes = 256 * 1024;
+    const std::size_t rowsPerBatch = std::max<std::size_t>(1, batchBytes / rowBytes);
+    std::vector<std::uint8_t> batch(rowsPerBatch * rowBytes, 0);
     const auto lineBytes = static_cast<std::size_t>(layout.bytesPerLine);
+    std::size_t filled = 0;
     for (int y = image.height - 1; y >= 0; --y) {
         const std::span<const std::uint8_t> line(image.data.data() + static_cast<std::size_t>(y) * lineBytes,
                                                  lineBytes);
-        toBgr(layout, line, row);
-        if (out.write(reinterpret_cast<const char*>(row.data()), static_cast<qint64>(rowBytes)) !=
-            static_cast<qint64>(rowBytes))
-            return false;
+        toBgr(layout, line, std::span(batch).subspan(filled, rowBytes));
+        filled += rowBytes;
+        if (filled == batch.size() || y == 0) {
+            if (!write(std::span(batch).first(filled)))
+                return false;
+            filled = 0;
+        }
     }
     return true;
 }

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
-
-class QIODevice;
 
 namespace Scanner {
 
@@ -25,12 +27,26 @@ struct PageLayout {
     bool valid() const;
 };
 
+// Leaves bytes added by resize() unset: a page's buffer is filled by the scanner before
+// anything reads it, and zeroing a page first costs as much as receiving it.
+template <class T> struct UninitialisedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UninitialisedAllocator<U>; };
+    UninitialisedAllocator() = default;
+    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+
+    template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <class U, class... Args> void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using PageBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 // One acquired page: its layout, its complete lines and its resolution.
 struct Image {
     PageLayout layout;
     int height = 0;
     double dotsPerInch = 0;
-    std::vector<std::uint8_t> data;
+    PageBytes data;
 
     Image();
     ~Image();
@@ -47,8 +63,10 @@ struct Image {
 // 1 is black; a 1-bit colour sample of 1 is full intensity.
 void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::span<std::uint8_t> bgr);
 
-// Writes `image` as a 24-bit bottom-up BMP. False when the device refuses a write.
-bool writeBmp(const Image& image, QIODevice& out);
+// Writes `image` as a 24-bit bottom-up BMP through `write`, in pieces of a few hundred
+// kilobytes at most. False as soon as `write` fails.
+using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
+bool writeBmp(const Image& image, const ByteSink& write);
 
 // The number of bytes a 24-bit BMP row of `width` pixels takes, padded to 4 bytes.
 std::size_t bmpRowBytes(int width);

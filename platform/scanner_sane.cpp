@@ -1,10 +1,10 @@
+#include "platform/atomic_file.h"
 #include "platform/scanner.h"
 #include "platform/scanner_dialogs.h"
 
 #include <QCoreApplication>
 #include <QMap>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -240,8 +240,9 @@ public:
             return false;
         }
         m_state = State::Reading;
-        showProgress();
 
+        // Reading starts first: the worker's news arrives through the event loop, after
+        // the progress dialog exists.
         SANE_Int fd = -1;
         if (sane_set_io_mode(m_handle, SANE_TRUE) == SANE_STATUS_GOOD &&
             sane_get_select_fd(m_handle, &fd) == SANE_STATUS_GOOD) {
@@ -251,6 +252,7 @@ public:
             sane_set_io_mode(m_handle, SANE_FALSE);
             m_worker = std::thread([this] { readBlocking(); });
         }
+        showProgress();
         return true;
     }
 
@@ -287,7 +289,7 @@ private:
 
     // Room to read into: the page's own buffer while it has some, else the scratch.
     std::span<std::uint8_t> room() {
-        std::vector<std::uint8_t>& data = m_image->data;
+        PageBytes& data = m_image->data;
         if (m_filled < data.size())
             return {data.data() + m_filled, std::min(data.size() - m_filled, readSlice)};
         m_scratch.resize(scratchBytes);
@@ -527,14 +529,13 @@ long FTW_Acq_GetImage(ImageHandle& image, long& morePages) {
 long FTW_BMP_SaveImage(const ImageHandle& image, const QString& path) {
     if (!image || image->height <= 0)
         return 1;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFile file(path);
+    if (!file.open())
         return 1;
-    if (!writeBmp(*image, file)) {
-        file.cancelWriting();
-        return 1;
-    }
-    return file.commit() ? 0 : 1;
+    const bool written = writeBmp(*image, [&file](std::span<const std::uint8_t> bytes) {
+        return file.write(bytes.data(), bytes.size());
+    });
+    return written && file.commit() ? 0 : 1;
 }
 
 void FTW_Close() {

@@ -1,6 +1,6 @@
 #include "platform/scanner_image.h"
 
-#include <QBuffer>
+#include <QByteArray>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -79,10 +79,11 @@ TEST(ScannerImage, BmpIsBottomUpWithPaddedRows) {
     image.height = 2;
     image.dotsPerInch = 254;
     image.data = {10, 20, 30, 40, 50, 60};
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(Scanner::writeBmp(image, out));
-    const QByteArray b = out.data();
+    QByteArray b;
+    ASSERT_TRUE(Scanner::writeBmp(image, [&b](std::span<const std::uint8_t> bytes) {
+        b.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        return true;
+    }));
     ASSERT_EQ(b.size(), 54 + 2 * 4);
     EXPECT_EQ(b.left(2), QByteArray("BM"));
     EXPECT_EQ(qFromLittleEndian<quint32>(b.constData() + 2), 62u);
