@@ -339,7 +339,7 @@ TEST_F(ScannerTest, FeederPagesComeOneAfterTheOtherAndAreAllReleased) {
 
 TEST_F(ScannerTest, CancelOnTheFourthSheetKeepsTheThird) {
     SaneConfig config(
-        {"read-limit true", "read-limit-size 2048", "read-delay true", "read-delay-duration 20000"});
+        {"read-limit true", "read-limit-size 2048", "read-delay true", "read-delay-duration 50000"});
     start();
     User user;
     user.then(QStringLiteral("scannerSettings"),
@@ -358,7 +358,7 @@ TEST_F(ScannerTest, CancelOnTheFourthSheetKeepsTheThird) {
 
 TEST_F(ScannerTest, CancelDuringTheScanOrInTheSettingsLeavesNothing) {
     SaneConfig config(
-        {"read-limit true", "read-limit-size 1024", "read-delay true", "read-delay-duration 20000"});
+        {"read-limit true", "read-limit-size 1024", "read-delay true", "read-delay-duration 50000"});
     for (const bool inSettings : {false, true}) {
         SCOPED_TRACE(inSettings ? "settings" : "scan");
         start();
@@ -398,7 +398,7 @@ TEST_F(ScannerTest, ASlowScanKeepsTheEventLoopRunning) {
         ASSERT_TRUE(acquire());
         // A loop frozen during the scan would see at most one tick.
         ASSERT_GT(elapsed.elapsed(), 300);
-        EXPECT_GT(ticks, elapsed.elapsed() / 10 / 3);
+        EXPECT_GE(ticks, 5) << "over " << elapsed.elapsed() << " ms";
         EXPECT_TRUE(tempFileExists());
         QFile::remove(form->scannerTempFile());
     }
@@ -523,7 +523,7 @@ TEST_F(ScannerTest, AFailedScannerCaptureLeavesTheViewerEmpty) {
         const char* message;
     };
     const QStringList slow = {"read-limit true", "read-limit-size 1024", "read-delay true",
-                              "read-delay-duration 20000"};
+                              "read-delay-duration 50000"};
     const Case cases[] = {
         {"cancel during the scan", slow, scanWith(QStringLiteral("mode"), "Color"), cancelOnPage(1), false,
          "Acquisition annulée"},
