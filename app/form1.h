@@ -160,10 +160,20 @@ public:
     // --- Members added by the region overlay code ---
 
     // --- Members added by the output code ---
+    // The save dialog's filter entry chosen last time, counted from 1; kept for the next save.
+    int saveFilterIndex = 1;
+    // Shows why a file could not be written.
+    void showSaveFailure(const QString& file, const QString& reason);
 
     // --- Members added by the mail code ---
 
     // --- Members added by the language code ---
+    // The language file; looked up beside the program, then in the data folders, when left empty.
+    QString languageFile;
+    // Loads into List2 the entries of the language selected in List1.
+    void valeur();
+    // Selects entry `index` of List1 (as a click on it would), which loads its entries.
+    void selectLanguage(int index);
 
     // --- Members added by the about code ---
 

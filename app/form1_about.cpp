@@ -1,3 +1,17 @@
 #include "app/form1.h"
 
-void Form1::showAbout() {}
+#include "about/frm_about.h"
+
+// One About box at a time: a second "A propos" brings the open one to the front.
+void Form1::showAbout() {
+    if (frmAbout) {
+        frmAbout->show();
+        frmAbout->raise();
+        frmAbout->activateWindow();
+        return;
+    }
+    auto* about = new ::frmAbout(replogiciel, this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    frmAbout = about;
+    about->show();
+}

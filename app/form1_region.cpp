@@ -1,5 +1,33 @@
 #include "app/form1.h"
 
+#include "capture/form2.h"
+#include "capture/grabbing.h"
+#include "viewer/picture_box.h"
+
+#include <utility>
+
 // Region capture: the overlay over a frozen picture of the screen.
 
-void Form1::showRegionOverlay() {}
+void Form1::showRegionOverlay() {
+    // Held keys re-arm the capture while the overlay is open; a second one would lie unseen
+    // under the first, so the one on screen stays the only one.
+    if (Form2 && Form2->isVisible()) {
+        Form2->raise();
+        return;
+    }
+    QImage frozen = Module1::GrabScreen();
+    if (frozen.isNull()) {
+        // Nothing to select from: bring the window back rather than leave the program unseen.
+        show();
+        return;
+    }
+    auto* overlay = new ::Form2(std::move(frozen), this);
+    Form2 = overlay;
+    connect(overlay, &::Form2::cropped, this, [this](const QImage& crop) {
+        Picture1->setPicture(crop);
+        setScrollRanges();
+        // Shown before the overlay closes, so the program is never left without a window.
+        show();
+    });
+    overlay->show();
+}

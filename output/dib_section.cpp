@@ -3,9 +3,10 @@
 #include <QRgb>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace {
 
@@ -21,7 +22,20 @@ template <int Step, int Blue, int Green, int Red> void convertBytes(const uchar*
 
 void convertRgb32(const uchar* src, uchar* dst, int width) {
     const auto* pixels = reinterpret_cast<const QRgb*>(src);
-    for (int x = 0; x < width; ++x, dst += 3) {
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight pixels into three 64-bit words: this loop bounds the JPEG save of a large screen.
+        for (; x + 8 <= width; x += 8, dst += 24) {
+            std::uint64_t p[8];
+            for (int i = 0; i < 8; ++i)
+                p[i] = pixels[x + i] & 0xFFFFFF;
+            const std::uint64_t words[3] = {p[0] | p[1] << 24 | p[2] << 48,
+                                            p[2] >> 16 | p[3] << 8 | p[4] << 32 | p[5] << 56,
+                                            p[5] >> 8 | p[6] << 16 | p[7] << 40};
+            std::memcpy(dst, words, sizeof words);
+        }
+    }
+    for (; x < width; ++x, dst += 3) {
         const QRgb p = pixels[x];
         dst[0] = static_cast<uchar>(qBlue(p));
         dst[1] = static_cast<uchar>(qGreen(p));
@@ -68,9 +82,9 @@ bool cDIBSection::Create(int width, int height) {
     m_info.biWidth = width;
     m_info.biHeight = height;
     m_info.biSizeImage = static_cast<std::uint32_t>(stride * height);
-    // Not value-initialised: the conversion writes every byte once, and touching a large
-    // fresh buffer twice costs as much as the conversion itself.
-    m_bits.reset(new (std::nothrow) unsigned char[static_cast<size_t>(stride * height)]);
+    // Not cleared: the conversion writes every byte once, and touching a large fresh buffer
+    // twice costs as much as the conversion itself.
+    m_bits = LargeBuffer::allocate(static_cast<size_t>(stride * height));
     return m_bits != nullptr;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/large_buffer.h"
+
 #include <QImage>
 
 #include <cstdint>
-#include <memory>
 
 // The header that describes a DIB's pixels, as a BMP file carries it.
 struct BitmapInfoHeader {
@@ -53,5 +54,5 @@ public:
 
 private:
     BitmapInfoHeader m_info;
-    std::unique_ptr<unsigned char[]> m_bits;
+    LargeBuffer::Pointer m_bits;
 };

@@ -1,0 +1,5 @@
+#include "about/version_line.h"
+
+QString versionLine(int major, int minor, int revision) {
+    return QStringLiteral("Version %1.%2.%3").arg(major).arg(minor).arg(revision);
+}

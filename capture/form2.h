@@ -1,0 +1,48 @@
+#pragma once
+
+#include "capture/rubber_band.h"
+
+#include <QImage>
+#include <QWidget>
+
+class QRegion;
+
+// The region overlay: a borderless window over the whole screen showing a frozen picture of
+// it, one picture pixel per device pixel, on which the user drags a rectangle with the mouse.
+// A release copies that rectangle out of the frozen picture (never from the live screen, and
+// never with the band in it), puts it on the clipboard, hands it over and closes the overlay,
+// which then deletes itself.
+class Form2 : public QWidget {
+    Q_OBJECT
+public:
+    // `frozen` is the whole root window in device pixels; the overlay covers the screen from 0, 0
+    // with it.
+    explicit Form2(QImage frozen, QWidget* parent = nullptr);
+
+    const QImage& frozenPicture() const { return m_frozen; }
+
+    RubberBand Shape1;     // the band, in device pixels
+    QImage P;              // the crop of the last release
+    bool dragging = false; // from a press to the next release
+
+signals:
+    // The selection is over: `crop` is already on the clipboard. The overlay closes next.
+    void cropped(const QImage& crop);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPoint devicePoint(const QMouseEvent* event) const;
+    // The window area the band's outline covers, in logical pixels.
+    QRegion outline(const RubberBand& band) const;
+    // Puts `band` in place of the current one and repaints where either outline lies.
+    void setBand(const RubberBand& band);
+
+    QImage m_frozen;
+    bool m_clipboardEmptied = false;
+    bool m_finished = false;
+};

@@ -1,0 +1,47 @@
+#include "capture/rubber_band.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace RubberBandRules {
+
+RubberBand press(RubberBand band, QPoint at) {
+    band.left = at.x();
+    band.top = at.y();
+    band.visible = true;
+    return band;
+}
+
+bool moveActs(Qt::MouseButtons buttons, bool dragging) {
+    return dragging && buttons == Qt::LeftButton;
+}
+
+RubberBand stretch(RubberBand band, QPoint at) {
+    // In 64 bits and capped, so a far pointer cannot overflow the rule.
+    const auto extent = [](int from, int to) {
+        const qint64 difference = qint64(to) - from;
+        return difference > 1 ? int(std::min<qint64>(difference, std::numeric_limits<int>::max())) : 1;
+    };
+    band.width = extent(band.left, at.x());
+    band.height = extent(band.top, at.y());
+    return band;
+}
+
+QRect cropRect(const RubberBand& band, QSize picture) {
+    if (picture.isEmpty())
+        return {};
+    const QRect cut = band.rect().intersected(QRect(QPoint(0, 0), picture));
+    if (!cut.isEmpty())
+        return cut;
+    return {std::clamp(band.left, 0, picture.width() - 1), std::clamp(band.top, 0, picture.height() - 1), 1,
+            1};
+}
+
+QPoint toDevicePixels(QPointF logical, qreal devicePixelRatio) {
+    // nearbyint rounds in the default mode, to nearest with ties to even.
+    return {int(std::nearbyint(logical.x() * devicePixelRatio)),
+            int(std::nearbyint(logical.y() * devicePixelRatio))};
+}
+
+} // namespace RubberBandRules

@@ -1,0 +1,63 @@
+#include "lang/key_table.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Lang {
+
+namespace {
+
+constexpr std::array<KeyText, 38> table = {{
+    {u"F100", KeyUse::Form1, u"Fichier"},
+    {u"F101", KeyUse::Form1, u"Enregistrer"},
+    {u"F102", KeyUse::Form1, u"Imprimer"},
+    {u"F103", KeyUse::Form1, u"Quitter"},
+    {u"F104", KeyUse::Form1, u"Aide"},
+    {u"F105", KeyUse::Form1, u"A propos"},
+    {u"F106", KeyUse::Form1, u"Captures"},
+    {u"F107", KeyUse::Form1, u"Visualisation de la Capture"},
+    {u"F108", KeyUse::Form1, u"Type de captures"},
+    {u"F109", KeyUse::Form1, u"Capture d'écran (Tout ce qui est visible à l'écran)"},
+    {u"F110", KeyUse::Form1, u"Capture de la fenêtre active (Fenêtre en cours d'utilisation)"},
+    {u"F111", KeyUse::Form1, u"Capture d'une région de la fenêtre"},
+    {u"F112", KeyUse::Form1, u"Commencer la capture"},
+    {u"F113", KeyUse::Form1, u"Effacer la Capture"},
+    {u"F114", KeyUse::Form1, u"Enregistrer la capture"},
+    {u"F115", KeyUse::Form1, u"Imprimer la capture"},
+    {u"F116", KeyUse::Form1, u"Langue"},
+    {u"F117", KeyUse::Message, u"Voulez-vous quitter ?"},
+    {u"F118", KeyUse::Message, u"Confirmation"},
+    {u"F119", KeyUse::Form3, u"Options"},
+    {u"F120", KeyUse::Form3, u"Commandes clavier pour Capture   :"},
+    {u"F121", KeyUse::Dialogs, u"Annuler"},
+    {u"F122", KeyUse::Form1, u"Capture par acquisition"},
+    {u"F123", KeyUse::Message, u"Impossible d'ouvrir la source de donnée"},
+    {u"F124", KeyUse::Message, u"Impossible d'initier le transfert"},
+    {u"F125", KeyUse::Message, u"Acquisition annulée"},
+    {u"F126", KeyUse::Message, u"L'utilisateur a annulé !"},
+    {u"F127", KeyUse::Message, u"Une erreur twain est survenue !"},
+    {u"F128", KeyUse::Message, u"Erreur inatendue !"},
+    {u"F129", KeyUse::Form3, u"Paramètres Mail"},
+    {u"F130", KeyUse::Form3, u"Serveur SMTP"},
+    {u"F131", KeyUse::Form3, u"Adresse Mail de l'expéditeur (De)"},
+    {u"F132", KeyUse::Form1, u"Envoyer la capture par mail"},
+    {u"F133", KeyUse::Form5, u"Nom de la capture :"},
+    {u"F134", KeyUse::Form5, u"Destinataire (A) :"},
+    {u"F135", KeyUse::Form5, u"Objet :"},
+    {u"F136", KeyUse::Form5, u"Envoyer"},
+    {u"F137", KeyUse::Message, u"Entrer les options !"},
+}};
+
+} // namespace
+
+std::span<const KeyText> keyTable() {
+    return table;
+}
+
+QString builtInText(QStringView key) {
+    const auto found =
+        std::find_if(table.begin(), table.end(), [key](const KeyText& k) { return k.key == key; });
+    return found == table.end() ? QString() : found->french.toString();
+}
+
+} // namespace Lang

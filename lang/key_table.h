@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <span>
+
+// The translatable texts: each key, where its text goes and its built-in French text.
+namespace Lang {
+
+enum class KeyUse {
+    Form1,   // a text of the main window, set by its `langage`
+    Form3,   // a text of the options dialog
+    Form5,   // a text of the send-mail dialog
+    Dialogs, // a text of both the options and the send-mail dialogs
+    Message, // a message, looked up when it is shown
+};
+
+struct KeyText {
+    QStringView key;
+    KeyUse use;
+    QStringView french;
+};
+
+// "F100" to "F137", in order.
+std::span<const KeyText> keyTable();
+
+// The built-in French text of `key`; empty for a key that is not in the table.
+QString builtInText(QStringView key);
+
+} // namespace Lang

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The save dialog's filter entries, in the order shown; an entry's 1-based position is the
+// filter index that selects the format.
+QStringList saveFilters();
+
+// Where the GIF goes: `path` with its last four characters replaced by ".gif" (so
+// "x.bmp" and "x.gif" give "x.gif", and "Sans_Nom" gives "Sans.gif"). None when `path` is
+// shorter than four characters.
+std::optional<QString> gifPathFor(const QString& path);
+
+// A file that could not be written, and the system's reason.
+struct SaveFailure {
+    QString file;
+    QString reason;
+};
+
+// Writes `capture` to `path` in the format of filter entry `filterIndex`: 1 BMP, 2 the BMP
+// at `path` then a GIF at gifPathFor(path), 3 JPEG at quality 90. The path is used as it
+// is; no extension is added. A null capture or another index writes nothing. A GIF path that
+// cannot be formed ends after the BMP with no failure. Returns the first write that failed.
+std::optional<SaveFailure> saveCapture(const QImage& capture, const QString& path, int filterIndex);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+// Memory for large pixel buffers. Blocks of a few megabytes are asked of the system in huge
+// pages where it offers them (Linux transparent huge pages, "madvise" mode): on these virtual
+// machines touching a fresh 24 MB buffer one 4 KiB page at a time takes some 170 ms, with
+// huge pages about 5 ms. The contents start undefined.
+namespace LargeBuffer {
+
+struct Deleter {
+    void operator()(unsigned char* bytes) const;
+};
+using Pointer = std::unique_ptr<unsigned char[], Deleter>;
+
+// `bytes` bytes, or null when the memory cannot be had.
+Pointer allocate(std::size_t bytes);
+
+} // namespace LargeBuffer

@@ -1,0 +1,90 @@
+// Saving a real grab of the X screen through the save dialog on a real X server, with the
+// file name typed by real key events.
+#include "app/form1.h"
+#include "tests/unit/output/image_tools.h"
+#include "viewer/picture_box.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+// Calls `act` once the save dialog is up and has the keyboard focus.
+void whenDialogIsUp(std::function<void(QFileDialog*)> act) {
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if ((dialog != nullptr && dialog->isActiveWindow()) || clock->elapsed() > 10000) {
+            poll->stop();
+            poll->deleteLater();
+            delete clock;
+            if (dialog != nullptr)
+                act(dialog);
+        }
+    });
+    poll->start(50);
+}
+
+TEST(SaveOnX, TypedNameInTheDialogSavesTheGrabAsJpeg) {
+    // Something on the screen besides the desktop: our window and a clock.
+    Form1 form;
+    form.Form_Load();
+    form.show();
+    QProcess clock;
+    clock.start(QStringLiteral("xclock"), {QStringLiteral("-geometry"), QStringLiteral("300x300+50+50")});
+    ASSERT_TRUE(clock.waitForStarted());
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    // The screen as the X server holds it, read by ImageMagick's own grabber.
+    const QImage grab = ImageTools::parsePpm(ImageTools::run(
+        QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                   QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("ppm:-")}));
+    clock.terminate();
+    clock.waitForFinished();
+    ASSERT_EQ(grab.size(), QSize(1920, 1080));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ma capture.jpg"));
+    form.Picture1->setPicture(grab);
+    form.presencecapture = QStringLiteral("1");
+
+    bool seen = false;
+    whenDialogIsUp([&](QFileDialog* dialog) {
+        seen = true;
+        dialog->selectNameFilter(dialog->nameFilters().value(2));
+        // The name field has the focus and holds "Sans_Nom": replace it as a user would.
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), path});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    });
+    form.save();
+    ASSERT_TRUE(seen) << "the save dialog did not come up";
+
+    ASSERT_TRUE(QFile::exists(path));
+    const QImage decoded = ImageTools::decodeWithDjpeg(path);
+    ASSERT_EQ(decoded.size(), grab.size());
+    const double db = ImageTools::psnr(grab, decoded);
+    std::printf("X screen grab saved as JPEG: PSNR %.2f dB\n", db);
+    EXPECT_GE(db, 30.0);
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+#include "about/frm_about.h"
+#include "about/link_label.h"
+#include "app/form1.h"
+#include "platform/registry.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Receives what the About box asks the desktop to open.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// Records every message box that shows and answers it with its OK button.
+class MessageBoxWatch : public QObject {
+public:
+    MessageBoxWatch() { qApp->installEventFilter(this); }
+    ~MessageBoxWatch() override { qApp->removeEventFilter(this); }
+    QStringList shown; // "title|text|icon"
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            shown << box->windowTitle() + u'|' + box->text() + u'|' + QString::number(box->icon());
+            QTimer::singleShot(0, box, [box] {
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                ok != nullptr ? ok->click() : box->reject();
+            });
+        }
+        return false;
+    }
+};
+
+class AboutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QCoreApplication::setApplicationName(QStringLiteral("Glanzer"));
+        QFile::remove(RegistryAccess::defaultFilePath());
+    }
+    void TearDown() override { QFile::remove(RegistryAccess::defaultFilePath()); }
+};
+
+TEST_F(AboutTest, ShowsNameVersionDescriptionAndLinks) {
+    frmAbout about(QStringLiteral("Glanzer"));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("Glanzer"));
+    EXPECT_EQ(about.lblTitle->text(), QStringLiteral("Glanzer"));
+    EXPECT_EQ(about.lblTitle->font().pointSize(), 24);
+    EXPECT_TRUE(about.lblTitle->font().bold());
+    EXPECT_EQ(about.lblVersion->text(), QStringLiteral("Version " GLANZER_PROJECT_VERSION));
+    EXPECT_FALSE(about.lblDescription->text().isEmpty());
+    EXPECT_EQ(about.Label6->text(), QStringLiteral("Site Web : https://www.glanzer.example"));
+    EXPECT_EQ(about.Label1->text(), QStringLiteral("E-Mail :  contact@glanzer.example"));
+    for (QLabel* link : {static_cast<QLabel*>(about.Label6), static_cast<QLabel*>(about.Label1)}) {
+        EXPECT_TRUE(link->font().bold());
+        EXPECT_TRUE(link->font().underline());
+        EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    }
+    EXPECT_EQ(about.cmdSysInfo->text(), QStringLiteral("&Infos système..."));
+    EXPECT_TRUE(about.cmdOK->isDefault());
+    EXPECT_FALSE(about.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(about.windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    about.show();
+    EXPECT_EQ(about.minimumSize(), about.maximumSize());
+    // cmdSysInfo sits under OK; the etched rule lies between the links and the buttons.
+    EXPECT_GT(about.cmdSysInfo->y(), about.cmdOK->y());
+    ASSERT_NE(about.Line1[0], nullptr);
+    ASSERT_NE(about.Line1[1], nullptr);
+    const QPoint grey = about.Line1[0]->mapTo(&about, QPoint(0, 0));
+    const QPoint white = about.Line1[1]->mapTo(&about, QPoint(0, 0));
+    EXPECT_EQ(grey.y(), white.y());
+    EXPECT_EQ(about.Line1[0]->height(), 1);
+    EXPECT_EQ(about.Line1[1]->height(), 2);
+    EXPECT_GT(grey.y(), about.Label1->geometry().bottom());
+    EXPECT_LT(grey.y(), about.cmdOK->y());
+    // Drawn over the white line, so the top pixel is grey and the one below white.
+    const QImage image = about.grab().toImage();
+    const int x = about.width() / 2;
+    EXPECT_EQ(QColor(image.pixel(x, grey.y())), QColor(Qt::gray));
+    EXPECT_EQ(QColor(image.pixel(x, grey.y() + 1)), QColor(Qt::white));
+}
+
+TEST_F(AboutTest, TitleIsTheProductNameItIsGiven) {
+    frmAbout about(QStringLiteral("Produit"));
+    EXPECT_EQ(about.lblTitle->text(), QStringLiteral("Produit"));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("Glanzer"));
+}
+
+TEST_F(AboutTest, LinksAskTheDesktopToOpenTheMakersAddresses) {
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &sink, "open");
+    frmAbout about(QStringLiteral("Glanzer"));
+    about.show();
+    QTest::mouseClick(about.Label6, Qt::LeftButton);
+    QTest::mouseClick(about.Label1, Qt::LeftButton);
+    // Neither another button nor a release outside the label is a click.
+    QTest::mouseClick(about.Label6, Qt::RightButton);
+    QTest::mousePress(about.Label1, Qt::LeftButton);
+    QTest::mouseRelease(about.Label1, Qt::LeftButton, {}, QPoint(-5, -5));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    EXPECT_EQ(sink.opened, QList<QUrl>({QUrl(QStringLiteral("https://www.glanzer.example")),
+                                        QUrl(QStringLiteral("mailto:contact@glanzer.example"))}));
+}
+
+TEST_F(AboutTest, OkEnterAndEscapeCloseIt) {
+    enum class Way { Click, Enter, Escape };
+    for (Way way : {Way::Click, Way::Enter, Way::Escape}) {
+        QPointer<frmAbout> about = new frmAbout(QStringLiteral("Glanzer"));
+        about->setAttribute(Qt::WA_DeleteOnClose);
+        about->show();
+        if (way == Way::Click)
+            QTest::mouseClick(about->cmdOK, Qt::LeftButton);
+        else
+            QTest::keyClick(about->lblTitle, way == Way::Enter ? Qt::Key_Return : Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(about.isNull()) << static_cast<int>(way);
+        delete about;
+    }
+}
+
+TEST_F(AboutTest, MainWindowShowsOneModelessAboutBox) {
+    Form1 form;
+    form.Form_Load();
+    form.show();
+    form.ap->trigger();
+    QPointer<QWidget> first = form.frmAbout;
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), form.replogiciel);
+    EXPECT_FALSE(first->findChild<QLabel*>(QStringLiteral("picIcon"))->pixmap().isNull());
+
+    form.showAbout();
+    EXPECT_EQ(form.frmAbout, first);
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        open += w->isVisible() && w->objectName() == u"frmAbout";
+    EXPECT_EQ(open, 1);
+
+    QTest::mouseClick(first->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(form.frmAbout.isNull());
+    form.showAbout();
+    ASSERT_FALSE(form.frmAbout.isNull());
+    EXPECT_TRUE(form.frmAbout->isVisible());
+    form.frmAbout->close();
+}
+
+// "&Infos système..." with the two values of the settings store and the programs on PATH set
+// by each case. Every program is a small script that notes its own name in a log.
+class SysInfoTest : public AboutTest {
+protected:
+    void SetUp() override {
+        AboutTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(QStringLiteral("path"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("tools"));
+        m_savedPath = qgetenv("PATH");
+        qputenv("PATH", dir("path").toUtf8());
+    }
+    void TearDown() override {
+        qputenv("PATH", m_savedPath);
+        AboutTest::TearDown();
+    }
+
+    QString dir(const char* sub) const { return m_dir.path() + u'/' + QLatin1String(sub); }
+    QString log() const { return m_dir.path() + QStringLiteral("/started.log"); }
+
+    // A script that appends `name` to the log; executable unless told otherwise.
+    void writeProgram(const QString& path, const QString& name, bool executable = true) const {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\necho %1 >> '%2'\n").arg(name, log()).toUtf8());
+        file.close();
+        QFile::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (executable)
+            p |= QFileDevice::ExeOwner;
+        file.setPermissions(p);
+    }
+
+    // The settings file as raw bytes, so a value can hold what the store's writer never writes.
+    static void writeStore(const QByteArray& program, const QByteArray& folder) {
+        QByteArray text;
+        if (!program.isNull())
+            text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\nPATH=" + program + "\n";
+        if (!folder.isNull())
+            text +=
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools Location]\nMSINFO=" + folder + "\n";
+        QDir().mkpath(QFileInfo(RegistryAccess::defaultFilePath()).absolutePath());
+        QFile file(RegistryAccess::defaultFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QStringList started() const {
+        QFile file(log());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_savedPath;
+};
+
+TEST_F(SysInfoTest, StartsWhatTheStoreOrPathNamesElseSaysItIsUnavailable) {
+    const QByteArray program = (dir("prog")).toUtf8();
+    const QByteArray tools = dir("tools").toUtf8();
+    const QByteArray missing = dir("nowhere/info").toUtf8();
+    const QByteArray tooLong = QByteArray(1025, '/');
+    const QByteArray none; // value absent
+
+    struct Case {
+        const char* what;
+        QByteArray programValue;
+        QByteArray folderValue;
+        QStringList onPath;        // executable scripts in the PATH folder
+        QStringList onPathNotExec; // scripts there without the execute bit
+        int toolsProgram;          // 0: none in the folder, 1: executable, 2: not executable
+        QString expectedStart;     // empty: the message
+    };
+    const Case cases[] = {
+        {"nothing anywhere", none, none, {}, {}, 0, {}},
+        {"only a non-executable hardinfo on PATH", none, none, {}, {"hardinfo"}, 0, {}},
+        {"first value names a program", program, none, {"hardinfo"}, {}, 0, "prog"},
+        {"first value stored with its NUL", program + QByteArray(1, '\0'), none, {}, {}, 0, "prog"},
+        {"first value names a missing program: the folder is not tried",
+         missing,
+         tools,
+         {"hardinfo"},
+         {},
+         1,
+         {}},
+        {"first value empty", "", none, {"hardinfo"}, {}, 0, {}},
+        {"folder without MSINFO32.EXE", none, tools, {}, {}, 0, {}},
+        {"folder with MSINFO32.EXE", none, tools, {"hardinfo"}, {}, 1, "MSINFO32.EXE"},
+        {"MSINFO32.EXE that cannot start", none, tools, {"hardinfo"}, {}, 2, {}},
+        {"folder without MSINFO32.EXE, a desktop program on PATH",
+         none,
+         tools,
+         {"kinfocenter"},
+         {},
+         0,
+         "kinfocenter"},
+        {"desktop programs in their order",
+         none,
+         none,
+         {"gnome-system-monitor", "kinfocenter"},
+         {},
+         0,
+         "kinfocenter"},
+        {"a first value too long to read counts as missing", tooLong, none, {"hardinfo"}, {}, 0, "hardinfo"},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* sub : {"path", "tools"}) {
+            QDir d(dir(sub));
+            for (const QString& f : d.entryList(QDir::Files))
+                d.remove(f);
+        }
+        QFile::remove(log());
+        QFile::remove(dir("prog"));
+        writeStore(c.programValue, c.folderValue);
+        if (c.programValue.startsWith(program))
+            writeProgram(dir("prog"), QStringLiteral("prog"));
+        for (const QString& name : c.onPath)
+            writeProgram(dir("path") + u'/' + name, name);
+        for (const QString& name : c.onPathNotExec)
+            writeProgram(dir("path") + u'/' + name, name, false);
+        if (c.toolsProgram != 0)
+            writeProgram(dir("tools") + QStringLiteral("/MSINFO32.EXE"), QStringLiteral("MSINFO32.EXE"),
+                         c.toolsProgram == 1);
+
+        MessageBoxWatch watch;
+        frmAbout about(QStringLiteral("Glanzer"));
+        about.show();
+        QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+
+        if (c.expectedStart.isEmpty()) {
+            EXPECT_EQ(watch.shown,
+                      QStringList({QStringLiteral(
+                          "Glanzer|Les informations système ne sont pas disponibles actuellement|0")}));
+        } else {
+            EXPECT_TRUE(watch.shown.isEmpty()) << watch.shown.join(u'\n').toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !started().isEmpty(); }, 10000));
+        }
+        // A started script writes at once; give any wrongly started one the time to show up.
+        QTest::qWait(200);
+        EXPECT_EQ(started(), c.expectedStart.isEmpty() ? QStringList() : QStringList({c.expectedStart}));
+    }
+}
+
+} // namespace
+
+#include "frm_about_test.moc"

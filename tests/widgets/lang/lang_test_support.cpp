@@ -1,0 +1,116 @@
+#include "lang_test_support.h"
+
+#include "app/settings.h"
+#include "lang/key_table.h"
+#include "tests/support/test_env.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTabBar>
+
+MessageBoxAnswerer::MessageBoxAnswerer(std::deque<QMessageBox::StandardButton> answers,
+                                       std::function<void(QMessageBox*)> onShow)
+    : m_answers(std::move(answers))
+    , m_onShow(std::move(onShow)) {
+    connect(&m_timer, &QTimer::timeout, this, &MessageBoxAnswerer::poll);
+    m_timer.start(5);
+}
+
+void MessageBoxAnswerer::poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || m_answers.empty() || !box->isVisible())
+        return;
+    shown << box->windowTitle() + u'|' + box->text();
+    if (m_onShow)
+        m_onShow(box);
+    QAbstractButton* button = box->button(m_answers.front());
+    m_answers.pop_front();
+    if (button != nullptr)
+        button->click();
+}
+
+void LangTest::SetUp() {
+    ASSERT_TRUE(m_dir.isValid());
+    QFile::remove(RegistryAccess::defaultFilePath());
+}
+
+void LangTest::TearDown() {
+    QFile::remove(RegistryAccess::defaultFilePath());
+}
+
+RegistryAccess LangTest::settings() {
+    RegistryAccess reg;
+    reg.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
+    return reg;
+}
+
+QString LangTest::languageFile(const QByteArray& bytes, const QString& name) {
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    return path;
+}
+
+QString LangTest::shippedLanguageFile() {
+    return TestEnv::sourceDir() + QStringLiteral("/resources/glanzerlang.ini");
+}
+
+QStringList mainWindowTexts(const Form1& form) {
+    return {
+        form.fich->title(),         form.enreg->text(),
+        form.prints->text(),        form.quit->text(),
+        form.button(10)->toolTip(), form.aide->text(),
+        form.button(9)->toolTip(),  form.ap->text(),
+        form.TS1->tabText(0),       form.TS1->tabText(1),
+        form.Frame3->title(),       form.Frame1->title(),
+        form.Option1->text(),       form.Option2->text(),
+        form.Option3->text(),       form.button(2)->toolTip(),
+        form.comm->text(),          form.button(3)->toolTip(),
+        form.button(5)->toolTip(),  form.button(6)->toolTip(),
+        form.langue->title(),       form.Option4->text(),
+        form.button(7)->toolTip(),
+    };
+}
+
+QStringList frenchTexts(const QString& capture) {
+    QStringList texts;
+    for (const char* key :
+         {"F100", "F101", "F102", "F103", "F103", "F104", "F104", "F105", "F106", "F107", "F107", "F108",
+          "F109", "F110", "F111", "F112", "",     "F113", "F114", "F115", "F116", "F122", "F132"})
+        texts << (*key == 0 ? capture : Lang::builtInText(QString::fromLatin1(key)));
+    return texts;
+}
+
+QStringList englishTexts() {
+    return {
+        "File",
+        "Save",
+        "Print",
+        "Quit",
+        "Quit",
+        "Help",
+        "Help",
+        "About",
+        "Captures",
+        "Capture viewer",
+        "Capture viewer",
+        "Kind of capture",
+        "Screen capture (everything visible on the screen)",
+        "Active window capture (the window in use)",
+        "Capture of a region of the window",
+        "Start the capture",
+        "Start the capture  CTRL+ SHIFT+ R",
+        "Erase the capture",
+        "Save the capture",
+        "Print the capture",
+        "Language",
+        "Capture from a scanner",
+        "Send the capture by mail",
+    };
+}
