@@ -1,0 +1,131 @@
+#include "platform/scanner_dialogs.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace Scanner {
+
+DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& current, QWidget* parent)
+    : QDialog(parent)
+    , m_list(new QTreeWidget(this)) {
+    setObjectName(QStringLiteral("scannerSourceDialog"));
+    setWindowTitle(QStringLiteral("Sélectionner la source"));
+    m_list->setObjectName(QStringLiteral("deviceList"));
+    m_list->setRootIsDecorated(false);
+    m_list->setHeaderLabels({QStringLiteral("Fabricant"), QStringLiteral("Modèle"), QStringLiteral("Nom")});
+    for (const DeviceEntry& d : devices) {
+        auto* item = new QTreeWidgetItem(m_list, {d.vendor, d.model, d.name});
+        if (d.name == current || m_list->currentItem() == nullptr)
+            m_list->setCurrentItem(item);
+    }
+    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Sélectionner"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_list);
+    layout->addWidget(buttons);
+    resize(520, 240);
+}
+
+QString DeviceDialog::chosenName() const {
+    const QTreeWidgetItem* item = m_list->currentItem();
+    return item ? item->text(2) : QString();
+}
+
+SettingsDialog::SettingsDialog(const QList<SettingChoice>& settings, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("scannerSettings"));
+    setWindowTitle(QStringLiteral("Numériser"));
+    auto* form = new QFormLayout;
+    for (const SettingChoice& s : settings) {
+        QWidget* editor;
+        if (s.choices.isEmpty()) {
+            auto* spin = new QSpinBox(this);
+            spin->setRange(s.minimum, s.maximum);
+            spin->setValue(s.current.toInt());
+            editor = spin;
+        } else {
+            auto* combo = new QComboBox(this);
+            combo->addItems(s.choices);
+            combo->setCurrentText(s.current);
+            editor = combo;
+        }
+        editor->setObjectName(QString::fromLatin1(s.name));
+        form->addRow(s.title, editor);
+        m_editors << editor;
+    }
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Numériser"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+QStringList SettingsDialog::values() const {
+    QStringList values;
+    for (QWidget* editor : m_editors) {
+        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+            values << QString::number(spin->value());
+        else
+            values << qobject_cast<QComboBox*>(editor)->currentText();
+    }
+    return values;
+}
+
+ProgressDialog::ProgressDialog(QWidget* parent)
+    : QDialog(parent)
+    , m_label(new QLabel(this))
+    , m_bar(new QProgressBar(this)) {
+    setObjectName(QStringLiteral("scannerProgress"));
+    setWindowTitle(QStringLiteral("Acquisition"));
+    m_label->setObjectName(QStringLiteral("page"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &ProgressDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_label);
+    layout->addWidget(m_bar);
+    layout->addWidget(buttons);
+    resize(320, 110);
+}
+
+void ProgressDialog::setPage(int page) {
+    m_label->setText(QStringLiteral("Numérisation de la page %1…").arg(page));
+    m_bar->setRange(0, 0);
+}
+
+void ProgressDialog::setProgress(qint64 done, qint64 total) {
+    if (total <= 0) {
+        m_bar->setRange(0, 0);
+        return;
+    }
+    // Per mille keeps the bar's int range safe for any page length.
+    m_bar->setRange(0, 1000);
+    m_bar->setValue(static_cast<int>(qMin<qint64>(1000, done * 1000 / total)));
+}
+
+void ProgressDialog::reject() {
+    emit cancelRequested();
+}
+
+} // namespace Scanner

@@ -1,0 +1,141 @@
+#include "platform/scanner_image.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace Scanner {
+
+namespace {
+
+std::atomic<int> g_liveImages{0};
+std::atomic<int> g_madeImages{0};
+
+int bitsPerPixel(const PageLayout& layout) {
+    return layout.depth * (layout.channels == PageLayout::Channels::Rgb ? 3 : 1);
+}
+
+// The i-th sample of a line, scaled to 8 bits.
+std::uint8_t sample(const PageLayout& layout, std::span<const std::uint8_t> line, std::size_t i) {
+    switch (layout.depth) {
+    case 1:
+        return (line[i / 8] >> (7 - i % 8)) & 1 ? 255 : 0;
+    case 16: {
+        std::uint16_t value;
+        std::memcpy(&value, line.data() + 2 * i, sizeof value);
+        // Rounded, not truncated: 0x8100 is nearer 128 than 129.
+        return static_cast<std::uint8_t>((value * 255u + 32767u) / 65535u);
+    }
+    default:
+        return line[i];
+    }
+}
+
+void put32(std::uint8_t* at, std::uint32_t value) {
+    qToLittleEndian(value, at);
+}
+
+void put16(std::uint8_t* at, std::uint16_t value) {
+    qToLittleEndian(value, at);
+}
+
+} // namespace
+
+bool PageLayout::valid() const {
+    if (depth != 1 && depth != 8 && depth != 16)
+        return false;
+    if (width <= 0 || bytesPerLine <= 0)
+        return false;
+    return static_cast<long long>(width) * bitsPerPixel(*this) <= 8LL * bytesPerLine;
+}
+
+Image::Image() {
+    ++g_liveImages;
+    ++g_madeImages;
+}
+
+Image::~Image() {
+    --g_liveImages;
+}
+
+int Image::liveCount() {
+    return g_liveImages;
+}
+
+int Image::madeCount() {
+    return g_madeImages;
+}
+
+void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::span<std::uint8_t> bgr) {
+    const auto width = static_cast<std::size_t>(layout.width);
+    if (layout.channels == PageLayout::Channels::Gray) {
+        for (std::size_t x = 0; x < width; ++x) {
+            std::uint8_t v = sample(layout, line, x);
+            // Line art: a set bit is ink.
+            if (layout.depth == 1)
+                v = static_cast<std::uint8_t>(255 - v);
+            bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = v;
+        }
+        return;
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+        bgr[3 * x] = sample(layout, line, 3 * x + 2);
+        bgr[3 * x + 1] = sample(layout, line, 3 * x + 1);
+        bgr[3 * x + 2] = sample(layout, line, 3 * x);
+    }
+}
+
+std::size_t bmpRowBytes(int width) {
+    return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+}
+
+bool writeBmp(const Image& image, const ByteSink& write) {
+    const PageLayout& layout = image.layout;
+    const std::size_t rowBytes = bmpRowBytes(layout.width);
+    const std::size_t pixelBytes = rowBytes * static_cast<std::size_t>(image.height);
+    constexpr std::size_t headerBytes = 14 + 40;
+    if (headerBytes + pixelBytes > 0xFFFFFFFFu)
+        return false;
+
+    std::uint8_t header[headerBytes] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(header + 2, static_cast<std::uint32_t>(headerBytes + pixelBytes));
+    put32(header + 10, headerBytes);
+    put32(header + 14, 40);
+    put32(header + 18, static_cast<std::uint32_t>(layout.width));
+    put32(header + 22, static_cast<std::uint32_t>(image.height));
+    put16(header + 26, 1);
+    put16(header + 28, 24);
+    put32(header + 34, static_cast<std::uint32_t>(pixelBytes));
+    const auto pixelsPerMetre = static_cast<std::uint32_t>(std::lround(image.dotsPerInch / 0.0254));
+    put32(header + 38, pixelsPerMetre);
+    put32(header + 42, pixelsPerMetre);
+    if (!write(header))
+        return false;
+
+    // Bottom-up: the last scanned line comes first. Rows go out a batch at a time, so a
+    // page never needs a second copy of itself.
+    constexpr std::size_t batchBytes = 256 * 1024;
+    const std::size_t rowsPerBatch = std::max<std::size_t>(1, batchBytes / rowBytes);
+    std::vector<std::uint8_t> batch(rowsPerBatch * rowBytes, 0);
+    const auto lineBytes = static_cast<std::size_t>(layout.bytesPerLine);
+    std::size_t filled = 0;
+    for (int y = image.height - 1; y >= 0; --y) {
+        const std::span<const std::uint8_t> line(image.data.data() + static_cast<std::size_t>(y) * lineBytes,
+                                                 lineBytes);
+        toBgr(layout, line, std::span(batch).subspan(filled, rowBytes));
+        filled += rowBytes;
+        if (filled == batch.size() || y == 0) {
+            if (!write(std::span(batch).first(filled)))
+                return false;
+            filled = 0;
+        }
+    }
+    return true;
+}
+
+} // namespace Scanner

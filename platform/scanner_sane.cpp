@@ -1,0 +1,550 @@
+#include "platform/atomic_file.h"
+#include "platform/scanner.h"
+#include "platform/scanner_dialogs.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace Scanner {
+
+namespace {
+
+struct SaneCloser {
+    void operator()(SANE_Handle handle) const { sane_close(handle); }
+};
+using DeviceHandle = std::unique_ptr<void, SaneCloser>;
+
+// The settings offered in the device's dialog, in the order shown.
+struct OfferedSetting {
+    const char* name;
+    const char* title;
+};
+constexpr OfferedSetting offeredSettings[] = {
+    {SANE_NAME_SCAN_SOURCE, "Source"},
+    {SANE_NAME_SCAN_MODE, "Mode"},
+    {SANE_NAME_SCAN_RESOLUTION, "Résolution (ppp)"},
+};
+
+// Bytes read per turn of the event loop on the non-blocking path, so a fast scanner
+// cannot starve repaints.
+constexpr std::size_t readSlice = 1 << 20;
+constexpr std::size_t scratchBytes = 32 * 1024;
+
+SANE_Int findOption(SANE_Handle handle, const char* name) {
+    for (SANE_Int i = 1;; ++i) {
+        const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, i);
+        if (d == nullptr)
+            return -1;
+        if (d->name != nullptr && std::strcmp(d->name, name) == 0)
+            return i;
+    }
+}
+
+bool isChangeable(const SANE_Option_Descriptor* d) {
+    return SANE_OPTION_IS_ACTIVE(d->cap) && SANE_OPTION_IS_SETTABLE(d->cap) && d->size > 0 &&
+           (d->type == SANE_TYPE_STRING || d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED);
+}
+
+QString numberText(const SANE_Option_Descriptor* d, SANE_Word word) {
+    if (d->type == SANE_TYPE_FIXED)
+        return QString::number(SANE_UNFIX(word));
+    return QString::number(word);
+}
+
+// The option's value as text, empty when it cannot be read.
+QString optionText(SANE_Handle handle, SANE_Int index, const SANE_Option_Descriptor* d) {
+    std::vector<char> value(static_cast<std::size_t>(d->size) + 1, '\0');
+    if (sane_control_option(handle, index, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+        return {};
+    if (d->type == SANE_TYPE_STRING)
+        return QString::fromUtf8(value.data());
+    SANE_Word word;
+    std::memcpy(&word, value.data(), sizeof word);
+    return numberText(d, word);
+}
+
+std::optional<SettingChoice> readSetting(SANE_Handle handle, const OfferedSetting& offered) {
+    const SANE_Int index = findOption(handle, offered.name);
+    if (index < 0)
+        return std::nullopt;
+    const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, index);
+    if (!isChangeable(d))
+        return std::nullopt;
+    SettingChoice s;
+    s.name = offered.name;
+    s.title = QString::fromUtf8(offered.title);
+    s.current = optionText(handle, index, d);
+    if (d->constraint_type == SANE_CONSTRAINT_STRING_LIST) {
+        for (const SANE_String_Const* c = d->constraint.string_list; *c != nullptr; ++c)
+            s.choices << QString::fromUtf8(*c);
+    } else if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
+        for (SANE_Word i = 1; i <= d->constraint.word_list[0]; ++i)
+            s.choices << numberText(d, d->constraint.word_list[i]);
+    } else if (d->constraint_type == SANE_CONSTRAINT_RANGE && d->type != SANE_TYPE_STRING) {
+        const SANE_Range* r = d->constraint.range;
+        s.minimum = d->type == SANE_TYPE_FIXED ? static_cast<int>(SANE_UNFIX(r->min)) : r->min;
+        s.maximum = d->type == SANE_TYPE_FIXED ? static_cast<int>(SANE_UNFIX(r->max)) : r->max;
+    } else {
+        return std::nullopt;
+    }
+    return s;
+}
+
+void applySetting(SANE_Handle handle, const QByteArray& name, const QString& text) {
+    const SANE_Int index = findOption(handle, name.constData());
+    if (index < 0)
+        return;
+    const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, index);
+    if (!isChangeable(d))
+        return;
+    if (d->type == SANE_TYPE_STRING) {
+        std::vector<char> value(static_cast<std::size_t>(d->size), '\0');
+        const QByteArray bytes = text.toUtf8();
+        if (bytes.size() >= d->size)
+            return;
+        std::memcpy(value.data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        sane_control_option(handle, index, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+        return;
+    }
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok)
+        return;
+    SANE_Word word = d->type == SANE_TYPE_FIXED ? SANE_FIX(number) : static_cast<SANE_Word>(number);
+    sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &word, nullptr);
+}
+
+double resolutionOf(SANE_Handle handle) {
+    const SANE_Int index = findOption(handle, SANE_NAME_SCAN_RESOLUTION);
+    if (index < 0)
+        return 0;
+    const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, index);
+    if (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED)
+        return 0;
+    return optionText(handle, index, d).toDouble();
+}
+
+// A document feeder holds several pages; a flatbed would scan the same one forever.
+bool isFeederSource(SANE_Handle handle) {
+    const SANE_Int index = findOption(handle, SANE_NAME_SCAN_SOURCE);
+    if (index < 0)
+        return false;
+    const QString source = optionText(handle, index, sane_get_option_descriptor(handle, index));
+    for (const char* word : {"adf", "feeder", "duplex"})
+        if (source.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+std::optional<PageLayout> layoutOf(const SANE_Parameters& p) {
+    if (!p.last_frame || (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB))
+        return std::nullopt;
+    PageLayout layout;
+    layout.channels = p.format == SANE_FRAME_RGB ? PageLayout::Channels::Rgb : PageLayout::Channels::Gray;
+    layout.depth = p.depth;
+    layout.width = p.pixels_per_line;
+    layout.bytesPerLine = p.bytes_per_line;
+    if (!layout.valid())
+        return std::nullopt;
+    return layout;
+}
+
+// One acquisition: the optional settings dialog, then each page read while the event
+// loop runs, through SANE's select descriptor where the backend offers one, else on a
+// worker thread.
+class Transfer : public QObject {
+public:
+    enum class State { Configuring, Reading, PageReady, Delivered, Ended, Failed };
+
+    Transfer(SANE_Handle handle, QWidget* owner, QMap<QByteArray, QString>& remembered)
+        : m_handle(handle)
+        , m_owner(owner)
+        , m_remembered(remembered) {}
+
+    ~Transfer() override {
+        stopReading();
+        sane_cancel(m_handle);
+    }
+
+    State state() const { return m_state; }
+
+    void showSettings() {
+        QList<SettingChoice> settings;
+        for (const OfferedSetting& offered : offeredSettings)
+            if (auto s = readSetting(m_handle, offered))
+                settings << *s;
+        m_state = State::Configuring;
+        m_settings = std::make_unique<SettingsDialog>(settings, m_owner);
+        m_settings->setWindowModality(Qt::WindowModal);
+        connect(m_settings.get(), &QDialog::accepted, this, [this, settings] {
+            const QStringList values = m_settings->values();
+            for (qsizetype i = 0; i < settings.size(); ++i) {
+                applySetting(m_handle, settings[i].name, values[i]);
+                m_remembered[settings[i].name] = values[i];
+            }
+            startPage();
+        });
+        connect(m_settings.get(), &QDialog::rejected, this, [this] { m_state = State::Failed; });
+        m_settings->open();
+    }
+
+    // Starts the next page. False, with the state Ended (feeder empty) or Failed, when
+    // the scanner cannot deliver one.
+    bool startPage() {
+        // Backends refuse to read options while scanning.
+        m_feeder = isFeederSource(m_handle);
+        const double dotsPerInch = resolutionOf(m_handle);
+        const SANE_Status started = sane_start(m_handle);
+        if (started != SANE_STATUS_GOOD) {
+            sane_cancel(m_handle);
+            m_state = started == SANE_STATUS_NO_DOCS && m_page > 0 ? State::Ended : State::Failed;
+            return false;
+        }
+        SANE_Parameters p;
+        std::optional<PageLayout> layout;
+        if (sane_get_parameters(m_handle, &p) == SANE_STATUS_GOOD)
+            layout = layoutOf(p);
+        if (!layout) {
+            sane_cancel(m_handle);
+            m_state = State::Failed;
+            return false;
+        }
+        ++m_page;
+        m_image = std::make_unique<Image>();
+        m_image->layout = *layout;
+        m_image->dotsPerInch = dotsPerInch;
+        m_expected =
+            p.lines > 0 ? static_cast<std::size_t>(p.bytes_per_line) * static_cast<std::size_t>(p.lines) : 0;
+        m_filled = 0;
+        try {
+            m_image->data.resize(m_expected);
+        } catch (const std::bad_alloc&) {
+            m_image.reset();
+            sane_cancel(m_handle);
+            m_state = State::Failed;
+            return false;
+        }
+        m_state = State::Reading;
+
+        // Reading starts first: the worker's news arrives through the event loop, after
+        // the progress dialog exists.
+        SANE_Int fd = -1;
+        if (sane_set_io_mode(m_handle, SANE_TRUE) == SANE_STATUS_GOOD &&
+            sane_get_select_fd(m_handle, &fd) == SANE_STATUS_GOOD) {
+            m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { readAvailable(); });
+        } else {
+            sane_set_io_mode(m_handle, SANE_FALSE);
+            m_worker = std::thread([this] { readBlocking(); });
+        }
+        showProgress();
+        return true;
+    }
+
+    // The page read, once State::PageReady; the state moves on to Delivered.
+    ImageHandle takePage() {
+        m_state = State::Delivered;
+        return std::move(m_image);
+    }
+
+    bool feeder() const { return m_feeder; }
+
+    // Lets events run until the page being read is complete, cancelled or failed, or
+    // until this transfer is gone.
+    static void waitWhileBusy(const QPointer<Transfer>& transfer) {
+        while (transfer && (transfer->m_state == State::Reading || transfer->m_state == State::Configuring))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+
+private:
+    void showProgress() {
+        if (!m_progress) {
+            m_progress = std::make_unique<ProgressDialog>(m_owner);
+            m_progress->setWindowModality(Qt::WindowModal);
+            // SANE lets sane_cancel be called while another thread is inside sane_read.
+            connect(m_progress.get(), &ProgressDialog::cancelRequested, this, [this] {
+                if (m_state == State::Reading)
+                    sane_cancel(m_handle);
+            });
+        }
+        m_progress->setPage(m_page);
+        m_progress->setProgress(0, static_cast<qint64>(m_expected));
+        m_progress->open();
+    }
+
+    // Room to read into: the page's own buffer while it has some, else the scratch.
+    std::span<std::uint8_t> room() {
+        PageBytes& data = m_image->data;
+        if (m_filled < data.size())
+            return {data.data() + m_filled, std::min(data.size() - m_filled, readSlice)};
+        m_scratch.resize(scratchBytes);
+        return m_scratch;
+    }
+
+    // Counts `length` bytes just read into `into`; bytes beyond the page's expected size
+    // (a scanner that did not know its height) are appended.
+    void keep(std::span<std::uint8_t> into, std::size_t length) {
+        if (into.data() == m_scratch.data())
+            m_image->data.insert(m_image->data.end(), m_scratch.begin(),
+                                 m_scratch.begin() + static_cast<std::ptrdiff_t>(length));
+        m_filled += length;
+    }
+
+    // Non-blocking path, on the UI thread.
+    void readAvailable() {
+        std::size_t turn = 0;
+        while (turn < readSlice) {
+            const std::span<std::uint8_t> into = room();
+            SANE_Int length = 0;
+            const SANE_Status status =
+                sane_read(m_handle, into.data(), static_cast<SANE_Int>(into.size()), &length);
+            if (status != SANE_STATUS_GOOD) {
+                finishPage(status);
+                return;
+            }
+            if (length == 0)
+                break;
+            keep(into, static_cast<std::size_t>(length));
+            turn += static_cast<std::size_t>(length);
+        }
+        m_progress->setProgress(static_cast<qint64>(m_filled), static_cast<qint64>(m_expected));
+    }
+
+    // Worker path: blocking reads on a thread of its own; the UI thread only learns the
+    // count so far and the end.
+    void readBlocking() {
+        SANE_Status status = SANE_STATUS_GOOD;
+        try {
+            while (status == SANE_STATUS_GOOD) {
+                const std::span<std::uint8_t> into = room();
+                SANE_Int length = 0;
+                status = sane_read(m_handle, into.data(), static_cast<SANE_Int>(into.size()), &length);
+                if (status == SANE_STATUS_GOOD)
+                    keep(into, static_cast<std::size_t>(length));
+                m_shared.store(m_filled);
+                if (!m_progressPosted.exchange(true))
+                    QMetaObject::invokeMethod(
+                        this, [this] { showWorkerProgress(); }, Qt::QueuedConnection);
+            }
+        } catch (const std::bad_alloc&) {
+            sane_cancel(m_handle);
+            status = SANE_STATUS_NO_MEM;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, status] { finishPage(status); }, Qt::QueuedConnection);
+    }
+
+    void showWorkerProgress() {
+        m_progressPosted = false;
+        if (m_state == State::Reading)
+            m_progress->setProgress(static_cast<qint64>(m_shared.load()), static_cast<qint64>(m_expected));
+    }
+
+    void stopReading() {
+        if (m_worker.joinable()) {
+            sane_cancel(m_handle);
+            m_worker.join();
+        }
+        m_notifier.reset();
+    }
+
+    void finishPage(SANE_Status status) {
+        if (m_worker.joinable())
+            m_worker.join();
+        m_notifier.reset();
+        m_progress->hide();
+        const auto lineBytes = static_cast<std::size_t>(m_image->layout.bytesPerLine);
+        const std::size_t lines = std::min(m_filled, m_expected > 0 ? m_expected : m_filled) / lineBytes;
+        if (status != SANE_STATUS_EOF || lines == 0) {
+            m_image.reset();
+            sane_cancel(m_handle);
+            m_state = State::Failed;
+            return;
+        }
+        m_image->height = static_cast<int>(lines);
+        m_image->data.resize(lines * lineBytes);
+        // A feeder goes on with sane_start for the next sheet; anything else ends the scan.
+        if (!m_feeder)
+            sane_cancel(m_handle);
+        m_state = State::PageReady;
+    }
+
+    SANE_Handle m_handle;
+    QWidget* m_owner;
+    QMap<QByteArray, QString>& m_remembered;
+    State m_state = State::Ended;
+    int m_page = 0;
+    bool m_feeder = false;
+    ImageHandle m_image;
+    std::size_t m_expected = 0;
+    std::size_t m_filled = 0;
+    std::vector<std::uint8_t> m_scratch;
+    std::unique_ptr<SettingsDialog> m_settings;
+    std::unique_ptr<ProgressDialog> m_progress;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::thread m_worker;
+    std::atomic<std::size_t> m_shared{0};
+    std::atomic<bool> m_progressPosted{false};
+};
+
+// The library's state for the program's life: SANE itself, the chosen device and its
+// settings, the open device and the running transfer.
+class Library : public QObject {
+public:
+    explicit Library(QWidget* owner)
+        : QObject(owner)
+        , owner(owner) {}
+
+    ~Library() override {
+        transfer.reset();
+        device.reset();
+        sane_exit();
+    }
+
+    QWidget* owner;
+    QString chosen;
+    QMap<QByteArray, QString> remembered;
+    DeviceHandle device;
+    std::unique_ptr<Transfer> transfer;
+};
+
+QPointer<Library> g_library;
+
+} // namespace
+
+long FTW_Init(QWidget* owner, int) {
+    delete g_library;
+    SANE_Int version = 0;
+    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
+        return 1;
+    g_library = new Library(owner);
+    return 0;
+}
+
+long FTW_SelectDS() {
+    if (!g_library)
+        return selectFailed;
+    const SANE_Device** devices = nullptr;
+    if (sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD || devices == nullptr ||
+        devices[0] == nullptr)
+        return selectFailed;
+    QList<DeviceEntry> entries;
+    for (const SANE_Device** d = devices; *d != nullptr; ++d)
+        entries << DeviceEntry{QString::fromUtf8((*d)->vendor), QString::fromUtf8((*d)->model),
+                               QString::fromUtf8((*d)->name)};
+
+    QPointer<Library> library = g_library;
+    DeviceDialog dialog(entries, library->chosen, library->owner);
+    if (dialog.exec() != QDialog::Accepted || !library || dialog.chosenName().isEmpty())
+        return selectCancelled;
+    if (dialog.chosenName() != library->chosen) {
+        library->chosen = dialog.chosenName();
+        library->remembered.clear();
+    }
+    return selectOk;
+}
+
+long FTW_Open() {
+    if (!g_library)
+        return 0;
+    // A source already in use by an acquisition cannot be opened a second time.
+    if (g_library->transfer && g_library->transfer->state() != Transfer::State::Ended &&
+        g_library->transfer->state() != Transfer::State::Failed)
+        return 0;
+    FTW_Close();
+    SANE_Handle handle = nullptr;
+    // An empty name opens the first device SANE finds.
+    if (sane_open(g_library->chosen.toUtf8().constData(), &handle) != SANE_STATUS_GOOD || handle == nullptr)
+        return 0;
+    g_library->device.reset(handle);
+    for (auto it = g_library->remembered.cbegin(); it != g_library->remembered.cend(); ++it)
+        applySetting(handle, it.key(), it.value());
+    return 1;
+}
+
+long FTW_Acq_Init() {
+    if (!g_library || !g_library->device)
+        return 0;
+    g_library->transfer =
+        std::make_unique<Transfer>(g_library->device.get(), g_library->owner, g_library->remembered);
+    return 1;
+}
+
+long FTW_Acq_Go(bool showInterface, int) {
+    if (!g_library || !g_library->transfer)
+        return 0;
+    if (showInterface) {
+        g_library->transfer->showSettings();
+        return 1;
+    }
+    return g_library->transfer->startPage() ? 1 : 0;
+}
+
+long FTW_MustWait(long& status) {
+    status = 1;
+    if (!g_library || !g_library->transfer)
+        return 0;
+    switch (g_library->transfer->state()) {
+    case Transfer::State::Configuring:
+    case Transfer::State::Reading:
+        return 1;
+    case Transfer::State::PageReady:
+        status = 0;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+long FTW_Acq_GetImage(ImageHandle& image, long& morePages) {
+    morePages = 0;
+    if (!g_library || !g_library->transfer)
+        return 0;
+    QPointer<Transfer> transfer = g_library->transfer.get();
+    if (transfer->state() == Transfer::State::Delivered && (!transfer->feeder() || !transfer->startPage()))
+        return 0;
+    Transfer::waitWhileBusy(transfer);
+    if (!transfer || transfer->state() != Transfer::State::PageReady)
+        return 0;
+    image = transfer->takePage();
+    morePages = transfer->feeder() ? 1 : 0;
+    return 1;
+}
+
+long FTW_BMP_SaveImage(const ImageHandle& image, const QString& path) {
+    if (!image || image->height <= 0)
+        return 1;
+    AtomicFile file(path);
+    if (!file.open())
+        return 1;
+    const bool written = writeBmp(*image, [&file](std::span<const std::uint8_t> bytes) {
+        return file.write(bytes.data(), bytes.size());
+    });
+    return written && file.commit() ? 0 : 1;
+}
+
+void FTW_Close() {
+    if (!g_library)
+        return;
+    g_library->transfer.reset();
+    g_library->device.reset();
+}
+
+void GlobalFree(ImageHandle) {}
+
+} // namespace Scanner

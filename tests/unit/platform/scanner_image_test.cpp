@@ -1,0 +1,99 @@
+#include "platform/scanner_image.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using Scanner::PageLayout;
+
+namespace {
+
+std::vector<std::uint8_t> bgrOf(const PageLayout& layout, const std::vector<std::uint8_t>& line) {
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(layout.width) * 3, 0xEE);
+    Scanner::toBgr(layout, line, bgr);
+    return bgr;
+}
+
+PageLayout layout(PageLayout::Channels channels, int depth, int width, int bytesPerLine) {
+    PageLayout l;
+    l.channels = channels;
+    l.depth = depth;
+    l.width = width;
+    l.bytesPerLine = bytesPerLine;
+    return l;
+}
+
+} // namespace
+
+TEST(ScannerImage, LinesBecomeBlueGreenRed) {
+    using C = PageLayout::Channels;
+    const std::uint16_t grey16[2] = {0x1300, 0xFFFF};
+    std::vector<std::uint8_t> grey16Bytes(4);
+    std::memcpy(grey16Bytes.data(), grey16, 4);
+    const std::uint16_t rgb16[3] = {0x0000, 0x8100, 0x30FF};
+    std::vector<std::uint8_t> rgb16Bytes(6);
+    std::memcpy(rgb16Bytes.data(), rgb16, 6);
+
+    struct Case {
+        const char* name;
+        PageLayout layout;
+        std::vector<std::uint8_t> line;
+        std::vector<std::uint8_t> bgr;
+    };
+    const Case cases[] = {
+        {"grey 8", layout(C::Gray, 8, 2, 2), {0x00, 0x80}, {0, 0, 0, 0x80, 0x80, 0x80}},
+        {"grey 16 rounds to 8 bits",
+         layout(C::Gray, 16, 2, 4),
+         grey16Bytes,
+         {0x13, 0x13, 0x13, 0xFF, 0xFF, 0xFF}},
+        // Line art: a set bit is black; the row's spare bits are ignored.
+        {"line art", layout(C::Gray, 1, 3, 1), {0b1010'1111}, {0, 0, 0, 255, 255, 255, 0, 0, 0}},
+        {"colour 8 swaps to BGR", layout(C::Rgb, 8, 1, 3), {1, 2, 3}, {3, 2, 1}},
+        {"colour 16", layout(C::Rgb, 16, 1, 6), rgb16Bytes, {0x31, 0x80, 0x00}},
+        {"colour 1: a set bit is full intensity",
+         layout(C::Rgb, 1, 2, 1),
+         {0b1001'1100},
+         {0, 0, 255, 255, 255, 255}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bgrOf(c.layout, c.line), c.bgr) << c.name;
+}
+
+TEST(ScannerImage, OnlyLayoutsWithRoomForTheirPixelsAreValid) {
+    using C = PageLayout::Channels;
+    EXPECT_TRUE(layout(C::Rgb, 8, 10, 30).valid());
+    EXPECT_TRUE(layout(C::Gray, 1, 9, 2).valid());
+    EXPECT_FALSE(layout(C::Gray, 1, 9, 1).valid());
+    EXPECT_FALSE(layout(C::Rgb, 16, 10, 59).valid());
+    EXPECT_FALSE(layout(C::Gray, 4, 10, 10).valid());
+    EXPECT_FALSE(layout(C::Gray, 8, 0, 10).valid());
+}
+
+TEST(ScannerImage, BmpIsBottomUpWithPaddedRows) {
+    Scanner::Image image;
+    image.layout = layout(PageLayout::Channels::Rgb, 8, 1, 3);
+    image.height = 2;
+    image.dotsPerInch = 254;
+    image.data = {10, 20, 30, 40, 50, 60};
+    QByteArray b;
+    ASSERT_TRUE(Scanner::writeBmp(image, [&b](std::span<const std::uint8_t> bytes) {
+        b.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        return true;
+    }));
+    ASSERT_EQ(b.size(), 54 + 2 * 4);
+    EXPECT_EQ(b.left(2), QByteArray("BM"));
+    EXPECT_EQ(qFromLittleEndian<quint32>(b.constData() + 2), 62u);
+    EXPECT_EQ(qFromLittleEndian<quint32>(b.constData() + 10), 54u);
+    EXPECT_EQ(qFromLittleEndian<qint32>(b.constData() + 18), 1);
+    EXPECT_EQ(qFromLittleEndian<qint32>(b.constData() + 22), 2);
+    EXPECT_EQ(qFromLittleEndian<quint16>(b.constData() + 28), 24);
+    EXPECT_EQ(qFromLittleEndian<quint32>(b.constData() + 38), 10000u);
+    // The last scanned line first, each row padded to four bytes.
+    EXPECT_EQ(b.mid(54), QByteArray("\x3C\x32\x28\x00\x1E\x14\x0A\x00", 8));
+    EXPECT_EQ(Scanner::bmpRowBytes(1), 4u);
+    EXPECT_EQ(Scanner::bmpRowBytes(4), 12u);
+}
