@@ -1,6 +1,6 @@
 #include "mail/large_buffer.h"
 
-#include "platform/memory.h"
+#include "platform/large_buffer.h"
 
 void reserveLarge(QByteArray& buffer, qsizetype capacity) {
     constexpr qsizetype large = qsizetype(4) << 20;
@@ -8,5 +8,5 @@ void reserveLarge(QByteArray& buffer, qsizetype capacity) {
         return;
     buffer.reserve(capacity);
     if (capacity >= large)
-        Memory::preferLargePages(buffer.data(), std::size_t(buffer.capacity()));
+        LargeBuffer::preferLargePages(buffer.data(), std::size_t(buffer.capacity()));
 }

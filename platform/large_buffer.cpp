@@ -1,5 +1,6 @@
 #include "platform/large_buffer.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
 
@@ -20,10 +21,18 @@ Pointer allocate(std::size_t bytes) {
         return Pointer(static_cast<unsigned char*>(std::malloc(bytes == 0 ? 1 : bytes)));
     const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
     void* block = std::aligned_alloc(hugePage, rounded);
-    // Only advice: where huge pages are off, the block is used in small pages.
     if (block != nullptr)
-        ::madvise(block, rounded, MADV_HUGEPAGE);
+        preferLargePages(block, rounded);
     return Pointer(static_cast<unsigned char*>(block));
+}
+
+void preferLargePages(void* data, std::size_t size) {
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (first + hugePage - 1) & ~(std::uintptr_t{hugePage} - 1);
+    const std::uintptr_t end = (first + size) & ~(std::uintptr_t{hugePage} - 1);
+    // Only advice: where huge pages are off, the memory is used in small pages.
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 } // namespace LargeBuffer

@@ -17,4 +17,8 @@ using Pointer = std::unique_ptr<unsigned char[], Deleter>;
 // `bytes` bytes, or null when the memory cannot be had.
 Pointer allocate(std::size_t bytes);
 
+// Asks for huge pages over the whole 2 MiB pages inside [data, data + size) of memory allocated
+// elsewhere. Only advice: nothing changes where the system does not follow it.
+void preferLargePages(void* data, std::size_t size);
+
 } // namespace LargeBuffer

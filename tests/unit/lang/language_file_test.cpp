@@ -44,8 +44,7 @@ TEST(LanguageFile, NamesInFileOrder) {
         EXPECT_EQ(Lang::languageNames(c.text), c.names) << c.name;
 }
 
-TEST(LanguageFile, NamesStopAtTheLimit)
-{
+TEST(LanguageFile, NamesStopAtTheLimit) {
     QString text;
     for (int i = 0; i < Lang::maxLanguages + 10; ++i)
         text += QStringLiteral("[L%1]\r\nF100=%1\r\n").arg(i);

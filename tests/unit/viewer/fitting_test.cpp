@@ -60,7 +60,8 @@ TEST(Fitting, HeightsBeyondSixteenBitsArePlaced) {
     EXPECT_EQ(tall->height, 2200 * 15);
     EXPECT_EQ(tall->sourceHeight, 2200 * 15);
     // A square on a wide 4K screen: fitted to the width it is 57600 twips tall, then to the height.
-    const std::optional<Fitting::Placement> square = Fitting::place(3000 * 15, 3000 * 15, 3840 * 15, 2160 * 15);
+    const std::optional<Fitting::Placement> square =
+        Fitting::place(3000 * 15, 3000 * 15, 3840 * 15, 2160 * 15);
     ASSERT_TRUE(square.has_value());
     EXPECT_EQ(square->height, 2160 * 15);
     EXPECT_DOUBLE_EQ(square->width, 2160 * 15);
