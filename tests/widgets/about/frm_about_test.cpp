@@ -15,18 +15,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/url_sink.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-// Receives what the About box asks the desktop to open.
-class UrlSink : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 // Records every message box that shows and answers it with its OK button.
 class MessageBoxWatch : public QObject {
@@ -315,5 +308,3 @@ TEST_F(SysInfoTest, StartsWhatTheStoreOrPathNamesElseSaysItIsUnavailable) {
 }
 
 } // namespace
-
-#include "frm_about_test.moc"

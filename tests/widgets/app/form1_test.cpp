@@ -18,18 +18,11 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "tests/support/url_sink.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-// Receives what the program asks the desktop to open.
-class UrlSink : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 // Each test starts from an empty settings file of its own.
 class Form1Test : public ::testing::Test {
@@ -265,5 +258,3 @@ TEST_F(Form1Test, QuitClosesTheOtherWindowsFirst) {
 }
 
 } // namespace
-
-#include "form1_test.moc"
