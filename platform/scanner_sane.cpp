@@ -12,6 +12,7 @@
 #include <sane/saneopts.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -151,8 +152,13 @@ bool isFeederSource(SANE_Handle handle) {
     return false;
 }
 
+// One frame holding the whole page: separate red, green and blue passes are not read.
+bool isWholeFrame(const SANE_Parameters& p) {
+    return p.last_frame && (p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB);
+}
+
 std::optional<PageLayout> layoutOf(const SANE_Parameters& p) {
-    if (!p.last_frame || (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB))
+    if (!isWholeFrame(p))
         return std::nullopt;
     PageLayout layout;
     layout.channels = p.format == SANE_FRAME_RGB ? PageLayout::Channels::Rgb : PageLayout::Channels::Gray;
@@ -178,7 +184,7 @@ public:
 
     ~Transfer() override {
         stopReading();
-        sane_cancel(m_handle);
+        cancelScan();
     }
 
     State state() const { return m_state; }
@@ -209,18 +215,26 @@ public:
         // Backends refuse to read options while scanning.
         m_feeder = isFeederSource(m_handle);
         const double dotsPerInch = resolutionOf(m_handle);
+        // A frame format that cannot be read is refused before the scanner starts, so no
+        // page has to be cancelled the moment it begins (see cancelScan).
+        SANE_Parameters estimate;
+        if (sane_get_parameters(m_handle, &estimate) == SANE_STATUS_GOOD && !isWholeFrame(estimate)) {
+            m_state = State::Failed;
+            return false;
+        }
         const SANE_Status started = sane_start(m_handle);
         if (started != SANE_STATUS_GOOD) {
             sane_cancel(m_handle);
             m_state = started == SANE_STATUS_NO_DOCS && m_page > 0 ? State::Ended : State::Failed;
             return false;
         }
+        m_startedAt = std::chrono::steady_clock::now();
         SANE_Parameters p;
         std::optional<PageLayout> layout;
         if (sane_get_parameters(m_handle, &p) == SANE_STATUS_GOOD)
             layout = layoutOf(p);
         if (!layout) {
-            sane_cancel(m_handle);
+            cancelScan();
             m_state = State::Failed;
             return false;
         }
@@ -235,7 +249,7 @@ public:
             m_image->data.resize(m_expected);
         } catch (const std::bad_alloc&) {
             m_image.reset();
-            sane_cancel(m_handle);
+            cancelScan();
             m_state = State::Failed;
             return false;
         }
@@ -277,9 +291,12 @@ private:
             m_progress = std::make_unique<ProgressDialog>(m_owner);
             m_progress->setWindowModality(Qt::WindowModal);
             // SANE lets sane_cancel be called while another thread is inside sane_read.
+            // The user's word wins over bytes that arrive while the cancel is under way.
             connect(m_progress.get(), &ProgressDialog::cancelRequested, this, [this] {
-                if (m_state == State::Reading)
-                    sane_cancel(m_handle);
+                if (m_state == State::Reading) {
+                    m_cancelRequested = true;
+                    cancelScan();
+                }
             });
         }
         m_progress->setPage(m_page);
@@ -342,7 +359,7 @@ private:
                         this, [this] { showWorkerProgress(); }, Qt::QueuedConnection);
             }
         } catch (const std::bad_alloc&) {
-            sane_cancel(m_handle);
+            cancelScan();
             status = SANE_STATUS_NO_MEM;
         }
         QMetaObject::invokeMethod(
@@ -355,9 +372,19 @@ private:
             m_progress->setProgress(static_cast<qint64>(m_shared.load()), static_cast<qint64>(m_expected));
     }
 
+    // Backends that read the scanner on a thread of their own stop it with an asynchronous
+    // pthread cancel. One that lands while that thread is still starting (inside malloc)
+    // leaves it holding the allocator's lock, and the join inside sane_cancel never returns.
+    // A page just begun is therefore given a moment before it is cancelled.
+    void cancelScan() {
+        constexpr auto readerStart = std::chrono::milliseconds(200);
+        std::this_thread::sleep_until(m_startedAt + readerStart);
+        sane_cancel(m_handle);
+    }
+
     void stopReading() {
         if (m_worker.joinable()) {
-            sane_cancel(m_handle);
+            cancelScan();
             m_worker.join();
         }
         m_notifier.reset();
@@ -370,15 +397,16 @@ private:
         m_progress->hide();
         const auto lineBytes = static_cast<std::size_t>(m_image->layout.bytesPerLine);
         const std::size_t lines = std::min(m_filled, m_expected > 0 ? m_expected : m_filled) / lineBytes;
-        if (status != SANE_STATUS_EOF || lines == 0) {
+        if (status != SANE_STATUS_EOF || lines == 0 || m_cancelRequested) {
             m_image.reset();
-            sane_cancel(m_handle);
+            cancelScan();
             m_state = State::Failed;
             return;
         }
         m_image->height = static_cast<int>(lines);
         m_image->data.resize(lines * lineBytes);
         // A feeder goes on with sane_start for the next sheet; anything else ends the scan.
+        // The page was read to its end, so its reader is no longer starting.
         if (!m_feeder)
             sane_cancel(m_handle);
         m_state = State::PageReady;
@@ -398,6 +426,8 @@ private:
     std::unique_ptr<ProgressDialog> m_progress;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::thread m_worker;
+    std::chrono::steady_clock::time_point m_startedAt;
+    bool m_cancelRequested = false;
     std::atomic<std::size_t> m_shared{0};
     std::atomic<bool> m_progressPosted{false};
 };
