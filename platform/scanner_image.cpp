@@ -81,6 +81,17 @@ void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::sp
         }
         return;
     }
+    if (layout.depth == 8) {
+        // The common case, kept free of the per-sample switch so it runs at memory speed.
+        const std::uint8_t* rgb = line.data();
+        std::uint8_t* out = bgr.data();
+        for (std::size_t x = 0; x < width; ++x, rgb += 3, out += 3) {
+            out[0] = rgb[2];
+            out[1] = rgb[1];
+            out[2] = rgb[0];
+        }
+        return;
+    }
     for (std::size_t x = 0; x < width; ++x) {
         bgr[3 * x] = sample(layout, line, 3 * x + 2);
         bgr[3 * x + 1] = sample(layout, line, 3 * x + 1);

@@ -1,4 +1,5 @@
 #include "platform/atomic_file.h"
+#include "platform/large_buffer.h"
 #include "platform/scanner.h"
 #include "platform/scanner_dialogs.h"
 
@@ -247,6 +248,7 @@ public:
         m_filled = 0;
         try {
             m_image->data.resize(m_expected);
+            LargeBuffer::preferLargePages(m_image->data.data(), m_image->data.size());
         } catch (const std::bad_alloc&) {
             m_image.reset();
             cancelScan();
@@ -359,7 +361,7 @@ private:
                         this, [this] { showWorkerProgress(); }, Qt::QueuedConnection);
             }
         } catch (const std::bad_alloc&) {
-            cancelScan();
+            // finishPage cancels the scan, on the UI thread.
             status = SANE_STATUS_NO_MEM;
         }
         QMetaObject::invokeMethod(
@@ -378,7 +380,9 @@ private:
     // A page just begun is therefore given a moment before it is cancelled.
     void cancelScan() {
         constexpr auto readerStart = std::chrono::milliseconds(200);
-        std::this_thread::sleep_until(m_startedAt + readerStart);
+        if (m_startedAt)
+            std::this_thread::sleep_until(*m_startedAt + readerStart);
+        m_startedAt.reset();
         sane_cancel(m_handle);
     }
 
@@ -397,6 +401,8 @@ private:
         m_progress->hide();
         const auto lineBytes = static_cast<std::size_t>(m_image->layout.bytesPerLine);
         const std::size_t lines = std::min(m_filled, m_expected > 0 ? m_expected : m_filled) / lineBytes;
+        if (status == SANE_STATUS_EOF)
+            m_startedAt.reset();
         if (status != SANE_STATUS_EOF || lines == 0 || m_cancelRequested) {
             m_image.reset();
             cancelScan();
@@ -426,7 +432,8 @@ private:
     std::unique_ptr<ProgressDialog> m_progress;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::thread m_worker;
-    std::chrono::steady_clock::time_point m_startedAt;
+    // When the page being read started; empty once it was read to its end or cancelled.
+    std::optional<std::chrono::steady_clock::time_point> m_startedAt;
     bool m_cancelRequested = false;
     std::atomic<std::size_t> m_shared{0};
     std::atomic<bool> m_progressPosted{false};
