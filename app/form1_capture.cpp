@@ -40,6 +40,9 @@ void Form1::capture() {
     if (Option1->isChecked() || Option2->isChecked() || Option3->isChecked())
         hide();
     delayTicks = 0;
+    // The overlay's frozen screen then appears at once on the tick.
+    if (Option3->isChecked())
+        Module1::PrepareFreeze();
     // Restarted by every call, so the picture is taken a full delay after the last one:
     // holding the combination keeps the window hidden until the keys are released.
     Timer1->start();

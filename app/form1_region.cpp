@@ -15,13 +15,13 @@ void Form1::showRegionOverlay() {
         Form2->raise();
         return;
     }
-    QImage frozen = Module1::GrabScreen();
-    if (frozen.isNull()) {
+    Module1::FrozenScreen frozen = Module1::FreezeScreen();
+    if (frozen.picture.isNull()) {
         // Nothing to select from: bring the window back rather than leave the program unseen.
         show();
         return;
     }
-    auto* overlay = new ::Form2(std::move(frozen), this);
+    auto* overlay = new ::Form2(std::move(frozen.picture), this, std::move(frozen.shown));
     Form2 = overlay;
     connect(overlay, &::Form2::cropped, this, [this](const QImage& crop) {
         Picture1->setPicture(crop);

@@ -13,7 +13,7 @@
 
 // Unmanaged by the window manager (override-redirect on X11): nothing moves it off 0, 0, shrinks
 // it to one monitor, frames it or lists it in a task bar, and it needs no focus.
-Form2::Form2(QImage frozen, QWidget* parent)
+Form2::Form2(QImage frozen, QWidget* parent, ScreenGrab::ServerPicture shown)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint)
     , m_frozen(std::move(frozen)) {
@@ -28,20 +28,47 @@ Form2::Form2(QImage frozen, QWidget* parent)
     m_frozen.setDevicePixelRatio(devicePixelRatio());
     const QSizeF size = m_frozen.deviceIndependentSize();
     setGeometry(0, 0, int(std::ceil(size.width())), int(std::ceil(size.height())));
+
+    // Drawn through Qt, a full-screen picture first fills a fresh window buffer of its size, which
+    // at 4K takes well over 100 ms here. Held by the server as the window's background, it is on
+    // screen as soon as the window is mapped. (The server keeps its copy with the window.)
+    if (shown.isNull())
+        shown = ScreenGrab::ServerPicture::fromImage(m_frozen);
+    if (!shown.isNull()) {
+        setAttribute(Qt::WA_PaintOnScreen);
+        m_serverPainted = shown.setAsBackground(ScreenGrab::WindowId(winId()));
+        setAttribute(Qt::WA_PaintOnScreen, m_serverPainted);
+    }
 }
 
+QPaintEngine* Form2::paintEngine() const {
+    return m_serverPainted ? nullptr : QWidget::paintEngine();
+}
+
+namespace {
+
+// The band's outline: its four edge lines, one device pixel wide.
+QList<QRect> edgesOf(const RubberBand& band) {
+    if (!band.visible)
+        return {};
+    const QRect r = band.rect();
+    return {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
+            QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())};
+}
+
+} // namespace
+
 void Form2::paintEvent(QPaintEvent*) {
+    if (m_serverPainted) {
+        // The server has already given the exposed part its background.
+        ScreenGrab::fillRects(ScreenGrab::WindowId(winId()), edgesOf(Shape1));
+        return;
+    }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_frozen);
-    if (!Shape1.visible)
-        return;
     // A thin solid line, drawn in device pixels so it lies on the band's own pixels.
     painter.scale(1 / m_frozen.devicePixelRatio(), 1 / m_frozen.devicePixelRatio());
-    const QRect band = Shape1.rect();
-    for (const QRect& edge :
-         {QRect(band.left(), band.top(), band.width(), 1), QRect(band.left(), band.bottom(), band.width(), 1),
-          QRect(band.left(), band.top(), 1, band.height()),
-          QRect(band.right(), band.top(), 1, band.height())})
+    for (const QRect& edge : edgesOf(Shape1))
         painter.fillRect(edge, Qt::black);
 }
 
@@ -91,23 +118,29 @@ QPoint Form2::devicePoint(const QMouseEvent* event) const {
 }
 
 QRegion Form2::outline(const RubberBand& band) const {
-    if (!band.visible)
-        return {};
     const qreal ratio = m_frozen.devicePixelRatio();
-    const auto logical = [ratio](const QRect& device) {
-        const QRectF scaled(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio);
-        return scaled.toAlignedRect().adjusted(-1, -1, 1, 1);
-    };
-    const QRect r = band.rect();
     QRegion region;
-    region += logical(QRect(r.left(), r.top(), r.width(), 1));
-    region += logical(QRect(r.left(), r.bottom(), r.width(), 1));
-    region += logical(QRect(r.left(), r.top(), 1, r.height()));
-    region += logical(QRect(r.right(), r.top(), 1, r.height()));
+    for (const QRect& device : edgesOf(band)) {
+        const QRectF scaled(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio);
+        region += scaled.toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
     return region;
 }
 
 void Form2::setBand(const RubberBand& band) {
+    if (m_serverPainted) {
+        // Only what the new outline does not cover goes back to the picture, so nothing flickers.
+        QRegion stale;
+        for (const QRect& edge : edgesOf(Shape1))
+            stale += edge;
+        Shape1 = band;
+        for (const QRect& edge : edgesOf(Shape1))
+            stale -= edge;
+        const auto window = ScreenGrab::WindowId(winId());
+        ScreenGrab::clearRects(window, QList<QRect>(stale.begin(), stale.end()));
+        ScreenGrab::fillRects(window, edgesOf(Shape1));
+        return;
+    }
     const QRegion stale = outline(Shape1);
     Shape1 = band;
     update(stale + outline(Shape1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/rubber_band.h"
+#include "platform/screen_grab.h"
 
 #include <QImage>
 #include <QWidget>
@@ -16,10 +17,12 @@ class Form2 : public QWidget {
     Q_OBJECT
 public:
     // `frozen` is the whole root window in device pixels; the overlay covers the screen from 0, 0
-    // with it.
-    explicit Form2(QImage frozen, QWidget* parent = nullptr);
+    // with it. `shown` is the same picture held by the X server, when the caller has it.
+    explicit Form2(QImage frozen, QWidget* parent = nullptr, ScreenGrab::ServerPicture shown = {});
 
     const QImage& frozenPicture() const { return m_frozen; }
+
+    QPaintEngine* paintEngine() const override;
 
     RubberBand Shape1;     // the band, in device pixels
     QImage P;              // the crop of the last release
@@ -43,6 +46,9 @@ private:
     void setBand(const RubberBand& band);
 
     QImage m_frozen;
+    // The X server paints the picture itself, as the window's background; only the band's
+    // outline is drawn, straight on the window.
+    bool m_serverPainted = false;
     bool m_clipboardEmptied = false;
     bool m_finished = false;
 };

@@ -25,6 +25,18 @@ QImage GrabScreen() {
     return PictureFromBitmap(ScreenGrab::grabRoot());
 }
 
+FrozenScreen FreezeScreen() {
+    ScreenGrab::Bitmap pixels;
+    ScreenGrab::ServerPicture shown = ScreenGrab::ServerPicture::copyOfRoot(pixels);
+    if (shown.isNull())
+        return {GrabScreen(), {}};
+    return {PictureFromBitmap(std::move(pixels)), std::move(shown)};
+}
+
+void PrepareFreeze() {
+    ScreenGrab::ServerPicture::prepareCopyOfRoot();
+}
+
 QImage GrabActiveWindow() {
     const WindowId window = ScreenGrab::activeWindow();
     const QRect outer = ScreenGrab::windowRect(window);

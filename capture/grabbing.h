@@ -21,6 +21,17 @@ QImage GrabWindowArea(WindowId window, int left, int top, int width, int height)
 // The whole root window (every monitor) at its size in device pixels.
 QImage GrabScreen();
 
+// The whole root window as GrabScreen gives it, and the same instant kept by the X server, which
+// can show it full-screen at once.
+struct FrozenScreen {
+    QImage picture;
+    ScreenGrab::ServerPicture shown;
+};
+FrozenScreen FreezeScreen();
+
+// Lets the X server ready what FreezeScreen will need, while the program waits anyway.
+void PrepareFreeze();
+
 // The window the user works in, with its frame and title bar; null when no window is active.
 QImage GrabActiveWindow();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 
 #include <cstdint>
@@ -45,5 +46,48 @@ Bitmap grabRootArea(const QRect& area);
 
 // The whole root window, every monitor, at its current size.
 Bitmap grabRoot();
+
+// A picture held by the X server and shown as a window's background: the server paints it
+// itself whenever the window needs it, so showing a full-screen picture costs the program
+// nothing and no pixels travel to the server at that moment. Freed with the object.
+class ServerPicture {
+public:
+    ServerPicture() = default;
+    ServerPicture(ServerPicture&& other) noexcept;
+    ServerPicture& operator=(ServerPicture&& other) noexcept;
+    ~ServerPicture();
+
+    // Readies the server's memory for the next copyOfRoot without waiting for it: the first
+    // copy in that memory costs the server far more than the ones after. Meant for a wait that
+    // comes before the copy anyway.
+    static void prepareCopyOfRoot();
+
+    // A copy of the whole root window as it is now, and in `pixels` the same copy read back,
+    // so both hold the very same instant. None, and no pixels, when the display cannot be read.
+    // The server's memory for it is kept from one call to the next (a fresh block of that size
+    // costs the server far more than the copy), so each call overwrites what the last one gave.
+    static ServerPicture copyOfRoot(Bitmap& pixels);
+
+    // `image` handed to the server; none without an X display or in an unknown pixel layout.
+    static ServerPicture fromImage(const QImage& image);
+
+    bool isNull() const { return m_pixmap == 0; }
+
+    // Makes the picture the background of `window` from its corner; false when it cannot.
+    bool setAsBackground(WindowId window) const;
+
+private:
+    ServerPicture(std::uint32_t pixmap, bool owned)
+        : m_pixmap(pixmap)
+        , m_owned(owned) {}
+    std::uint32_t m_pixmap = 0;
+    bool m_owned = false;
+};
+
+// Fills `rects` of `window` (window pixels) with solid black, drawn straight on the window.
+void fillRects(WindowId window, const QList<QRect>& rects);
+
+// Gives `rects` of `window` back to its background picture.
+void clearRects(WindowId window, const QList<QRect>& rects);
 
 } // namespace ScreenGrab

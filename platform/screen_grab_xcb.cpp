@@ -7,9 +7,12 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ScreenGrab {
 
@@ -145,21 +148,31 @@ private:
     xcb_shm_seg_t m_segment = 0;
 };
 
-// Reads into the kept shared segment, then copies into memory the picture owns.
-std::optional<Bitmap> grabShared(xcb_connection_t* c, xcb_window_t root, const QRect& area,
-                                 const PixelLayout& layout) {
+bool hasSharedMemory(xcb_connection_t* c) {
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
-    if (shm == nullptr || shm->present == 0)
+    return shm != nullptr && shm->present != 0;
+}
+
+SharedSegment& sharedSegment() {
+    static SharedSegment shared;
+    return shared;
+}
+
+// Reads `area` of a window or pixmap into the kept shared segment, then copies it into memory
+// the picture owns.
+std::optional<Bitmap> grabShared(xcb_connection_t* c, xcb_drawable_t drawable, const QRect& area,
+                                 const PixelLayout& layout) {
+    if (!hasSharedMemory(c))
         return std::nullopt;
 
-    static SharedSegment shared;
+    SharedSegment& shared = sharedSegment();
     const qsizetype bpl = layout.bytesPerLine(area.width());
     const qsizetype bytes = bpl * area.height();
     const uchar* address = shared.reserve(c, static_cast<size_t>(bytes));
     if (address == nullptr)
         return std::nullopt;
     const auto cookie =
-        xcb_shm_get_image(c, root, static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+        xcb_shm_get_image(c, drawable, static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
                           static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()), ~0U,
                           XCB_IMAGE_FORMAT_Z_PIXMAP, shared.segment(), 0);
     const Reply<xcb_shm_get_image_reply_t> reply = replyOf(&xcb_shm_get_image_reply, c, cookie);
@@ -172,9 +185,9 @@ std::optional<Bitmap> grabShared(xcb_connection_t* c, xcb_window_t root, const Q
     return Bitmap{std::move(pixels), area.size(), bpl, layout.format};
 }
 
-std::optional<Bitmap> grabPlain(xcb_connection_t* c, xcb_window_t root, const QRect& area,
+std::optional<Bitmap> grabPlain(xcb_connection_t* c, xcb_drawable_t drawable, const QRect& area,
                                 const PixelLayout& layout) {
-    const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(area.x()),
+    const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(area.x()),
                                       static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
                                       static_cast<uint16_t>(area.height()), ~0U);
     const Reply<xcb_get_image_reply_t> reply = replyOf(&xcb_get_image_reply, c, cookie);
@@ -189,11 +202,52 @@ std::optional<Bitmap> grabPlain(xcb_connection_t* c, xcb_window_t root, const QR
     return Bitmap{std::move(pixels), area.size(), bpl, layout.format};
 }
 
-// Pixels of an area that lies wholly on the screen; none when the server refuses it.
-std::optional<Bitmap> grabOnScreen(xcb_connection_t* c, xcb_window_t root, const QRect& area,
+// Pixels of an area that lies wholly on the drawable; none when the server refuses it.
+std::optional<Bitmap> grabOnScreen(xcb_connection_t* c, xcb_drawable_t drawable, const QRect& area,
                                    const PixelLayout& layout) {
-    std::optional<Bitmap> bitmap = grabShared(c, root, area, layout);
-    return bitmap ? std::move(bitmap) : grabPlain(c, root, area, layout);
+    std::optional<Bitmap> bitmap = grabShared(c, drawable, area, layout);
+    return bitmap ? std::move(bitmap) : grabPlain(c, drawable, area, layout);
+}
+
+// Writes `image` (already in the server's layout) into `pixmap`, through the kept shared
+// segment where there is one, else in requests as large as the server takes.
+bool putImage(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, const QImage& image,
+              const PixelLayout& layout, std::uint8_t depth) {
+    const int width = image.width();
+    const int height = image.height();
+    const qsizetype bpl = layout.bytesPerLine(width);
+    const auto copyRows = [&](uchar* to, int first, int count) {
+        for (int y = 0; y < count; ++y)
+            std::memcpy(to + y * bpl, image.constScanLine(first + y),
+                        static_cast<size_t>(width) * static_cast<size_t>(layout.bytesPerPixel));
+    };
+    if (hasSharedMemory(c)) {
+        SharedSegment& shared = sharedSegment();
+        if (uchar* address = shared.reserve(c, static_cast<size_t>(bpl * height))) {
+            copyRows(address, 0, height);
+            xcb_shm_put_image(c, pixmap, gc, static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
+                              0, static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0, 0, depth,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shared.segment(), 0);
+            return true;
+        }
+    }
+    const qsizetype requestBytes = qsizetype(xcb_get_maximum_request_length(c)) * 4 - 1024;
+    const int rowsPerRequest = int(std::min<qsizetype>(height, requestBytes / bpl));
+    if (rowsPerRequest <= 0)
+        return false;
+    std::vector<uchar> rows(static_cast<size_t>(bpl * rowsPerRequest));
+    for (int first = 0; first < height; first += rowsPerRequest) {
+        const int count = std::min(rowsPerRequest, height - first);
+        copyRows(rows.data(), first, count);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(count), 0, static_cast<int16_t>(first), 0, depth,
+                      static_cast<uint32_t>(bpl * count), rows.data());
+    }
+    return true;
+}
+
+const xcb_screen_t* firstScreen(xcb_connection_t* c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
 }
 
 QRect rootRect(xcb_connection_t* c, xcb_window_t root) {
@@ -339,6 +393,169 @@ Bitmap grabRoot() {
         return std::move(*bitmap);
     expected = size;
     return grabRootArea(QRect(QPoint(0, 0), size));
+}
+
+ServerPicture::ServerPicture(ServerPicture&& other) noexcept
+    : m_pixmap(std::exchange(other.m_pixmap, 0))
+    , m_owned(std::exchange(other.m_owned, false)) {}
+
+ServerPicture& ServerPicture::operator=(ServerPicture&& other) noexcept {
+    if (this != &other) {
+        ServerPicture gone(std::move(*this));
+        m_pixmap = std::exchange(other.m_pixmap, 0);
+        m_owned = std::exchange(other.m_owned, false);
+    }
+    return *this;
+}
+
+ServerPicture::~ServerPicture() {
+    // Without the connection (the application is ending) the server frees it with the connection.
+    if (xcb_connection_t* c = XConnection::get(); c != nullptr && m_pixmap != 0 && m_owned) {
+        xcb_free_pixmap(c, m_pixmap);
+        xcb_flush(c);
+    }
+}
+
+namespace {
+
+// The pixmap the root is copied into, kept for the connection's life.
+struct KeptPixmap {
+    xcb_connection_t* connection = nullptr;
+    xcb_pixmap_t pixmap = 0;
+    QSize size;
+};
+
+// A pixmap of `size` for the root's copies: the kept one, or a new one when the screen's size
+// changed; 0 when the server refuses it.
+xcb_pixmap_t rootCopyPixmap(xcb_connection_t* c, xcb_window_t root, QSize size) {
+    static KeptPixmap kept;
+    if (kept.connection == c && kept.size == size)
+        return kept.pixmap;
+    if (kept.connection == c)
+        xcb_free_pixmap(c, kept.pixmap);
+    kept = {};
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    const Reply<xcb_generic_error_t> refused(
+        xcb_request_check(c, xcb_create_pixmap_checked(c, firstScreen(c)->root_depth, pixmap, root,
+                                                       static_cast<uint16_t>(size.width()),
+                                                       static_cast<uint16_t>(size.height()))));
+    if (refused)
+        return 0;
+    kept = {c, pixmap, size};
+    return pixmap;
+}
+
+void copyRoot(xcb_connection_t* c, xcb_window_t root, xcb_pixmap_t pixmap, QSize size) {
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t includeWindows = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+    xcb_create_gc(c, gc, pixmap, XCB_GC_SUBWINDOW_MODE, &includeWindows);
+    xcb_copy_area(c, root, pixmap, gc, 0, 0, 0, 0, static_cast<uint16_t>(size.width()),
+                  static_cast<uint16_t>(size.height()));
+    xcb_free_gc(c, gc);
+}
+
+} // namespace
+
+void ServerPicture::prepareCopyOfRoot() {
+    xcb_connection_t* c = XConnection::get();
+    const xcb_window_t root = XConnection::root(c);
+    if (root == 0)
+        return;
+    const QSize size = rootRect(c, root).size();
+    if (size.isEmpty())
+        return;
+    // A copy touches every page of the pixmap, as the server's first use of it must.
+    if (const xcb_pixmap_t pixmap = rootCopyPixmap(c, root, size); pixmap != 0) {
+        copyRoot(c, root, pixmap, size);
+        xcb_flush(c);
+    }
+}
+
+ServerPicture ServerPicture::copyOfRoot(Bitmap& pixels) {
+    pixels = {};
+    xcb_connection_t* c = XConnection::get();
+    const xcb_window_t root = XConnection::root(c);
+    const std::optional<PixelLayout> layout = root != 0 ? rootLayout(c) : std::nullopt;
+    if (!layout)
+        return {};
+    const QRect area = rootRect(c, root);
+    if (area.isEmpty())
+        return {};
+    const xcb_pixmap_t pixmap = rootCopyPixmap(c, root, area.size());
+    if (pixmap == 0)
+        return {};
+
+    copyRoot(c, root, pixmap, area.size());
+    // Read back from the copy, not from the screen, which may have changed in between.
+    std::optional<Bitmap> read = grabOnScreen(c, pixmap, area, *layout);
+    if (!read)
+        return {};
+    pixels = std::move(*read);
+    return ServerPicture(pixmap, false);
+}
+
+ServerPicture ServerPicture::fromImage(const QImage& image) {
+    xcb_connection_t* c = XConnection::get();
+    const xcb_window_t root = XConnection::root(c);
+    const std::optional<PixelLayout> layout = root != 0 ? rootLayout(c) : std::nullopt;
+    if (!layout || image.isNull() || image.width() > 0xFFFF || image.height() > 0xFFFF)
+        return {};
+    const QImage converted = image.format() == layout->format ? image : image.convertToFormat(layout->format);
+
+    const std::uint8_t depth = firstScreen(c)->root_depth;
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    const auto created = xcb_create_pixmap_checked(
+        c, depth, pixmap, root, static_cast<uint16_t>(image.width()), static_cast<uint16_t>(image.height()));
+    ServerPicture picture(pixmap, true);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    const bool written = putImage(c, pixmap, gc, converted, *layout, depth);
+    xcb_free_gc(c, gc);
+    // The round trip also tells that the server is done with the shared segment, which the next
+    // read or write may fill again.
+    const Reply<xcb_generic_error_t> refused(xcb_request_check(c, created));
+    if (refused) {
+        picture.m_pixmap = 0;
+        return {};
+    }
+    return written ? std::move(picture) : ServerPicture();
+}
+
+bool ServerPicture::setAsBackground(WindowId window) const {
+    xcb_connection_t* c = XConnection::get();
+    if (c == nullptr || m_pixmap == 0 || window == 0)
+        return false;
+    const uint32_t background = m_pixmap;
+    const Reply<xcb_generic_error_t> refused(xcb_request_check(
+        c, xcb_change_window_attributes_checked(c, window, XCB_CW_BACK_PIXMAP, &background)));
+    return !refused;
+}
+
+void fillRects(WindowId window, const QList<QRect>& rects) {
+    xcb_connection_t* c = XConnection::get();
+    if (c == nullptr || window == 0 || rects.isEmpty())
+        return;
+    std::vector<xcb_rectangle_t> boxes;
+    boxes.reserve(static_cast<size_t>(rects.size()));
+    for (const QRect& r : rects)
+        boxes.push_back({static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()),
+                         static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())});
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t black = firstScreen(c)->black_pixel;
+    xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND, &black);
+    xcb_poly_fill_rectangle(c, window, gc, static_cast<uint32_t>(boxes.size()), boxes.data());
+    xcb_free_gc(c, gc);
+    xcb_flush(c);
+}
+
+void clearRects(WindowId window, const QList<QRect>& rects) {
+    xcb_connection_t* c = XConnection::get();
+    if (c == nullptr || window == 0)
+        return;
+    for (const QRect& r : rects)
+        xcb_clear_area(c, 0, window, static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()),
+                       static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height()));
+    xcb_flush(c);
 }
 
 } // namespace ScreenGrab
