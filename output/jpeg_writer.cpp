@@ -8,8 +8,13 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace mIntelJPEGLibrary {
 
@@ -40,26 +45,185 @@ JpegWriteError::JpegWriteError(const QString& description, QString reason)
                description)
     , m_reason(std::move(reason)) {}
 
-void WriteJpegFile(const cDIBSection& dib, const QString& path, int quality) {
+namespace {
+
+// 4:2:0 sampling: a minimum coded unit covers 16 x 16 pixels.
+constexpr int mcuSize = 16;
+// Below this, a picture is encoded in one piece: threads would cost more than they save.
+constexpr qint64 stripedPixels = qint64(1) << 20;
+
+struct Encoded {
+    JpegBuffer bytes;
+    unsigned long size = 0;
+    bool started = true; // false: the encoder could not be set up
+    int error = 0;
+    QString reason;
+};
+
+// Encodes `rows` rows of the picture from image row `top` (rows counted from the top; the DIB
+// keeps them bottom row first) as a JPEG of their own, straight from the DIB's buffer.
+Encoded encodeRows(const cDIBSection& dib, int top, int rows, int quality) {
+    Encoded out;
     const Compressor compressor(tjInitCompress());
-    if (!compressor)
-        raise("Failed to initialise the IJL library: ", tjGetErrorCode(nullptr),
-              QString::fromLocal8Bit(tjGetErrorStr2(nullptr)));
+    if (!compressor) {
+        out.started = false;
+        out.error = tjGetErrorCode(nullptr);
+        out.reason = QString::fromLocal8Bit(tjGetErrorStr2(nullptr));
+        return out;
+    }
+    const int bottomRow = dib.Height() - top - rows;
+    const unsigned char* first = dib.DIBSectionBitsPtr() + std::ptrdiff_t(bottomRow) * dib.BytesPerScanLine();
+    unsigned char* jpegBytes = nullptr;
+    const int status = tjCompress2(compressor.get(), first, dib.Width(), dib.BytesPerScanLine(), rows,
+                                   TJPF_BGR, &jpegBytes, &out.size, TJSAMP_420, quality, TJFLAG_BOTTOMUP);
+    out.bytes.reset(jpegBytes);
+    if (status != 0) {
+        out.error = tjGetErrorCode(compressor.get());
+        out.reason = QString::fromLocal8Bit(tjGetErrorStr2(compressor.get()));
+    }
+    return out;
+}
+
+// Where the parts of an encoder's whole JPEG lie: the frame header's height field and the
+// entropy-coded data after the scan header, up to the end-of-image marker.
+struct Layout {
+    std::size_t frameHeight = 0;
+    std::size_t scanHeader = 0; // the start-of-scan marker
+    std::size_t data = 0;
+    std::size_t dataEnd = 0;
+};
+
+std::optional<Layout> layoutOf(const unsigned char* bytes, std::size_t size) {
+    Layout layout;
+    std::size_t at = 2; // after the start-of-image marker
+    while (at + 4 <= size && bytes[at] == 0xFF) {
+        const int marker = bytes[at + 1];
+        const std::size_t length = std::size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (marker == 0xC0)
+            layout.frameHeight = at + 5;
+        if (marker == 0xDA) {
+            layout.scanHeader = at;
+            layout.data = at + 2 + length;
+            layout.dataEnd = size - 2;
+            const bool ends = size >= 2 && bytes[size - 2] == 0xFF && bytes[size - 1] == 0xD9;
+            if (layout.frameHeight == 0 || layout.data > layout.dataEnd || !ends)
+                return std::nullopt;
+            return layout;
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+// The picture in horizontal strips, one per processor, each encoded on a thread of its own and
+// joined into one baseline file with restart markers between the strips: every strip starts
+// its coding afresh, which is what a restart marker tells the decoder. With the standard tables
+// the strips share, the file decodes to exactly the pixels of a single-piece encoding. Empty
+// when striping does not apply or the joining fails; the caller then encodes in one piece.
+std::vector<Encoded> encodeStrips(const cDIBSection& dib, int quality, int& rowsPerStrip) {
+    const int width = dib.Width();
+    const int height = dib.Height();
+    const int threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    if (threads < 2 || qint64(width) * height < stripedPixels)
+        return {};
+    const int mcuRows = (height + mcuSize - 1) / mcuSize;
+    const int mcusPerRow = (width + mcuSize - 1) / mcuSize;
+    const int stripMcuRows = (mcuRows + threads - 1) / threads;
+    // The restart interval, counted in units, must fit the marker's 16 bits.
+    if (stripMcuRows < 1 || mcuRows < 2 || qint64(stripMcuRows) * mcusPerRow > 0xFFFF)
+        return {};
+    rowsPerStrip = stripMcuRows * mcuSize;
+    const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    if (strips < 2)
+        return {};
+
+    std::vector<Encoded> encoded(static_cast<std::size_t>(strips));
+    std::vector<std::thread> workers;
+    for (int i = 1; i < strips; ++i)
+        workers.emplace_back([&, i] {
+            const int top = i * rowsPerStrip;
+            encoded[std::size_t(i)] = encodeRows(dib, top, std::min(rowsPerStrip, height - top), quality);
+        });
+    encoded[0] = encodeRows(dib, 0, rowsPerStrip, quality);
+    for (std::thread& worker : workers)
+        worker.join();
+    return encoded;
+}
+
+// Where each strip's parts lie; empty when one is laid out otherwise than expected.
+std::vector<Layout> layoutsOf(const std::vector<Encoded>& strips) {
+    std::vector<Layout> layouts;
+    for (const Encoded& strip : strips) {
+        const std::optional<Layout> layout = layoutOf(strip.bytes.get(), strip.size);
+        if (!layout)
+            return {};
+        layouts.push_back(*layout);
+    }
+    return layouts;
+}
+
+bool writeStrips(AtomicFile& file, const std::vector<Encoded>& strips, const std::vector<Layout>& layouts,
+                 int height, int restartInterval) {
+    // The first strip's headers, with the whole picture's height and the restart interval
+    // declared before its scan; then each strip's coded data, a restart marker between two.
+    const unsigned char* head = strips[0].bytes.get();
+    std::vector<unsigned char> headers(head, head + layouts[0].scanHeader);
+    headers[layouts[0].frameHeight] = static_cast<unsigned char>(height >> 8);
+    headers[layouts[0].frameHeight + 1] = static_cast<unsigned char>(height & 0xFF);
+    const unsigned char restart[] = {0xFF,
+                                     0xDD,
+                                     0x00,
+                                     0x04,
+                                     static_cast<unsigned char>(restartInterval >> 8),
+                                     static_cast<unsigned char>(restartInterval & 0xFF)};
+    headers.insert(headers.end(), std::begin(restart), std::end(restart));
+    if (!file.write(headers.data(), headers.size()) ||
+        !file.write(head + layouts[0].scanHeader, layouts[0].data - layouts[0].scanHeader))
+        return false;
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        if (i > 0) {
+            const unsigned char marker[] = {0xFF, static_cast<unsigned char>(0xD0 + (i - 1) % 8)};
+            if (!file.write(marker, sizeof marker))
+                return false;
+        }
+        const Layout& l = layouts[i];
+        if (!file.write(strips[i].bytes.get() + l.data, l.dataEnd - l.data))
+            return false;
+    }
+    const unsigned char end[] = {0xFF, 0xD9};
+    return file.write(end, sizeof end);
+}
+
+} // namespace
+
+void WriteJpegFile(const cDIBSection& dib, const QString& path, int quality) {
+    const auto raiseOnFailure = [](const Encoded& encoded) {
+        if (!encoded.started)
+            raise("Failed to initialise the IJL library: ", encoded.error, encoded.reason);
+        if (encoded.error != 0 || !encoded.bytes)
+            raise("Failed to save to JPG ", encoded.error, encoded.reason);
+    };
+    AtomicFile file(path);
+    const auto fail = [&file] { raise("Failed to save to JPG ", file.error(), file.errorString()); };
+
+    int rowsPerStrip = 0;
+    const std::vector<Encoded> strips = encodeStrips(dib, quality, rowsPerStrip);
+    std::for_each(strips.begin(), strips.end(), raiseOnFailure);
+    // An encoder output laid out otherwise than expected is encoded again in one piece below.
+    if (const std::vector<Layout> layouts = layoutsOf(strips); !layouts.empty()) {
+        const int restartInterval = rowsPerStrip / mcuSize * ((dib.Width() + mcuSize - 1) / mcuSize);
+        if (!file.open() || !writeStrips(file, strips, layouts, dib.Height(), restartInterval) ||
+            !file.commit(AtomicFile::Times::KeepReplaced))
+            fail();
+        return;
+    }
 
     // The DIB is read where it lies: blue-green-red, its own row pitch, bottom row first.
-    unsigned char* jpegBytes = nullptr;
-    unsigned long jpegSize = 0;
-    const int status =
-        tjCompress2(compressor.get(), dib.DIBSectionBitsPtr(), dib.Width(), dib.BytesPerScanLine(),
-                    dib.Height(), TJPF_BGR, &jpegBytes, &jpegSize, TJSAMP_420, quality, TJFLAG_BOTTOMUP);
-    const JpegBuffer jpeg(jpegBytes);
-    if (status != 0)
-        raise("Failed to save to JPG ", tjGetErrorCode(compressor.get()),
-              QString::fromLocal8Bit(tjGetErrorStr2(compressor.get())));
-
-    AtomicFile file(path);
-    if (!file.open() || !file.write(jpeg.get(), jpegSize) || !file.commit(AtomicFile::Times::KeepReplaced))
-        raise("Failed to save to JPG ", file.error(), file.errorString());
+    const Encoded whole = encodeRows(dib, 0, dib.Height(), quality);
+    raiseOnFailure(whole);
+    if (!file.open() || !file.write(whole.bytes.get(), whole.size) ||
+        !file.commit(AtomicFile::Times::KeepReplaced))
+        fail();
 }
 
 } // namespace mIntelJPEGLibrary

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <fcntl.h>
 #include <memory>
@@ -93,6 +94,45 @@ TEST(JpegWriter, EveryPaddingAndQuality) {
     WriteJpegFile(*dib, dir.filePath(QStringLiteral("q90.jpg")), 90);
     EXPECT_LT(QFileInfo(dir.filePath(QStringLiteral("q20.jpg"))).size() * 2,
               QFileInfo(dir.filePath(QStringLiteral("q90.jpg"))).size());
+}
+
+// The same DIB encoded by TurboJPEG in one piece, with the writer's settings.
+QByteArray onePiece(const cDIBSection& dib) {
+    tjhandle compressor = tjInitCompress();
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    const int status = tjCompress2(compressor, dib.DIBSectionBitsPtr(), dib.Width(), dib.BytesPerScanLine(),
+                                   dib.Height(), TJPF_BGR, &bytes, &size, TJSAMP_420, 90, TJFLAG_BOTTOMUP);
+    QByteArray jpeg =
+        status == 0 ? QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)) : QByteArray();
+    tjFree(bytes);
+    tjDestroy(compressor);
+    return jpeg;
+}
+
+// Large pictures are encoded in strips side by side and joined with restart markers: a strict
+// decoder must take the file without a warning and get exactly the pixels of the same picture
+// encoded in one piece.
+TEST(JpegWriter, LargePicturesDecodeExactlyAsOnePieceWould) {
+    QTemporaryDir dir;
+    for (const QSize size : {QSize(1500, 1003), QSize(2048, 1024), QSize(3840, 2160)}) {
+        SCOPED_TRACE(size.width());
+        const auto dib = dibOf(ImageTools::photoLike(size.width(), size.height()));
+        const QString path = dir.filePath(QStringLiteral("striped.jpg"));
+        WriteJpegFile(*dib, path, 90);
+        const ImageTools::JpegFrame frame = ImageTools::jpegFrame(path);
+        EXPECT_EQ(frame.marker, 0xC0) << "baseline";
+        EXPECT_EQ(frame.components, 3);
+
+        const QString reference = dir.filePath(QStringLiteral("reference.jpg"));
+        writeFile(reference, onePiece(*dib));
+        const QImage expected = ImageTools::decodeWithDjpeg(reference);
+        ASSERT_EQ(expected.size(), size);
+        const QImage decoded = ImageTools::decodeWithDjpeg(path);
+        ASSERT_EQ(decoded.size(), size) << "djpeg refused the file or warned about it";
+        EXPECT_TRUE(decoded == expected);
+        EXPECT_TRUE(ImageTools::decodeWithImageMagick(path) == expected);
+    }
 }
 
 TEST(JpegWriter, ReplacedFileKeepsItsTimesAndMode) {
