@@ -31,7 +31,7 @@ Form2::Form2(QImage frozen, QWidget* parent, ScreenGrab::ServerPicture shown)
 
     // Drawn through Qt, a full-screen picture first fills a fresh window buffer of its size, which
     // at 4K takes well over 100 ms here. Held by the server as the window's background, it is on
-    // screen as soon as the window is mapped. (The server keeps its copy with the window.)
+    // screen as soon as the window is mapped.
     if (shown.isNull())
         shown = ScreenGrab::ServerPicture::fromImage(m_frozen);
     if (!shown.isNull()) {
