@@ -2,6 +2,7 @@
 
 #include "output/dib_section.h"
 #include "platform/atomic_file.h"
+#include "platform/large_buffer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -27,11 +28,6 @@ struct CompressorDeleter {
 };
 using Compressor = std::unique_ptr<void, CompressorDeleter>;
 
-struct JpegBufferDeleter {
-    void operator()(unsigned char* buffer) const { tjFree(buffer); }
-};
-using JpegBuffer = std::unique_ptr<unsigned char, JpegBufferDeleter>;
-
 [[noreturn]] void raise(const char* what, int code, const QString& reason) {
     throw JpegWriteError(QLatin1String(what) + QString::number(code), reason);
 }
@@ -52,8 +48,18 @@ constexpr int mcuSize = 16;
 // Below this, a picture is encoded in one piece: threads would cost more than they save.
 constexpr qint64 stripedPixels = qint64(1) << 20;
 
+void freeTurbo(unsigned char* bytes) {
+    tjFree(bytes);
+}
+
+void freeLarge(unsigned char* bytes) {
+    LargeBuffer::Deleter{}(bytes);
+}
+
+using OutputBuffer = std::unique_ptr<unsigned char, void (*)(unsigned char*)>;
+
 struct Encoded {
-    JpegBuffer bytes;
+    OutputBuffer bytes{nullptr, &freeTurbo};
     unsigned long size = 0;
     bool started = true; // false: the encoder could not be set up
     int error = 0;
@@ -73,10 +79,21 @@ Encoded encodeRows(const cDIBSection& dib, int top, int rows, int quality) {
     }
     const int bottomRow = dib.Height() - top - rows;
     const unsigned char* first = dib.DIBSectionBitsPtr() + std::ptrdiff_t(bottomRow) * dib.BytesPerScanLine();
-    unsigned char* jpegBytes = nullptr;
+    // Left to itself the encoder grows its output by doubling, each step a fresh block whose
+    // pages fault in one by one (slow on these machines); one block of the largest size it can
+    // need, in huge pages, is touched only as far as it is written.
+    const unsigned long capacity = tjBufSize(dib.Width(), rows, TJSAMP_420);
+    LargeBuffer::Pointer room =
+        capacity != static_cast<unsigned long>(-1) ? LargeBuffer::allocate(capacity) : LargeBuffer::Pointer();
+    unsigned char* jpegBytes = room.get();
+    int flags = TJFLAG_BOTTOMUP;
+    if (room) {
+        flags |= TJFLAG_NOREALLOC;
+        out.size = capacity;
+    }
     const int status = tjCompress2(compressor.get(), first, dib.Width(), dib.BytesPerScanLine(), rows,
-                                   TJPF_BGR, &jpegBytes, &out.size, TJSAMP_420, quality, TJFLAG_BOTTOMUP);
-    out.bytes.reset(jpegBytes);
+                                   TJPF_BGR, &jpegBytes, &out.size, TJSAMP_420, quality, flags);
+    out.bytes = room ? OutputBuffer(room.release(), &freeLarge) : OutputBuffer(jpegBytes, &freeTurbo);
     if (status != 0) {
         out.error = tjGetErrorCode(compressor.get());
         out.reason = QString::fromLocal8Bit(tjGetErrorStr2(compressor.get()));
