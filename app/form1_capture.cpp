@@ -40,9 +40,8 @@ void Form1::capture() {
     if (Option1->isChecked() || Option2->isChecked() || Option3->isChecked())
         hide();
     delayTicks = 0;
-    // The overlay's frozen screen then appears at once on the tick. Not while an overlay is
-    // open: the server's copy is what it shows.
-    if (Option3->isChecked() && !(Form2 && Form2->isVisible()))
+    // The overlay's frozen screen then appears at once on the tick.
+    if (Option3->isChecked())
         Module1::PrepareFreeze();
     // Restarted by every call, so the picture is taken a full delay after the last one:
     // holding the combination keeps the window hidden until the keys are released.

@@ -57,9 +57,9 @@ public:
     ServerPicture& operator=(ServerPicture&& other) noexcept;
     ~ServerPicture();
 
-    // Readies the server's memory for the next copyOfRoot without waiting for it: the first
-    // copy in that memory costs the server far more than the ones after. Meant for a wait that
-    // comes before the copy anyway.
+    // Readies the server's memory for copyOfRoot without waiting for it: the first copy in that
+    // memory costs the server far more than the ones after. Meant for a wait that comes before
+    // the copy anyway; does nothing once the memory is there.
     static void prepareCopyOfRoot();
 
     // A copy of the whole root window as it is now, and in `pixels` the same copy read back,

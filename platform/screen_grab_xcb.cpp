@@ -425,10 +425,15 @@ struct KeptPixmap {
     QSize size;
 };
 
+KeptPixmap& keptPixmap() {
+    static KeptPixmap kept;
+    return kept;
+}
+
 // A pixmap of `size` for the root's copies: the kept one, or a new one when the screen's size
 // changed; 0 when the server refuses it.
 xcb_pixmap_t rootCopyPixmap(xcb_connection_t* c, xcb_window_t root, QSize size) {
-    static KeptPixmap kept;
+    KeptPixmap& kept = keptPixmap();
     if (kept.connection == c && kept.size == size)
         return kept.pixmap;
     if (kept.connection == c)
@@ -459,7 +464,8 @@ void copyRoot(xcb_connection_t* c, xcb_window_t root, xcb_pixmap_t pixmap, QSize
 void ServerPicture::prepareCopyOfRoot() {
     xcb_connection_t* c = XConnection::get();
     const xcb_window_t root = XConnection::root(c);
-    if (root == 0)
+    // Once readied, the memory stays so; a held key combination asks again every millisecond.
+    if (root == 0 || keptPixmap().connection == c)
         return;
     const QSize size = rootRect(c, root).size();
     if (size.isEmpty())
