@@ -132,12 +132,18 @@ std::optional<Layout> layoutOf(const unsigned char* bytes, std::size_t size) {
     return std::nullopt;
 }
 
-// The picture in horizontal strips, one per processor, each encoded on a thread of its own and
-// joined into one baseline file with restart markers between the strips: every strip starts
+// A picture encoded in horizontal strips, and the number of coding units in each whole strip.
+struct Striped {
+    std::vector<Encoded> strips;
+    int restartInterval = 0;
+};
+
+// The picture in horizontal strips, one per processor, each encoded on a thread of its own, to
+// be joined into one baseline file with restart markers between the strips: every strip starts
 // its coding afresh, which is what a restart marker tells the decoder. With the standard tables
-// the strips share, the file decodes to exactly the pixels of a single-piece encoding. Empty
-// when striping does not apply or the joining fails; the caller then encodes in one piece.
-std::vector<Encoded> encodeStrips(const cDIBSection& dib, int quality, int& rowsPerStrip) {
+// the strips share, the file decodes to exactly the pixels of a single-piece encoding. No strips
+// when striping does not apply.
+Striped encodeStrips(const cDIBSection& dib, int quality) {
     const int width = dib.Width();
     const int height = dib.Height();
     const int threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
@@ -149,12 +155,13 @@ std::vector<Encoded> encodeStrips(const cDIBSection& dib, int quality, int& rows
     // The restart interval, counted in units, must fit the marker's 16 bits.
     if (stripMcuRows < 1 || mcuRows < 2 || qint64(stripMcuRows) * mcusPerRow > 0xFFFF)
         return {};
-    rowsPerStrip = stripMcuRows * mcuSize;
+    const int rowsPerStrip = stripMcuRows * mcuSize;
     const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
     if (strips < 2)
         return {};
 
-    std::vector<Encoded> encoded(static_cast<std::size_t>(strips));
+    Striped striped{std::vector<Encoded>(static_cast<std::size_t>(strips)), stripMcuRows * mcusPerRow};
+    std::vector<Encoded>& encoded = striped.strips;
     std::vector<std::thread> workers;
     for (int i = 1; i < strips; ++i)
         workers.emplace_back([&, i] {
@@ -164,7 +171,7 @@ std::vector<Encoded> encodeStrips(const cDIBSection& dib, int quality, int& rows
     encoded[0] = encodeRows(dib, 0, rowsPerStrip, quality);
     for (std::thread& worker : workers)
         worker.join();
-    return encoded;
+    return striped;
 }
 
 // Where each strip's parts lie; empty when one is laid out otherwise than expected.
@@ -223,13 +230,12 @@ void WriteJpegFile(const cDIBSection& dib, const QString& path, int quality) {
     AtomicFile file(path);
     const auto fail = [&file] { raise("Failed to save to JPG ", file.error(), file.errorString()); };
 
-    int rowsPerStrip = 0;
-    const std::vector<Encoded> strips = encodeStrips(dib, quality, rowsPerStrip);
-    std::for_each(strips.begin(), strips.end(), raiseOnFailure);
+    const Striped striped = encodeStrips(dib, quality);
+    std::for_each(striped.strips.begin(), striped.strips.end(), raiseOnFailure);
     // An encoder output laid out otherwise than expected is encoded again in one piece below.
-    if (const std::vector<Layout> layouts = layoutsOf(strips); !layouts.empty()) {
-        const int restartInterval = rowsPerStrip / mcuSize * ((dib.Width() + mcuSize - 1) / mcuSize);
-        if (!file.open() || !writeStrips(file, strips, layouts, dib.Height(), restartInterval) ||
+    if (const std::vector<Layout> layouts = layoutsOf(striped.strips); !layouts.empty()) {
+        if (!file.open() ||
+            !writeStrips(file, striped.strips, layouts, dib.Height(), striped.restartInterval) ||
             !file.commit(AtomicFile::Times::KeepReplaced))
             fail();
         return;

@@ -30,6 +30,10 @@ Reply<ReplyType> replyOf(ReplyType* (*read)(xcb_connection_t*, Cookie, xcb_gener
     return reply;
 }
 
+const xcb_screen_t* firstScreen(xcb_connection_t* c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+}
+
 // How the root window's pixels are laid out in a ZPixmap image.
 struct PixelLayout {
     QImage::Format format = QImage::Format_Invalid;
@@ -46,7 +50,7 @@ struct PixelLayout {
 // maps of 8-bit displays (where the palette would matter) are not read at all.
 std::optional<PixelLayout> rootLayout(xcb_connection_t* c) {
     const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    const xcb_screen_t* screen = firstScreen(c);
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
         return std::nullopt;
 
@@ -246,10 +250,6 @@ bool putImage(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, const
     return true;
 }
 
-const xcb_screen_t* firstScreen(xcb_connection_t* c) {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-}
-
 QRect rootRect(xcb_connection_t* c, xcb_window_t root) {
     // Read each time: the root grows and shrinks with RandR.
     const Reply<xcb_get_geometry_reply_t> geometry =
@@ -380,7 +380,7 @@ Bitmap grabRoot() {
     // had last time. When it has changed since (RandR), the grab is made again at the new size.
     static QSize expected;
     if (expected.isEmpty()) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_screen_t* screen = firstScreen(c);
         expected = QSize(screen->width_in_pixels, screen->height_in_pixels);
     }
     const auto geometryCookie = xcb_get_geometry(c, root);
