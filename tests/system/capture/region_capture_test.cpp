@@ -21,13 +21,6 @@ namespace {
 
 using namespace RegionTest;
 
-QStringList args(std::initializer_list<const char*> words) {
-    QStringList list;
-    for (const char* w : words)
-        list << QString::fromLatin1(w);
-    return list;
-}
-
 // A window whose pixels the test knows, one picture pixel per device pixel, and changes while
 // the overlay is open.
 class PatternWindow : public QWidget {

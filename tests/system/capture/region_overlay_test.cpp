@@ -15,13 +15,6 @@ namespace {
 
 using namespace RegionTest;
 
-QStringList args(std::initializer_list<const char*> words) {
-    QStringList list;
-    for (const char* w : words)
-        list << QString::fromLatin1(w);
-    return list;
-}
-
 // The root window in device pixels.
 QSize screenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();

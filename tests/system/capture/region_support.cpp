@@ -9,6 +9,13 @@
 
 namespace RegionTest {
 
+QStringList args(std::initializer_list<const char*> words) {
+    QStringList list;
+    for (const char* w : words)
+        list << QString::fromLatin1(w);
+    return list;
+}
+
 namespace {
 
 // ImageMagick's PPM: "P6", width, height, maximum value, one whitespace, then the pixels.

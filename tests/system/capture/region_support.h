@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 // Helpers for the region tests: outside programs run while this process's event loop keeps
 // going (it may own the clipboard the program reads), and pictures compared as 8-bit RGB.
@@ -18,6 +19,9 @@ struct ToolResult {
 };
 
 ToolResult runTool(const QString& program, const QStringList& arguments, int timeoutMs = 30000);
+
+// A command line's words as arguments.
+QStringList args(std::initializer_list<const char*> words);
 
 // Runs xdotool with `arguments`, then lets the events it caused arrive.
 void xdotool(const QStringList& arguments);
