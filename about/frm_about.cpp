@@ -57,8 +57,9 @@ QWidget* etchedRule(std::array<QFrame*, 2>& lines, QWidget* parent) {
 
 } // namespace
 
-frmAbout::frmAbout(const QString& productName, QWidget* parent)
-    : QDialog(parent) {
+frmAbout::frmAbout(const QString& productName, Desktop& desktop, QWidget* parent)
+    : QDialog(parent)
+    , m_desktop(desktop) {
     setObjectName(QStringLiteral("frmAbout"));
     // A fixed dialog border without minimise or maximise box; as a dialog of the main window it
     // stays out of the task bar.
@@ -150,11 +151,11 @@ QUrl frmAbout::mailUrl() {
 
 // A link with no handler behind it shows nothing.
 void frmAbout::Label6_Click() {
-    Desktop::openUrl(webSiteUrl());
+    m_desktop.openUrl(webSiteUrl());
 }
 
 void frmAbout::Label1_Click() {
-    Desktop::openUrl(mailUrl());
+    m_desktop.openUrl(mailUrl());
 }
 
 void frmAbout::cmdSysInfo_Click() {
@@ -176,7 +177,7 @@ void frmAbout::StartSysInfo() {
         GetKeyValue(SysInfo::rootKey, SysInfo::folderKey, SysInfo::folderValue),
         [](const QString& path) { return QFileInfo::exists(path); },
         [](const QString& name) { return QStandardPaths::findExecutable(name); });
-    if (program && Desktop::startProgram(*program))
+    if (program && m_desktop.startProgram(*program))
         return;
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
                     QStringLiteral("Les informations système ne sont pas disponibles actuellement"),

@@ -8,6 +8,7 @@
 
 class LinkLabel;
 class QFrame;
+class Desktop;
 class QLabel;
 class QPushButton;
 
@@ -17,7 +18,7 @@ class frmAbout : public QDialog {
     Q_OBJECT
 public:
     // `productName` is the main window's product name, shown as the title.
-    explicit frmAbout(const QString& productName, QWidget* parent = nullptr);
+    frmAbout(const QString& productName, Desktop& desktop, QWidget* parent = nullptr);
 
     // Starts the system-information program; when there is none, or it cannot be started,
     // says so in a message box.
@@ -46,6 +47,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    Desktop& m_desktop;
     void Label6_Click();
     void Label1_Click();
     void cmdSysInfo_Click();

@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "app/settings.h"
+#include "platform/backend_factories.h"
 #include "platform/desktop.h"
 #include "platform/scanner.h"
 #include "platform/twips.h"
@@ -44,7 +45,8 @@ constexpr int statusBarTwips = 375;
 } // namespace
 
 Form1::Form1(QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent)
+    , m_desktop(makeSystemDesktop()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf16(Settings::productName));
     setWindowIcon(QIcon(QStringLiteral(":/icons/glanzer.png")));
@@ -365,7 +367,7 @@ QUrl Form1::helpUrl() {
 }
 
 void Form1::showHelp() {
-    Desktop::openUrl(helpUrl());
+    m_desktop->openUrl(helpUrl());
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,9 @@
 #include <QUrl>
 
 #include <array>
+#include <memory>
+
+class Desktop;
 
 class PictureBox;
 class QAction;
@@ -206,4 +209,5 @@ private:
     void Timer2_Timer();
 
     std::array<QAction*, 10> m_buttons{};
+    std::unique_ptr<Desktop> m_desktop;
 };

@@ -10,7 +10,7 @@ void Form1::showAbout() {
         frmAbout->activateWindow();
         return;
     }
-    auto* about = new ::frmAbout(replogiciel, this);
+    auto* about = new ::frmAbout(replogiciel, *m_desktop, this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     frmAbout = about;
     about->show();

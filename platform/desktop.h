@@ -5,12 +5,13 @@
 #include <QUrl>
 
 // The desktop's own handlers: the default browser and mail program, and starting programs.
-namespace Desktop {
+class Desktop {
+public:
+    virtual ~Desktop() = default;
 
-// Asks the desktop to open `url` with its default handler. False when nothing took it.
-bool openUrl(const QUrl& url);
+    // Asks the desktop to open `url` with its default handler. False when nothing took it.
+    virtual bool openUrl(const QUrl& url) = 0;
 
-// Starts `program` on its own, detached from us. False when it could not be started.
-bool startProgram(const QString& program, const QStringList& arguments = {});
-
-} // namespace Desktop
+    // Starts `program` on its own, detached from us. False when it could not be started.
+    virtual bool startProgram(const QString& program, const QStringList& arguments = {}) = 0;
+};

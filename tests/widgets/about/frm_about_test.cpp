@@ -1,6 +1,8 @@
 #include "about/frm_about.h"
 #include "about/link_label.h"
 #include "app/form1.h"
+#include "platform/backend_factories.h"
+#include "platform/desktop.h"
 #include "platform/registry.h"
 
 #include <QAbstractButton>
@@ -20,6 +22,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// What the About box asks the desktop goes through Qt, where the tests catch it.
+const std::unique_ptr<Desktop> desktop = makeSystemDesktop();
 
 // Records every message box that shows and answers it with its OK button.
 class MessageBoxWatch : public QObject {
@@ -52,7 +57,7 @@ protected:
 };
 
 TEST_F(AboutTest, ShowsNameVersionDescriptionAndLinks) {
-    frmAbout about(QStringLiteral("Glanzer"));
+    frmAbout about(QStringLiteral("Glanzer"), *desktop);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Glanzer"));
     EXPECT_EQ(about.lblTitle->text(), QStringLiteral("Glanzer"));
     EXPECT_EQ(about.lblTitle->font().pointSize(), 24);
@@ -93,7 +98,7 @@ TEST_F(AboutTest, ShowsNameVersionDescriptionAndLinks) {
 }
 
 TEST_F(AboutTest, TitleIsTheProductNameItIsGiven) {
-    frmAbout about(QStringLiteral("Produit"));
+    frmAbout about(QStringLiteral("Produit"), *desktop);
     EXPECT_EQ(about.lblTitle->text(), QStringLiteral("Produit"));
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Glanzer"));
 }
@@ -102,7 +107,7 @@ TEST_F(AboutTest, LinksAskTheDesktopToOpenTheMakersAddresses) {
     UrlSink sink;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &sink, "open");
-    frmAbout about(QStringLiteral("Glanzer"));
+    frmAbout about(QStringLiteral("Glanzer"), *desktop);
     about.show();
     QTest::mouseClick(about.Label6, Qt::LeftButton);
     QTest::mouseClick(about.Label1, Qt::LeftButton);
@@ -119,7 +124,7 @@ TEST_F(AboutTest, LinksAskTheDesktopToOpenTheMakersAddresses) {
 TEST_F(AboutTest, OkEnterAndEscapeCloseIt) {
     enum class Way { Click, Enter, Escape };
     for (Way way : {Way::Click, Way::Enter, Way::Escape}) {
-        QPointer<frmAbout> about = new frmAbout(QStringLiteral("Glanzer"));
+        QPointer<frmAbout> about = new frmAbout(QStringLiteral("Glanzer"), *desktop);
         about->setAttribute(Qt::WA_DeleteOnClose);
         about->show();
         if (way == Way::Click)
@@ -289,7 +294,7 @@ TEST_F(SysInfoTest, StartsWhatTheStoreOrPathNamesElseSaysItIsUnavailable) {
                          c.toolsProgram == 1);
 
         MessageBoxWatch watch;
-        frmAbout about(QStringLiteral("Glanzer"));
+        frmAbout about(QStringLiteral("Glanzer"), *desktop);
         about.show();
         QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
 

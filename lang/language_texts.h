@@ -1,0 +1,51 @@
+#pragma once
+
+#include "lang/apply_texts.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+// The texts of the interface: the language file, the languages it holds, the one chosen and
+// its entries. Every window takes its texts from here.
+class LanguageTexts : public QObject {
+    Q_OBJECT
+public:
+    // `file` empty: the shipped file, looked up beside the program, then in the data folders.
+    explicit LanguageTexts(QString file = {}, QObject* parent = nullptr);
+
+    // Reads the language names from the file and selects the first language.
+    void load();
+
+    // The language names of the file, in order.
+    const QStringList& languages() const { return m_languages; }
+    // The selected language, -1 when none is.
+    int selected() const { return m_selected; }
+    // Selects language `index` of languages() and loads its entries.
+    void select(int index);
+
+    // "Fnnn=text" lines of the selected language, in file order.
+    const QStringList& entries() const { return m_entries; }
+
+    // The text of `key` in the selected language, or `fallback` when it has none.
+    QString lookUp(const QString& key, const QString& fallback) const;
+
+    // Puts the texts into the targets of `window`. When the file is at fault, tells the user and
+    // closes `window` once the event loop runs again (so a window being shown appears before it
+    // asks anything). False in that case.
+    bool applyTo(QWidget& window, const std::vector<Lang::TextTarget>& targets) const;
+
+signals:
+    // Another language was selected.
+    void selectionChanged();
+
+private:
+    QString m_file;
+    QStringList m_languages;
+    int m_selected = -1;
+    QStringList m_entries;
+};

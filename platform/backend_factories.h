@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+class Desktop;
+class KeyWatch;
+class ScannerDevice;
+class ScreenGrabber;
+
+// The system backends that exist. Each X11 one needs the X connection Qt opened and gives
+// null without it; a Null backend works everywhere and finds nothing (no picture, no key, no
+// scanner).
+std::unique_ptr<ScreenGrabber> makeX11ScreenGrabber();
+std::unique_ptr<ScreenGrabber> makeNullScreenGrabber();
+
+std::unique_ptr<KeyWatch> makeX11KeyWatch();
+std::unique_ptr<KeyWatch> makeNullKeyWatch();
+
+std::unique_ptr<ScannerDevice> makeSaneScanner();
+std::unique_ptr<ScannerDevice> makeNullScanner();
+
+std::unique_ptr<Desktop> makeSystemDesktop();
