@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "app/settings.h"
+#include "capture/key_combination.h"
 #include "platform/backend_factories.h"
 #include "platform/desktop.h"
 #include "platform/scanner.h"
@@ -273,14 +274,14 @@ void Form1::fillKeyLists() {
         QStringList items;
         const QString& value;
     } lists[] = {
-        {Combo1, Settings::modifier1Items(), Settings::cle1},
-        {Combo2, Settings::modifier2Items(), Settings::cle2},
-        {Combo3, Settings::keyItems(), Settings::cle3},
+        {Combo1, KeyCombination::modifier1Items(), Settings::cle1},
+        {Combo2, KeyCombination::modifier2Items(), Settings::cle2},
+        {Combo3, KeyCombination::letterItems(), Settings::cle3},
     };
     for (const auto& l : lists) {
         l.list->clear();
         l.list->addItems(l.items);
-        const auto position = Settings::listPosition(sReg.ReadValue(l.value), l.list->count());
+        const auto position = KeyCombination::listPosition(sReg.ReadValue(l.value), l.list->count());
         l.list->setCurrentIndex(position.value_or(-1));
     }
 }

@@ -41,8 +41,7 @@ void Form1::valeur() {
 }
 
 void Form1::chooseStartupLanguage() {
-    const Lang::StartupChoice choice =
-        Lang::chooseStartupLanguage(List1, sReg.ReadValue(Settings::langu), Label14);
+    const Lang::StartupChoice choice = Lang::chooseStartupLanguage(List1, sReg.ReadValue(Settings::langu));
     for (int i = 0; i < choice.menu.size(); ++i) {
         if (i == langues.size()) {
             QAction* entry = langue->addAction(QString());
@@ -54,7 +53,6 @@ void Form1::chooseStartupLanguage() {
         langues.at(i)->setText(choice.menu.at(i));
         langues.at(i)->setChecked(i == choice.checked);
     }
-    Label14 = choice.chosenLabel;
     if (choice.selected >= 0)
         selectLanguage(choice.selected);
     langage();

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/settings.h"
+#include "capture/key_combination.h"
 #include "lang/apply_texts.h"
 #include "lang/key_table.h"
 #include "platform/twips.h"
@@ -39,7 +40,7 @@ QLabel* label(const QString& text, QWidget* parent, const char* name, const QRec
 void fillList(QComboBox* list, const QStringList& items, const QString& stored) {
     list->clear();
     list->addItems(items);
-    list->setCurrentIndex(Settings::listPosition(stored, list->count()).value_or(-1));
+    list->setCurrentIndex(KeyCombination::listPosition(stored, list->count()).value_or(-1));
 }
 
 } // namespace
@@ -93,9 +94,9 @@ void Form3::Form_Load() {
     sReg.setKeyPath(Settings::keyPath(m_main.replogiciel));
     txtSMTP->setText(sReg.ReadValue(Settings::mailSmtp));
     txtMail->setText(sReg.ReadValue(Settings::mailEnvoiDe));
-    fillList(Combo1, Settings::modifier1Items(), sReg.ReadValue(Settings::cle1));
-    fillList(Combo2, Settings::modifier2Items(), sReg.ReadValue(Settings::cle2));
-    fillList(Combo3, Settings::keyItems(), sReg.ReadValue(Settings::cle3));
+    fillList(Combo1, KeyCombination::modifier1Items(), sReg.ReadValue(Settings::cle1));
+    fillList(Combo2, KeyCombination::modifier2Items(), sReg.ReadValue(Settings::cle2));
+    fillList(Combo3, KeyCombination::letterItems(), sReg.ReadValue(Settings::cle3));
 }
 
 bool Form3::event(QEvent* event) {

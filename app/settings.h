@@ -35,13 +35,4 @@ struct Default {
 // The product name's default is the product name itself.
 std::array<Default, 10> defaults(const QString& product);
 
-// Items of the three key-combination lists.
-QStringList modifier1Items();
-QStringList modifier2Items();
-QStringList keyItems();
-
-// A stored list position read as a 16-bit integer. None when the text is not a number or
-// the position lies outside a list of `count` items: the list is then left without a selection.
-std::optional<int> listPosition(const QString& stored, int count);
-
 } // namespace Settings

@@ -2,20 +2,17 @@
 
 namespace Lang {
 
-StartupChoice chooseStartupLanguage(const QStringList& names, const QString& stored, const QString& label) {
+StartupChoice chooseStartupLanguage(const QStringList& names, const QString& stored) {
     StartupChoice choice;
-    choice.chosenLabel = label;
     if (names.isEmpty()) {
         choice.menu = {QStringLiteral("Français")};
-    } else {
-        choice.menu = names;
-        const qsizetype match = names.indexOf(stored);
-        if (match >= 0) {
-            choice.checked = int(match);
-            choice.chosenLabel = stored;
-        }
+        return choice;
     }
-    choice.selected = languageToSelect(names, choice.chosenLabel);
+    choice.menu = names;
+    if (const qsizetype match = names.indexOf(stored); match >= 0) {
+        choice.checked = int(match);
+        choice.selected = languageToSelect(names, stored);
+    }
     return choice;
 }
 

@@ -7,18 +7,16 @@
 namespace Lang {
 
 struct StartupChoice {
-    QStringList menu;    // the captions of the language menu, in order
-    int checked = 0;     // the menu entry that is checked
-    QString chosenLabel; // what the chosen-language label holds afterwards
-    int selected = -1;   // the language to select in the list, -1 to leave the selection as it is
+    QStringList menu;  // the captions of the language menu, in order
+    int checked = 0;   // the menu entry that is checked
+    int selected = -1; // the language to select, -1 to leave the selection as it is
 };
 
-// From the language names of the file, the stored language and the label's current text:
-// the menu lists the names (the single "Français" when there are none); the first entry whose
-// caption equals the stored language is checked and named by the label, else entry 0 is
-// checked and the label is kept; the language named by the label is selected (the last one of
-// that name when several are).
-StartupChoice chooseStartupLanguage(const QStringList& names, const QString& stored, const QString& label);
+// From the language names of the file and the stored language: the menu lists the names (the
+// single "Français" when there are none); the first entry whose caption equals the stored
+// language is checked and the last language of that name is selected; else entry 0 is checked
+// and the selection is left as it is.
+StartupChoice chooseStartupLanguage(const QStringList& names, const QString& stored);
 
 // The language to select when the menu entry `caption` is picked: the last name equal to it,
 // -1 when none is.

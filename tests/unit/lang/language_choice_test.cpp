@@ -11,40 +11,19 @@ TEST(LanguageChoice, AtStartUp) {
         QString stored;
         QStringList menu;
         int checked;
-        QString label;
         int selected;
     } cases[] = {
-        {"no language file", {}, "Français", {"Français"}, 0, "Label14", -1},
-        {"stored language present",
-         {"Français", "English"},
-         "English",
-         {"Français", "English"},
-         1,
-         "English",
-         1},
-        {"stored language absent",
-         {"Français", "English"},
-         "Deutsch",
-         {"Français", "English"},
-         0,
-         "Label14",
-         -1},
-        {"names compared exactly",
-         {"Français", "English"},
-         "english",
-         {"Français", "English"},
-         0,
-         "Label14",
-         -1},
-        {"empty stored language", {"Français", "English"}, "", {"Français", "English"}, 0, "Label14", -1},
-        {"same name twice: first checked, last selected", {"A", "B", "A"}, "A", {"A", "B", "A"}, 0, "A", 2},
-        {"a language named like the label", {"Label14", "B"}, "C", {"Label14", "B"}, 0, "Label14", 0},
+        {"no language file", {}, "Français", {"Français"}, 0, -1},
+        {"stored language present", {"Français", "English"}, "English", {"Français", "English"}, 1, 1},
+        {"stored language absent", {"Français", "English"}, "Deutsch", {"Français", "English"}, 0, -1},
+        {"names compared exactly", {"Français", "English"}, "english", {"Français", "English"}, 0, -1},
+        {"empty stored language", {"Français", "English"}, "", {"Français", "English"}, 0, -1},
+        {"same name twice: first checked, last selected", {"A", "B", "A"}, "A", {"A", "B", "A"}, 0, 2},
     };
     for (const auto& c : cases) {
-        const Lang::StartupChoice choice = Lang::chooseStartupLanguage(c.names, c.stored, "Label14");
+        const Lang::StartupChoice choice = Lang::chooseStartupLanguage(c.names, c.stored);
         EXPECT_EQ(choice.menu, c.menu) << c.name;
         EXPECT_EQ(choice.checked, c.checked) << c.name;
-        EXPECT_EQ(choice.chosenLabel, c.label) << c.name;
         EXPECT_EQ(choice.selected, c.selected) << c.name;
     }
 }

@@ -1,0 +1,33 @@
+#include "app/backends.h"
+
+#include "platform/backend_factories.h"
+#include "platform/desktop.h"
+#include "platform/key_watch.h"
+#include "platform/scanner.h"
+#include "platform/screen_grabber.h"
+
+#include <QGuiApplication>
+
+Backends::Backends() = default;
+Backends::Backends(Backends&&) noexcept = default;
+Backends& Backends::operator=(Backends&&) noexcept = default;
+Backends::~Backends() = default;
+
+Backends createBackends() {
+    const QByteArray forced = qgetenv("GLANZER_BACKENDS");
+    const bool x11 = forced == "null" ? false : forced == "x11" || QGuiApplication::platformName() == u"xcb";
+
+    Backends backends;
+    if (x11) {
+        backends.screen = makeX11ScreenGrabber();
+        backends.keys = makeX11KeyWatch();
+    }
+    if (!backends.screen)
+        backends.screen = makeNullScreenGrabber();
+    if (!backends.keys)
+        backends.keys = makeNullKeyWatch();
+    // SANE reaches scanners on any desktop; only a forced Null set goes without.
+    backends.scanner = forced == "null" ? makeNullScanner() : makeSaneScanner();
+    backends.desktop = makeSystemDesktop();
+    return backends;
+}

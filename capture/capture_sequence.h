@@ -1,0 +1,66 @@
+#pragma once
+
+#include "capture/capture_kind.h"
+#include "capture/key_combination.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+class KeyWatch;
+class QTimer;
+class RegionOverlay;
+class ScreenGrabber;
+
+// From the command to the picture: the main window hides, and a short delay later, once it
+// is off the screen, the picture is taken (or the region overlay shows, or the scanner is
+// asked for a page). The key combination, held anywhere on the desktop, starts it too.
+//
+// It needs no main window: whoever shows one follows the signals.
+class CaptureSequence : public QObject {
+    Q_OBJECT
+public:
+    // How long the window is out of the way before the picture is taken.
+    static constexpr int delayMs = 500;
+
+    CaptureSequence(ScreenGrabber& screen, KeyWatch& keys, QObject* parent = nullptr);
+    ~CaptureSequence() override;
+
+    CaptureKind kind() const { return m_kind; }
+    void setKind(CaptureKind kind) { m_kind = kind; }
+
+    const KeyCombination& combination() const { return m_combination; }
+    void setCombination(const KeyCombination& combination) { m_combination = combination; }
+
+    // Starts a capture of the current kind. Each call restarts the delay, so holding the key
+    // combination keeps the window hidden until the keys are released.
+    void start();
+
+    // The region overlay while it shows; null otherwise.
+    RegionOverlay* regionOverlay() const { return m_overlay; }
+
+signals:
+    // A capture starts: the previous picture is gone; `hideWindow` asks the main window to
+    // get out of the picture.
+    void started(bool hideWindow);
+    // The picture of a screen, window or region capture; null when it could not be read.
+    void captured(const QImage& picture);
+    // The delay is over for a scanner capture: the owner acquires a page.
+    void scanRequested();
+    // The main window may come back.
+    void windowWanted();
+
+private:
+    void delayOver();
+    void keyTick();
+    void showRegionOverlay();
+
+    ScreenGrabber& m_screen;
+    KeyWatch& m_keys;
+    CaptureKind m_kind = CaptureKind::Screen;
+    KeyCombination m_combination;
+    QTimer* m_delay = nullptr;
+    // Runs only while a key is down anywhere: an idle program then costs nothing.
+    QTimer* m_keyPoll = nullptr;
+    QPointer<RegionOverlay> m_overlay;
+};
