@@ -18,6 +18,10 @@ public:
     // `file` empty: the shipped file, looked up beside the program, then in the data folders.
     explicit LanguageTexts(QString file = {}, QObject* parent = nullptr);
 
+    // The file read by the next load().
+    const QString& file() const { return m_file; }
+    void setFile(const QString& file) { m_file = file; }
+
     // Reads the language names from the file and selects the first language.
     void load();
 

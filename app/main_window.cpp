@@ -1,0 +1,496 @@
+#include "app/main_window.h"
+
+#include "about/about_box.h"
+#include "app/options_dialog.h"
+#include "app/settings.h"
+#include "capture/capture_sequence.h"
+#include "capture/key_combination.h"
+#include "capture/region_overlay.h"
+#include "capture/scanner_acquisition.h"
+#include "lang/language_choice.h"
+#include "lang/language_texts.h"
+#include "mail/mail_dialog.h"
+#include "maker.h"
+#include "output/print_picture.h"
+#include "output/save_capture.h"
+#include "platform/desktop.h"
+#include "platform/twips.h"
+#include "viewer/current_capture.h"
+#include "viewer/full_screen_view.h"
+#include "viewer/viewer_pane.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+
+namespace {
+
+// A theme icon when the desktop has one, else the one we ship.
+QIcon icon(const char* themeName, const char* bundled) {
+    return QIcon::fromTheme(QLatin1String(themeName), QIcon(QStringLiteral(":/icons/") + QLatin1String(bundled)));
+}
+
+// The client area holds the tab strip (which ends 5775 twips down) above the status bar.
+constexpr int clientWidthTwips = 6615;
+constexpr int clientHeightTwips = 5775;
+constexpr int statusBarTwips = 375;
+
+// A menu entry or title without a caption could be neither seen nor clicked: the file is at fault.
+template <typename Set> Lang::TextTarget nonEmpty(const char* key, Set set) {
+    return {QLatin1String(key), [set](const QString& text) {
+                if (text.trimmed().isEmpty())
+                    return false;
+                set(text);
+                return true;
+            }};
+}
+
+template <typename Set> Lang::TextTarget anyText(const char* key, Set set) {
+    return {QLatin1String(key), [set](const QString& text) {
+                set(text);
+                return true;
+            }};
+}
+
+} // namespace
+
+MainWindow::MainWindow(Backends backends, QWidget* parent)
+    : QMainWindow(parent)
+    , m_backends(std::move(backends))
+    , m_texts(new LanguageTexts({}, this))
+    , m_capture(new CurrentCapture(this))
+    , m_sequence(new CaptureSequence(*m_backends.screen, *m_backends.keys, this))
+    , m_scanner(new ScannerAcquisition(*m_backends.scanner, *m_texts, this)) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QString::fromUtf16(Settings::productName));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/glanzer.png")));
+    // The controls were sized for 8-point text; a larger font would cut the option captions.
+    QFont smallFont = font();
+    smallFont.setPointSize(8);
+    setFont(smallFont);
+    // A fixed dialog border with a close box, and no minimise or maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+
+    buildMenus();
+    buildClientArea();
+    buildToolbar();
+
+    connect(m_sequence, &CaptureSequence::started, this, [this](bool hideWindow) {
+        m_capture->clear();
+        if (hideWindow)
+            hide();
+    });
+    connect(m_sequence, &CaptureSequence::captured, m_capture, &CurrentCapture::set);
+    connect(m_sequence, &CaptureSequence::scanRequested, this, &MainWindow::scanPage);
+    connect(m_sequence, &CaptureSequence::windowWanted, this, &QWidget::show);
+    connect(m_viewer, &ViewerPane::pictureClicked, this, &MainWindow::openFullScreenView);
+
+    const int menuHeight = menuBar()->sizeHint().height();
+    setFixedSize(Twips::toPixels(clientWidthTwips),
+                 menuHeight + Twips::toPixels(clientHeightTwips) + Twips::toPixels(statusBarTwips));
+    Twips::centreOnScreen(*this);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);
+
+    m_fileMenu = bar->addMenu(QStringLiteral("Fichier"));
+    m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    m_startCaptureAction = m_fileMenu->addAction(QStringLiteral("Commencer la capture"), this, &MainWindow::startCapture);
+    m_startCaptureAction->setObjectName(QStringLiteral("startCaptureAction"));
+    m_fileMenu->addSeparator();
+    m_saveAction = m_fileMenu->addAction(QStringLiteral("Enregistrer"), this, &MainWindow::saveCapture);
+    m_saveAction->setObjectName(QStringLiteral("saveAction"));
+    m_printAction = m_fileMenu->addAction(QStringLiteral("Imprimer"), this, &MainWindow::printCapture);
+    m_printAction->setObjectName(QStringLiteral("printAction"));
+    m_fileMenu->addSeparator();
+    m_quitAction = m_fileMenu->addAction(QStringLiteral("Quitter"), this, &QWidget::close);
+    m_quitAction->setObjectName(QStringLiteral("quitAction"));
+
+    // The menu title itself is the command.
+    m_optionsAction = bar->addAction(QStringLiteral("Options"), this, &MainWindow::openOptions);
+    m_optionsAction->setObjectName(QStringLiteral("optionsAction"));
+
+    m_languageMenu = bar->addMenu(QStringLiteral("Langue"));
+    m_languageMenu->setObjectName(QStringLiteral("languageMenu"));
+
+    m_helpMenu = bar->addMenu(QStringLiteral("?"));
+    m_helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    m_helpAction = m_helpMenu->addAction(QStringLiteral("Aide"), this, &MainWindow::openHelp);
+    m_helpAction->setObjectName(QStringLiteral("helpAction"));
+    m_helpMenu->addSeparator();
+    m_aboutAction = m_helpMenu->addAction(QStringLiteral("A propos"), this, &MainWindow::openAbout);
+    m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
+}
+
+void MainWindow::buildToolbar() {
+    m_toolbar = new QToolBar(centralWidget());
+    m_toolbar->setObjectName(QStringLiteral("toolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setIconSize(QSize(24, 24));
+    m_toolbar->setGeometry(0, 0, Twips::toPixels(clientWidthTwips), Twips::toPixels(600));
+
+    const auto button = [this](const char* name, const char* tooltip, const char* theme, const char* bundled,
+                               auto command) {
+        QAction* action = m_toolbar->addAction(icon(theme, bundled), QString(), this, command);
+        action->setObjectName(QLatin1String(name));
+        action->setToolTip(QString::fromUtf8(tooltip));
+        return action;
+    };
+    m_toolbar->addSeparator();
+    m_captureButton = button("captureButton", "Commencer la capture", "camera-photo", "capture.png",
+                             &MainWindow::startCapture);
+    m_eraseButton = button("eraseButton", "Effacer la Capture", "edit-clear", "erase.png", &MainWindow::eraseCapture);
+    m_toolbar->addSeparator();
+    m_saveButton =
+        button("saveButton", "Enregistrer la capture", "document-save", "save.png", &MainWindow::saveCapture);
+    m_printButton =
+        button("printButton", "Imprimer la capture", "document-print", "print.png", &MainWindow::printCapture);
+    m_mailButton =
+        button("mailButton", "Envoyer la capture par mail", "mail-send", "mail.png", &MainWindow::openMailDialog);
+    m_toolbar->addSeparator();
+    m_helpButton = button("helpButton", "Aide", "help-contents", "help.png", &MainWindow::openHelp);
+    m_quitButton = button("quitButton", "Quitter", "application-exit", "quit.png", &QWidget::close);
+}
+
+void MainWindow::buildClientArea() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    m_tabs = new QTabBar(client);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    m_tabs->addTab(icon("view-list-icons", "captures.png"), QStringLiteral("Captures"));
+    m_tabs->addTab(icon("image-x-generic", "viewer.png"), QStringLiteral("Visualisation de la Capture"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    const QRect strip = Twips::rect(120, 720, 6495, 5055);
+    m_tabs->setGeometry(strip.left(), strip.top(), strip.width(), m_tabs->sizeHint().height());
+    auto* body = new QFrame(client);
+    body->setObjectName(QStringLiteral("tabsBody"));
+    body->setFrameShape(QFrame::StyledPanel);
+    body->setGeometry(strip.adjusted(0, m_tabs->sizeHint().height() - 1, 0, 0));
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0)
+            m_tabs->setCurrentIndex(index);
+        showSelectedTab();
+    });
+
+    auto* kinds = new QGroupBox(QStringLiteral("Type de captures"), client);
+    kinds->setObjectName(QStringLiteral("captureKindFrame"));
+    kinds->setGeometry(Twips::rect(240, 1200, 6255, 4455));
+    m_captureKindFrame = kinds;
+
+    struct Kind {
+        QRadioButton** member;
+        CaptureKind kind;
+        const char* name;
+        const char* caption;
+        QRect place;
+        int iconTop;
+        const char* theme;
+        const char* bundled;
+    };
+    const Kind choices[4] = {
+        {&m_screenKind, CaptureKind::Screen, "captureKindScreen", "Capture d'écran (Tout ce qui est visible à l'écran)",
+         Twips::rect(960, 600, 4935, 375), 555, "video-display", "screen.png"},
+        {&m_windowKind, CaptureKind::ActiveWindow, "captureKindWindow",
+         "Capture de la fenêtre active (Fenêtre en cours d'utilisation)", Twips::rect(960, 1440, 5175, 375), 1380,
+         "window-new", "window.png"},
+        {&m_regionKind, CaptureKind::Region, "captureKindRegion", "Capture d'une région de la fenêtre",
+         Twips::rect(960, 2280, 3495, 375), 2205, "edit-select", "region.png"},
+        {&m_scannerKind, CaptureKind::Scanner, "captureKindScanner", "Capture par acquisition",
+         Twips::rect(960, 3120, 4935, 255), 3000, "scanner", "scanner.png"},
+    };
+    for (const Kind& k : choices) {
+        auto* radio = new QRadioButton(QString::fromUtf8(k.caption), kinds);
+        radio->setObjectName(QLatin1String(k.name));
+        radio->setGeometry(k.place);
+        connect(radio, &QRadioButton::toggled, this, [this, kind = k.kind](bool on) {
+            if (on)
+                m_sequence->setKind(kind);
+        });
+        *k.member = radio;
+        auto* label = new QLabel(kinds);
+        label->setObjectName(QLatin1String(k.name) + QStringLiteral("Icon"));
+        const QRect iconRect = Twips::rect(240, k.iconTop, 480, 480);
+        label->setGeometry(iconRect);
+        label->setPixmap(icon(k.theme, k.bundled).pixmap(iconRect.size()));
+    }
+    m_screenKind->setChecked(true);
+    connect(m_scannerKind, &QRadioButton::clicked, m_scanner, &ScannerAcquisition::chooseSource);
+
+    m_viewer = new ViewerPane(*m_capture, client);
+    m_viewer->setGeometry(Twips::rect(240, 1200, 6255, 4455));
+    m_viewer->hide();
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("statusBar"));
+    status->setSizeGripEnabled(false);
+    status->setFixedHeight(Twips::toPixels(statusBarTwips));
+    setStatusBar(status);
+}
+
+void MainWindow::showSelectedTab() {
+    const bool viewer = m_tabs->currentIndex() == 1;
+    m_captureKindFrame->setVisible(!viewer);
+    m_viewer->setVisible(viewer);
+    m_eraseButton->setEnabled(viewer);
+}
+
+void MainWindow::load() {
+    createSettings();
+    showSelectedTab();
+    setCombination(KeyCombination::fromStored(m_settings.read(Settings::cle1), m_settings.read(Settings::cle2),
+                                              m_settings.read(Settings::cle3)));
+    m_texts->load();
+    buildLanguageMenu();
+}
+
+void MainWindow::createSettings() {
+    const QString product = QString::fromUtf16(Settings::productName);
+    // The key chain is made once; its test value never exists, so this runs at every start
+    // and leaves existing keys as they are.
+    m_settings.setKeyPath(Settings::keyPath(product));
+    if (!m_settings.contains(Settings::testValue)) {
+        m_settings.setKeyPath(Settings::softwarePath());
+        m_settings.createKey(product);
+        m_settings.setKeyPath(Settings::softwarePath() + u'\\' + product);
+        m_settings.createKey(product);
+    }
+    m_settings.setKeyPath(Settings::keyPath(product));
+    for (const Settings::Default& d : Settings::defaults(product))
+        if (!m_settings.contains(d.name))
+            m_settings.write(d.name, d.text);
+}
+
+void MainWindow::setCombination(const KeyCombination& combination) {
+    m_sequence->setCombination(combination);
+}
+
+void MainWindow::buildLanguageMenu() {
+    const Lang::StartupChoice choice =
+        Lang::chooseStartupLanguage(m_texts->languages(), m_settings.read(Settings::langu));
+    for (int i = 0; i < choice.menu.size(); ++i) {
+        QAction* entry = m_languageMenu->addAction(choice.menu.at(i));
+        entry->setObjectName(QStringLiteral("languageAction_%1").arg(i));
+        entry->setCheckable(true);
+        entry->setChecked(i == choice.checked);
+        connect(entry, &QAction::triggered, this, [this, i] { pickLanguage(i); });
+        m_languageActions << entry;
+    }
+    if (choice.selected >= 0)
+        m_texts->select(choice.selected);
+    applyTexts();
+}
+
+void MainWindow::pickLanguage(int index) {
+    for (QAction* entry : m_languageActions)
+        entry->setChecked(false);
+    m_languageActions.at(index)->setChecked(true);
+    const QString caption = m_languageActions.at(index)->text();
+    m_settings.write(Settings::langu, caption);
+    if (const int k = Lang::languageToSelect(m_texts->languages(), caption); k >= 0)
+        m_texts->select(k);
+    applyTexts();
+}
+
+void MainWindow::applyTexts() {
+    const auto tooltip = [](const char* key, QAction* button) {
+        return anyText(key, [button](const QString& text) { button->setToolTip(text); });
+    };
+    const auto tab = [this](const char* key, int index) {
+        return anyText(key, [this, index](const QString& text) { m_tabs->setTabText(index, text); });
+    };
+    const auto caption = [](const char* key, auto* widget) {
+        return anyText(key, [widget](const QString& text) { widget->setText(text); });
+    };
+    const auto title = [](const char* key, QGroupBox* box) {
+        return anyText(key, [box](const QString& text) { box->setTitle(text); });
+    };
+    const auto menuTitle = [](const char* key, QMenu* menu) {
+        return nonEmpty(key, [menu](const QString& text) { menu->setTitle(text); });
+    };
+    const auto menuEntry = [](const char* key, QAction* entry) {
+        return nonEmpty(key, [entry](const QString& text) { entry->setText(text); });
+    };
+    // The capture command names the key combination after its text.
+    const auto captureEntry = anyText("F112", [this](const QString& text) {
+        const KeyCombination& keys = m_sequence->combination();
+        m_startCaptureAction->setText(text + QStringLiteral("  ") + keys.modifier1Text() + QStringLiteral("+ ") +
+                                      keys.modifier2Text() + QStringLiteral("+ ") + keys.letterText());
+    });
+
+    m_texts->applyTo(*this, {
+                                menuTitle("F100", m_fileMenu),
+                                menuEntry("F101", m_saveAction),
+                                menuEntry("F102", m_printAction),
+                                menuEntry("F103", m_quitAction),
+                                tooltip("F103", m_quitButton),
+                                menuEntry("F104", m_helpAction),
+                                tooltip("F104", m_helpButton),
+                                menuEntry("F105", m_aboutAction),
+                                tab("F106", 0),
+                                tab("F107", 1),
+                                title("F107", m_viewer),
+                                title("F108", static_cast<QGroupBox*>(m_captureKindFrame)),
+                                caption("F109", m_screenKind),
+                                caption("F110", m_windowKind),
+                                caption("F111", m_regionKind),
+                                tooltip("F112", m_captureButton),
+                                captureEntry,
+                                tooltip("F113", m_eraseButton),
+                                tooltip("F114", m_saveButton),
+                                tooltip("F115", m_printButton),
+                                menuTitle("F116", m_languageMenu),
+                                caption("F122", m_scannerKind),
+                                tooltip("F132", m_mailButton),
+                            });
+}
+
+void MainWindow::startCapture() {
+    m_sequence->start();
+}
+
+void MainWindow::eraseCapture() {
+    m_capture->clear();
+}
+
+void MainWindow::scanPage() {
+    if (std::optional<QImage> page = m_scanner->acquire())
+        m_capture->set(*page);
+}
+
+void MainWindow::openFullScreenView() {
+    if (!m_capture->isPresent())
+        return;
+    if (m_fullScreen)
+        m_fullScreen->close();
+    m_fullScreen = new FullScreenView(this);
+    m_fullScreen->showPicture(*m_capture->picture());
+}
+
+void MainWindow::saveCapture() {
+    if (!m_capture->isPresent())
+        return;
+    // Qt's own dialog, the same on every desktop, and one a test can drive.
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("saveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = saveFilters();
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(m_saveFilterIndex - 1, filters.front()));
+    dialog.selectFile(QStringLiteral("Sans_Nom"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    m_saveFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    const QString path = dialog.selectedFiles().value(0);
+    if (path.isEmpty())
+        return;
+    if (const std::optional<SaveFailure> failure = ::saveCapture(*m_capture->picture(), path, m_saveFilterIndex))
+        showSaveFailure(failure->file, failure->reason);
+}
+
+void MainWindow::showSaveFailure(const QString& file, const QString& reason) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    QStringLiteral("La capture n'a pas pu être enregistrée dans le fichier\n%1\n\n%2")
+                        .arg(QDir::toNativeSeparators(file), reason),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("saveFailure"));
+    box.exec();
+}
+
+void MainWindow::printCapture() {
+    if (!m_capture->isPresent())
+        return;
+    // With no printer installed the dialog still offers printing to a PDF file.
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("printDialog"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printFitted(printer, *m_capture->picture());
+}
+
+void MainWindow::openMailDialog() {
+    if (!m_capture->isPresent())
+        return;
+    // One dialog at a time: two would send the same capture twice.
+    if (m_mail) {
+        m_mail->raise();
+        m_mail->activateWindow();
+        return;
+    }
+    m_mail = new MailDialog(m_mailSettings, [this] { return m_capture->picture().value_or(QImage()); }, *m_texts,
+                            this);
+    m_mail->show();
+}
+
+void MainWindow::openOptions() {
+    // One dialog at a time: opening it again brings the open one forward.
+    if (!m_options) {
+        m_options = new OptionsDialog(m_settings, *m_texts, this);
+        connect(m_options, &OptionsDialog::combinationChosen, this, [this](const KeyCombination& combination) {
+            setCombination(combination);
+            applyTexts();
+        });
+    }
+    m_options->show();
+    m_options->raise();
+    m_options->activateWindow();
+}
+
+QUrl MainWindow::helpUrl() {
+    return QUrl(QStringLiteral(GLANZER_HELP_URL));
+}
+
+void MainWindow::openHelp() {
+    m_backends.desktop->openUrl(helpUrl());
+}
+
+void MainWindow::openAbout() {
+    // One About box at a time: a second "A propos" brings the open one to the front.
+    if (!m_about) {
+        m_about = new AboutBox(windowTitle(), *m_backends.desktop, this);
+        m_about->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    const QString prompt = m_texts->lookUp(QStringLiteral("F117"), QStringLiteral("Voulez-vous quitter ?"));
+    const QString title = m_texts->lookUp(QStringLiteral("F118"), QStringLiteral("Confirmation"));
+    QMessageBox box(QMessageBox::Question, title, prompt, QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("exitConfirmation"));
+    if (box.exec() != QMessageBox::Ok) {
+        event->ignore();
+        return;
+    }
+    const QList<QPointer<QWidget>> windows = {m_sequence->regionOverlay(), m_options.data(), m_fullScreen.data(),
+                                              m_mail.data(), m_about.data()};
+    for (const QPointer<QWidget>& window : windows)
+        if (window)
+            window->close();
+    event->accept();
+}

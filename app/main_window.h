@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/backends.h"
+#include "platform/registry.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class AboutBox;
+class CaptureSequence;
+class CurrentCapture;
+class FullScreenView;
+class LanguageTexts;
+class MailDialog;
+class OptionsDialog;
+class QAction;
+class QMenu;
+class QRadioButton;
+class QTabBar;
+class QToolBar;
+class ScannerAcquisition;
+class ViewerPane;
+struct KeyCombination;
+
+// The main window: the commands, the choice of capture kind and the viewer. It owns the parts
+// that hold the program's state (the capture sequence, the current capture, the texts) and
+// wires the user's actions to them.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(Backends backends, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up sequence, run once before the window is first shown: the settings and their
+    // defaults, the key combination, the languages. A failing step is skipped.
+    void load();
+
+    // Commands.
+    void startCapture();
+    void eraseCapture();
+    void saveCapture();
+    void printCapture();
+    void openMailDialog();
+    void openOptions();
+    void openHelp();
+    void openAbout();
+
+    CurrentCapture& currentCapture() { return *m_capture; }
+    CaptureSequence& captureSequence() { return *m_sequence; }
+    LanguageTexts& texts() { return *m_texts; }
+
+    // Where the help pages are.
+    static QUrl helpUrl();
+
+protected:
+    // The exit sequence: asks for confirmation, then closes the other windows and this one.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildClientArea();
+    void showSelectedTab();
+    void showCaptureKinds();
+
+    void createSettings();
+    void setCombination(const KeyCombination& combination);
+    void buildLanguageMenu();
+    void pickLanguage(int index);
+    void applyTexts();
+
+    void scanPage();
+    void openFullScreenView();
+    void showSaveFailure(const QString& file, const QString& reason);
+
+    Backends m_backends;
+    SettingsStore m_settings;
+    LanguageTexts* m_texts = nullptr;
+    CurrentCapture* m_capture = nullptr;
+    CaptureSequence* m_sequence = nullptr;
+    ScannerAcquisition* m_scanner = nullptr;
+
+    QToolBar* m_toolbar = nullptr;
+    QAction* m_captureButton = nullptr;
+    QAction* m_eraseButton = nullptr;
+    QAction* m_saveButton = nullptr;
+    QAction* m_printButton = nullptr;
+    QAction* m_mailButton = nullptr;
+    QAction* m_helpButton = nullptr;
+    QAction* m_quitButton = nullptr;
+
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_startCaptureAction = nullptr;
+    QAction* m_saveAction = nullptr;
+    QAction* m_printAction = nullptr;
+    QAction* m_quitAction = nullptr;
+    QAction* m_optionsAction = nullptr;
+    QMenu* m_languageMenu = nullptr;
+    QList<QAction*> m_languageActions;
+    QMenu* m_helpMenu = nullptr;
+    QAction* m_helpAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+
+    QTabBar* m_tabs = nullptr;
+    QWidget* m_captureKindFrame = nullptr;
+    QRadioButton* m_screenKind = nullptr;
+    QRadioButton* m_windowKind = nullptr;
+    QRadioButton* m_regionKind = nullptr;
+    QRadioButton* m_scannerKind = nullptr;
+    ViewerPane* m_viewer = nullptr;
+
+    // The save dialog's filter chosen last, kept for the next save.
+    int m_saveFilterIndex = 1;
+
+    QPointer<OptionsDialog> m_options;
+    QPointer<FullScreenView> m_fullScreen;
+    QPointer<MailDialog> m_mail;
+    QPointer<AboutBox> m_about;
+};

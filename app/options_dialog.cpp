@@ -1,0 +1,134 @@
+#include "app/options_dialog.h"
+
+#include "app/settings.h"
+#include "capture/key_combination.h"
+#include "lang/key_table.h"
+#include "lang/language_texts.h"
+#include "platform/twips.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <utility>
+
+namespace {
+
+// The dialog's outer size; the window manager's frame comes on top of it.
+constexpr int widthTwips = 4695;
+constexpr int heightTwips = 4470;
+
+template <typename W> W* place(W* widget, const char* name, const QRect& where) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(where);
+    return widget;
+}
+
+QLabel* label(const QString& text, QWidget* parent, const char* name, const QRect& where) {
+    return place(new QLabel(text, parent), name, where);
+}
+
+void fillList(QComboBox* list, const QStringList& items, const QString& stored) {
+    list->clear();
+    list->addItems(items);
+    list->setCurrentIndex(KeyCombination::listPosition(stored, list->count()).value_or(-1));
+}
+
+} // namespace
+
+OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts, QWidget* parent)
+    : QDialog(parent)
+    , m_settings(std::move(settings))
+    , m_texts(texts) {
+    setObjectName(QStringLiteral("optionsDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromUtf16(Settings::productName));
+    // A fixed tool window with a close box only, kept out of the taskbar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(Twips::toPixels(widthTwips), Twips::toPixels(heightTwips));
+
+    m_keyFrame = place(new QGroupBox(Lang::builtInText(u"F119"), this), "keyFrame", Twips::rect(120, 120, 4455, 1335));
+    m_keyLabel = label(Lang::builtInText(u"F120"), m_keyFrame, "keyLabel", Twips::rect(120, 360, 4215, 255));
+    m_modifier1List = place(new QComboBox(m_keyFrame), "keyModifier1List", Twips::rect(600, 720, 855, 315));
+    auto* plus1 = label(QStringLiteral("+"), m_keyFrame, "keyPlus1", Twips::rect(1440, 750, 375, 255));
+    m_modifier2List = place(new QComboBox(m_keyFrame), "keyModifier2List", Twips::rect(1800, 720, 855, 315));
+    auto* plus2 = label(QStringLiteral("+"), m_keyFrame, "keyPlus2", Twips::rect(2640, 750, 375, 255));
+    m_letterList = place(new QComboBox(m_keyFrame), "keyLetterList", Twips::rect(3000, 720, 855, 315));
+    plus1->setAlignment(Qt::AlignCenter);
+    plus2->setAlignment(Qt::AlignCenter);
+
+    m_mailFrame = place(new QGroupBox(Lang::builtInText(u"F129"), this), "mailFrame", Twips::rect(120, 1560, 4455, 2055));
+    m_serverLabel = label(Lang::builtInText(u"F130"), m_mailFrame, "smtpServerLabel", Twips::rect(120, 360, 4095, 255));
+    m_serverField = place(new QLineEdit(m_mailFrame), "smtpServerField", Twips::rect(120, 600, 4215, 315));
+    m_senderLabel = label(Lang::builtInText(u"F131"), m_mailFrame, "senderLabel", Twips::rect(120, 1200, 4215, 255));
+    m_senderField = place(new QLineEdit(m_mailFrame), "senderField", Twips::rect(120, 1440, 4215, 315));
+
+    m_okButton = place(new QPushButton(QStringLiteral("Ok"), this), "okButton", Twips::rect(1080, 3840, 975, 495));
+    m_cancelButton =
+        place(new QPushButton(Lang::builtInText(u"F121"), this), "cancelButton", Twips::rect(2640, 3840, 975, 495));
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &OptionsDialog::store);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
+
+    Twips::centreOnScreen(*this);
+    loadStoredValues();
+}
+
+void OptionsDialog::loadStoredValues() {
+    m_serverField->setText(m_settings.read(Settings::mailSmtp));
+    m_senderField->setText(m_settings.read(Settings::mailEnvoiDe));
+    fillList(m_modifier1List, KeyCombination::modifier1Items(), m_settings.read(Settings::cle1));
+    fillList(m_modifier2List, KeyCombination::modifier2Items(), m_settings.read(Settings::cle2));
+    fillList(m_letterList, KeyCombination::letterItems(), m_settings.read(Settings::cle3));
+}
+
+bool OptionsDialog::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && !m_languageFailed)
+        applyTexts();
+    return QDialog::event(event);
+}
+
+void OptionsDialog::applyTexts() {
+    const auto caption = [](const char* key, auto* widget) {
+        return Lang::TextTarget{QLatin1String(key), [widget](const QString& text) {
+                                    widget->setText(text);
+                                    return true;
+                                }};
+    };
+    const auto title = [](const char* key, QGroupBox* box) {
+        return Lang::TextTarget{QLatin1String(key), [box](const QString& text) {
+                                    box->setTitle(text);
+                                    return true;
+                                }};
+    };
+    // A button without a caption could not be told from the other one.
+    const Lang::TextTarget cancel{QStringLiteral("F121"), [this](const QString& text) {
+                                      if (text.trimmed().isEmpty())
+                                          return false;
+                                      m_cancelButton->setText(text);
+                                      return true;
+                                  }};
+    // Set first: the error box's own activations must not apply the texts again.
+    m_languageFailed = true;
+    m_languageFailed = !m_texts.applyTo(*this, {title("F119", m_keyFrame), caption("F120", m_keyLabel), cancel,
+                                                title("F129", m_mailFrame), caption("F130", m_serverLabel),
+                                                caption("F131", m_senderLabel)});
+}
+
+void OptionsDialog::store() {
+    // A list left without a selection stores -1, which reads back as no selection.
+    const QString modifier1 = QString::number(m_modifier1List->currentIndex());
+    const QString modifier2 = QString::number(m_modifier2List->currentIndex());
+    const QString letter = QString::number(m_letterList->currentIndex());
+    m_settings.write(Settings::cle1, modifier1);
+    m_settings.write(Settings::cle2, modifier2);
+    m_settings.write(Settings::cle3, letter);
+    m_settings.write(Settings::mailSmtp, m_serverField->text());
+    m_settings.write(Settings::mailEnvoiDe, m_senderField->text());
+    emit combinationChosen(KeyCombination::fromStored(modifier1, modifier2, letter));
+    close();
+}

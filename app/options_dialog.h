@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/registry.h"
+
+#include <QDialog>
+
+class LanguageTexts;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct KeyCombination;
+
+// The options dialog: the key combination that starts a capture, and the mail settings.
+// Modeless; it reads the stored values when created and stores the new ones on "Ok".
+class OptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    OptionsDialog(SettingsStore settings, const LanguageTexts& texts, QWidget* parent = nullptr);
+
+signals:
+    // "Ok" stored the values; the combination is to be put in force at once. (The mail
+    // settings take effect at the next start.)
+    void combinationChosen(const KeyCombination& combination);
+
+protected:
+    // Each activation applies the language, which may have changed since the last one.
+    bool event(QEvent* event) override;
+
+private:
+    void loadStoredValues();
+    void applyTexts();
+    void store();
+
+    SettingsStore m_settings;
+    const LanguageTexts& m_texts;
+    bool m_languageFailed = false; // the error was shown: the dialog is on its way out
+
+    QGroupBox* m_keyFrame = nullptr;
+    QLabel* m_keyLabel = nullptr;
+    QComboBox* m_modifier1List = nullptr;
+    QComboBox* m_modifier2List = nullptr;
+    QComboBox* m_letterList = nullptr;
+    QGroupBox* m_mailFrame = nullptr;
+    QLabel* m_serverLabel = nullptr;
+    QLineEdit* m_serverField = nullptr;
+    QLabel* m_senderLabel = nullptr;
+    QLineEdit* m_senderField = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+};
