@@ -2,9 +2,11 @@
 
 #include "app/settings.h"
 #include "capture/key_combination.h"
+#include "maker.h"
 #include "platform/backend_factories.h"
 #include "platform/desktop.h"
 #include "platform/scanner.h"
+#include "platform/screen_centre.h"
 #include "platform/twips.h"
 #include "viewer/picture_box.h"
 
@@ -12,13 +14,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -27,10 +27,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-QRect twipsRect(int left, int top, int width, int height) {
-    return {Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width), Twips::toPixels(height)};
-}
 
 // A theme icon when the desktop has one, else the one we ship.
 QIcon icon(const char* themeName, const char* bundled) {
@@ -68,11 +64,7 @@ Form1::Form1(QWidget* parent)
     const int menuHeight = menuBar()->sizeHint().height();
     setFixedSize(Twips::toPixels(clientWidthTwips),
                  menuHeight + Twips::toPixels(clientHeightTwips) + Twips::toPixels(statusBarTwips));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = rect();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this);
 }
 
 Form1::~Form1() = default;
@@ -170,7 +162,7 @@ void Form1::buildClientArea() {
     TS1->addTab(icon("image-x-generic", "viewer.png"), QStringLiteral("Visualisation de la Capture"));
     TS1->setDrawBase(false);
     TS1->setExpanding(false);
-    const QRect strip = twipsRect(120, 720, 6495, 5055);
+    const QRect strip = Twips::rect(120, 720, 6495, 5055);
     TS1->setGeometry(strip.left(), strip.top(), strip.width(), TS1->sizeHint().height());
     auto* body = new QFrame(client);
     body->setObjectName(QStringLiteral("TS1_body"));
@@ -184,7 +176,7 @@ void Form1::buildClientArea() {
 
     Frame1 = new QGroupBox(QStringLiteral("Type de captures"), client);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twipsRect(240, 1200, 6255, 4455));
+    Frame1->setGeometry(Twips::rect(240, 1200, 6255, 4455));
 
     struct Option {
         QRadioButton** member;
@@ -197,12 +189,12 @@ void Form1::buildClientArea() {
     };
     const Option kinds[4] = {
         {&Option1, "Option1", "Capture d'écran (Tout ce qui est visible à l'écran)",
-         twipsRect(960, 600, 4935, 375), 555, "video-display", "screen.png"},
+         Twips::rect(960, 600, 4935, 375), 555, "video-display", "screen.png"},
         {&Option2, "Option2", "Capture de la fenêtre active (Fenêtre en cours d'utilisation)",
-         twipsRect(960, 1440, 5175, 375), 1380, "window-new", "window.png"},
-        {&Option3, "Option3", "Capture d'une région de la fenêtre", twipsRect(960, 2280, 3495, 375), 2205,
+         Twips::rect(960, 1440, 5175, 375), 1380, "window-new", "window.png"},
+        {&Option3, "Option3", "Capture d'une région de la fenêtre", Twips::rect(960, 2280, 3495, 375), 2205,
          "edit-select", "region.png"},
-        {&Option4, "Option4", "Capture par acquisition", twipsRect(960, 3120, 4935, 255), 3000, "scanner",
+        {&Option4, "Option4", "Capture par acquisition", Twips::rect(960, 3120, 4935, 255), 3000, "scanner",
          "scanner.png"},
     };
     for (size_t i = 0; i < std::size(kinds); ++i) {
@@ -213,7 +205,7 @@ void Form1::buildClientArea() {
         *o.member = radio;
         auto* label = new QLabel(Frame1);
         label->setObjectName(QStringLiteral("Picture%1").arg(i + 3));
-        const QRect iconRect = twipsRect(240, o.iconTop, 480, 480);
+        const QRect iconRect = Twips::rect(240, o.iconTop, 480, 480);
         label->setGeometry(iconRect);
         label->setPixmap(icon(o.theme, o.bundled).pixmap(iconRect.size()));
         optionIcons[i] = label;
@@ -223,22 +215,22 @@ void Form1::buildClientArea() {
 
     Frame3 = new QGroupBox(QStringLiteral("Visualisation de la Capture"), client);
     Frame3->setObjectName(QStringLiteral("Frame3"));
-    Frame3->setGeometry(twipsRect(240, 1200, 6255, 4455));
+    Frame3->setGeometry(Twips::rect(240, 1200, 6255, 4455));
     Frame3->hide();
 
     Picture2 = new QWidget(Frame3);
     Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture2->setGeometry(twipsRect(120, 360, 5775, 3735));
+    Picture2->setGeometry(Twips::rect(120, 360, 5775, 3735));
     Picture2->setAutoFillBackground(true);
     Picture1 = new PictureBox(Picture2);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->move(0, 0);
     VScroll1 = new QScrollBar(Qt::Vertical, Frame3);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
-    VScroll1->setGeometry(twipsRect(5880, 360, 255, 3735));
+    VScroll1->setGeometry(Twips::rect(5880, 360, 255, 3735));
     HScroll1 = new QScrollBar(Qt::Horizontal, Frame3);
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
-    HScroll1->setGeometry(twipsRect(120, 4080, 5775, 255));
+    HScroll1->setGeometry(Twips::rect(120, 4080, 5775, 255));
     for (QScrollBar* bar : {VScroll1, HScroll1}) {
         bar->setRange(0, 0);
         bar->setSingleStep(1);
@@ -363,8 +355,7 @@ void Form1::erase() {
 }
 
 QUrl Form1::helpUrl() {
-    // The path holds a blank, which QUrl percent-encodes.
-    return QUrl(QStringLiteral("https://www.glanzer.example/aide glanzer.html"));
+    return QUrl(QString::fromUtf16(Maker::helpPage));
 }
 
 void Form1::showHelp() {

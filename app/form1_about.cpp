@@ -1,6 +1,6 @@
 #include "app/form1.h"
 
-#include "about/frm_about.h"
+#include "about/about_box.h"
 
 // One About box at a time: a second "A propos" brings the open one to the front.
 void Form1::showAbout() {
@@ -10,7 +10,7 @@ void Form1::showAbout() {
         frmAbout->activateWindow();
         return;
     }
-    auto* about = new ::frmAbout(replogiciel, *m_desktop, this);
+    auto* about = new AboutBox(replogiciel, *m_desktop, this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     frmAbout = about;
     about->show();

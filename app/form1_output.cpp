@@ -54,5 +54,5 @@ void Form1::printe() {
     dialog.setObjectName(QStringLiteral("CommonDialog1"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    Module1::PrintPictureFitted(printer, Picture1->picture());
+    printFitted(printer, Picture1->picture());
 }

@@ -1,7 +1,7 @@
 #include "app/form1.h"
 
 #include "platform/twips.h"
-#include "viewer/form4.h"
+#include "viewer/full_screen_view.h"
 #include "viewer/picture_box.h"
 #include "viewer/scroll_range.h"
 
@@ -47,7 +47,7 @@ void Form1::Picture1_Click() {
         return;
     if (Form4)
         Form4->close();
-    auto* view = new ::Form4(this);
+    auto* view = new FullScreenView(this);
     Form4 = view;
     view->showPicture(Picture1->picture());
 }

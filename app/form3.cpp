@@ -5,23 +5,18 @@
 #include "capture/key_combination.h"
 #include "lang/apply_texts.h"
 #include "lang/key_table.h"
+#include "platform/screen_centre.h"
 #include "platform/twips.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
-
-QRect twipsRect(int left, int top, int width, int height) {
-    return {Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width), Twips::toPixels(height)};
-}
 
 // The design's outer size; the window manager's frame comes on top of it here.
 constexpr int widthTwips = 4695;
@@ -57,36 +52,32 @@ Form3::Form3(Form1& main)
     setFixedSize(Twips::toPixels(widthTwips), Twips::toPixels(heightTwips));
 
     Frame1 =
-        place(new QGroupBox(Lang::builtInText(u"F119"), this), "Frame1", twipsRect(120, 120, 4455, 1335));
-    Label1 = label(Lang::builtInText(u"F120"), Frame1, "Label1", twipsRect(120, 360, 4215, 255));
-    Combo1 = place(new QComboBox(Frame1), "Combo1", twipsRect(600, 720, 855, 315));
-    Label2 = label(QStringLiteral("+"), Frame1, "Label2", twipsRect(1440, 750, 375, 255));
-    Combo2 = place(new QComboBox(Frame1), "Combo2", twipsRect(1800, 720, 855, 315));
-    Label3 = label(QStringLiteral("+"), Frame1, "Label3", twipsRect(2640, 750, 375, 255));
-    Combo3 = place(new QComboBox(Frame1), "Combo3", twipsRect(3000, 720, 855, 315));
+        place(new QGroupBox(Lang::builtInText(u"F119"), this), "Frame1", Twips::rect(120, 120, 4455, 1335));
+    Label1 = label(Lang::builtInText(u"F120"), Frame1, "Label1", Twips::rect(120, 360, 4215, 255));
+    Combo1 = place(new QComboBox(Frame1), "Combo1", Twips::rect(600, 720, 855, 315));
+    Label2 = label(QStringLiteral("+"), Frame1, "Label2", Twips::rect(1440, 750, 375, 255));
+    Combo2 = place(new QComboBox(Frame1), "Combo2", Twips::rect(1800, 720, 855, 315));
+    Label3 = label(QStringLiteral("+"), Frame1, "Label3", Twips::rect(2640, 750, 375, 255));
+    Combo3 = place(new QComboBox(Frame1), "Combo3", Twips::rect(3000, 720, 855, 315));
     Label2->setAlignment(Qt::AlignCenter);
     Label3->setAlignment(Qt::AlignCenter);
 
     Frame2 =
-        place(new QGroupBox(Lang::builtInText(u"F129"), this), "Frame2", twipsRect(120, 1560, 4455, 2055));
-    Label4 = label(Lang::builtInText(u"F130"), Frame2, "Label4", twipsRect(120, 360, 4095, 255));
-    txtSMTP = place(new QLineEdit(Frame2), "txtSMTP", twipsRect(120, 600, 4215, 315));
-    Label5 = label(Lang::builtInText(u"F131"), Frame2, "Label5", twipsRect(120, 1200, 4215, 255));
-    txtMail = place(new QLineEdit(Frame2), "txtMail", twipsRect(120, 1440, 4215, 315));
+        place(new QGroupBox(Lang::builtInText(u"F129"), this), "Frame2", Twips::rect(120, 1560, 4455, 2055));
+    Label4 = label(Lang::builtInText(u"F130"), Frame2, "Label4", Twips::rect(120, 360, 4095, 255));
+    txtSMTP = place(new QLineEdit(Frame2), "txtSMTP", Twips::rect(120, 600, 4215, 315));
+    Label5 = label(Lang::builtInText(u"F131"), Frame2, "Label5", Twips::rect(120, 1200, 4215, 255));
+    txtMail = place(new QLineEdit(Frame2), "txtMail", Twips::rect(120, 1440, 4215, 315));
 
     Command1 =
-        place(new QPushButton(QStringLiteral("Ok"), this), "Command1", twipsRect(1080, 3840, 975, 495));
-    Command2 =
-        place(new QPushButton(Lang::builtInText(u"F121"), this), "Command2", twipsRect(2640, 3840, 975, 495));
+        place(new QPushButton(QStringLiteral("Ok"), this), "Command1", Twips::rect(1080, 3840, 975, 495));
+    Command2 = place(new QPushButton(Lang::builtInText(u"F121"), this), "Command2",
+                     Twips::rect(2640, 3840, 975, 495));
     Command1->setDefault(true);
     connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = rect();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this);
     Form_Load();
 }
 

@@ -1,8 +1,12 @@
-# The maker's addresses (shown by the About box and named in the AppStream metadata), and how
-# Glanzer is installed as a desktop application: desktop entry, icons, metadata, Debian package.
+# The maker's addresses (shown by the About box, opened by the Help menu and named in the
+# AppStream metadata), and how Glanzer is installed as a desktop application: desktop entry,
+# icons, metadata, Debian package.
 
 set(GLANZER_WEB_SITE "https://www.glanzer.example")
+set(GLANZER_HELP_PAGE "${GLANZER_WEB_SITE}/aide glanzer.html")
 set(GLANZER_MAIL_ADDRESS "contact@glanzer.example")
+# The code reads them from a generated header.
+configure_file(${CMAKE_SOURCE_DIR}/about/maker.h.in ${CMAKE_BINARY_DIR}/generated/maker.h @ONLY)
 # Reverse DNS of the web site, as desktop entries and AppStream want.
 set(GLANZER_APP_ID "example.glanzer.Glanzer")
 

@@ -2,7 +2,7 @@
 
 #include "mail/client_smtp.h"
 #include "mail/mail_host.h"
-#include "output/dib_section.h"
+#include "output/dib_image.h"
 #include "output/jpeg_writer.h"
 #include "platform/app_error.h"
 
@@ -127,10 +127,10 @@ QString envoiMail(MailHost& host, const QString& captureName) {
                folder.errorString();
     const QString path = folder.filePath(captureName + QStringLiteral(".bmp"));
     try {
-        cDIBSection dib;
-        if (!dib.CreateFromPicture(host.picture()))
+        DibImage dib;
+        if (!dib.createFrom(host.picture()))
             return QStringLiteral("Impossible de préparer la capture pour l'envoi.");
-        mIntelJPEGLibrary::WriteJpegFile(dib, path, jpegQuality);
+        JpegWriter::write(dib, path, jpegQuality);
     } catch (const AppError& e) {
         return e.description();
     }

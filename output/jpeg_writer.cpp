@@ -1,6 +1,6 @@
 #include "output/jpeg_writer.h"
 
-#include "output/dib_section.h"
+#include "output/dib_image.h"
 #include "platform/atomic_file.h"
 #include "platform/large_buffer.h"
 
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace mIntelJPEGLibrary {
+namespace JpegWriter {
 
 namespace {
 
@@ -29,15 +29,15 @@ struct CompressorDeleter {
 using Compressor = std::unique_ptr<void, CompressorDeleter>;
 
 [[noreturn]] void raise(const char* what, int code, const QString& reason) {
-    throw JpegWriteError(QLatin1String(what) + QString::number(code), reason);
+    throw Error(QLatin1String(what) + QString::number(code), reason);
 }
 
 } // namespace
 
-JpegWriteError::JpegWriteError(const QString& description, QString reason)
+Error::Error(const QString& description, QString reason)
     : AppError(errorNumber,
                QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-                   QStringLiteral(".mIntelJPEGLibrary"),
+                   QStringLiteral(".JpegWriter"),
                description)
     , m_reason(std::move(reason)) {}
 
@@ -68,7 +68,7 @@ struct Encoded {
 
 // Encodes `rows` rows of the picture from image row `top` (rows counted from the top; the DIB
 // keeps them bottom row first) as a JPEG of their own, straight from the DIB's buffer.
-Encoded encodeRows(const cDIBSection& dib, int top, int rows, int quality) {
+Encoded encodeRows(const DibImage& dib, int top, int rows, int quality) {
     Encoded out;
     const Compressor compressor(tjInitCompress());
     if (!compressor) {
@@ -77,12 +77,12 @@ Encoded encodeRows(const cDIBSection& dib, int top, int rows, int quality) {
         out.reason = QString::fromLocal8Bit(tjGetErrorStr2(nullptr));
         return out;
     }
-    const int bottomRow = dib.Height() - top - rows;
-    const unsigned char* first = dib.DIBSectionBitsPtr() + std::ptrdiff_t(bottomRow) * dib.BytesPerScanLine();
+    const int bottomRow = dib.height() - top - rows;
+    const unsigned char* first = dib.bits() + std::ptrdiff_t(bottomRow) * dib.bytesPerRow();
     // Left to itself the encoder grows its output by doubling, each step a fresh block whose
     // pages fault in one by one (slow on these machines); one block of the largest size it can
     // need, in huge pages, is touched only as far as it is written.
-    const unsigned long capacity = tjBufSize(dib.Width(), rows, TJSAMP_420);
+    const unsigned long capacity = tjBufSize(dib.width(), rows, TJSAMP_420);
     LargeBuffer::Pointer room =
         capacity != static_cast<unsigned long>(-1) ? LargeBuffer::allocate(capacity) : LargeBuffer::Pointer();
     unsigned char* jpegBytes = room.get();
@@ -91,8 +91,8 @@ Encoded encodeRows(const cDIBSection& dib, int top, int rows, int quality) {
         flags |= TJFLAG_NOREALLOC;
         out.size = capacity;
     }
-    const int status = tjCompress2(compressor.get(), first, dib.Width(), dib.BytesPerScanLine(), rows,
-                                   TJPF_BGR, &jpegBytes, &out.size, TJSAMP_420, quality, flags);
+    const int status = tjCompress2(compressor.get(), first, dib.width(), dib.bytesPerRow(), rows, TJPF_BGR,
+                                   &jpegBytes, &out.size, TJSAMP_420, quality, flags);
     out.bytes = room ? OutputBuffer(room.release(), &freeLarge) : OutputBuffer(jpegBytes, &freeTurbo);
     if (status != 0) {
         out.error = tjGetErrorCode(compressor.get());
@@ -143,9 +143,9 @@ struct Striped {
 // its coding afresh, which is what a restart marker tells the decoder. With the standard tables
 // the strips share, the file decodes to exactly the pixels of a single-piece encoding. No strips
 // when striping does not apply.
-Striped encodeStrips(const cDIBSection& dib, int quality) {
-    const int width = dib.Width();
-    const int height = dib.Height();
+Striped encodeStrips(const DibImage& dib, int quality) {
+    const int width = dib.width();
+    const int height = dib.height();
     const int threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     if (threads < 2 || qint64(width) * height < stripedPixels)
         return {};
@@ -220,7 +220,7 @@ bool writeStrips(AtomicFile& file, const std::vector<Encoded>& strips, const std
 
 } // namespace
 
-void WriteJpegFile(const cDIBSection& dib, const QString& path, int quality) {
+void write(const DibImage& dib, const QString& path, int quality) {
     const auto raiseOnFailure = [](const Encoded& encoded) {
         if (!encoded.started)
             raise("Failed to initialise the IJL library: ", encoded.error, encoded.reason);
@@ -235,18 +235,18 @@ void WriteJpegFile(const cDIBSection& dib, const QString& path, int quality) {
     // An encoder output laid out otherwise than expected is encoded again in one piece below.
     if (const std::vector<Layout> layouts = layoutsOf(striped.strips); !layouts.empty()) {
         if (!file.open() ||
-            !writeStrips(file, striped.strips, layouts, dib.Height(), striped.restartInterval) ||
+            !writeStrips(file, striped.strips, layouts, dib.height(), striped.restartInterval) ||
             !file.commit(AtomicFile::Times::KeepReplaced))
             fail();
         return;
     }
 
     // The DIB is read where it lies: blue-green-red, its own row pitch, bottom row first.
-    const Encoded whole = encodeRows(dib, 0, dib.Height(), quality);
+    const Encoded whole = encodeRows(dib, 0, dib.height(), quality);
     raiseOnFailure(whole);
     if (!file.open() || !file.write(whole.bytes.get(), whole.size) ||
         !file.commit(AtomicFile::Times::KeepReplaced))
         fail();
 }
 
-} // namespace mIntelJPEGLibrary
+} // namespace JpegWriter

@@ -4,31 +4,31 @@
 
 #include <QString>
 
-class cDIBSection;
+class DibImage;
 
-namespace mIntelJPEGLibrary {
+namespace JpegWriter {
 
-// What WriteJpegFile raises: the program's error (number 26001), plus the system's or the
+// What write() raises: the program's error (number 26001), plus the system's or the
 // encoder's own words for a message a user can act on.
-class JpegWriteError : public AppError {
+class Error : public AppError {
 public:
-    JpegWriteError(const QString& description, QString reason);
+    Error(const QString& description, QString reason);
     const QString& reason() const noexcept { return m_reason; }
 
 private:
     QString m_reason;
 };
 
-// Writes `dib` as a baseline JFIF file of three components at `quality` (1-100), encoding
+// Writes `image` as a baseline JFIF file of three components at `quality` (1-100), encoding
 // its bottom-up blue-green-red buffer in place.
 //
 // The file is written under a temporary name in the same folder and renamed over `path`
 // when complete; a file it replaces passes on its access and modification times and its
-// permission bits. On failure nothing at `path` changes and JpegWriteError (an AppError
-// numbered 26001, source "<executable>.mIntelJPEGLibrary") is raised with the description
+// permission bits. On failure nothing at `path` changes and Error (an AppError numbered
+// 26001, source "<executable>.JpegWriter") is raised with the description
 // "Failed to initialise the IJL library: <code>" or "Failed to save to JPG <code>": the
 // encoder's code (TurboJPEG's TJERR_*) when encoding fails, the system's error number when
-// the file cannot be written. An empty `dib` fails in the encoder.
-void WriteJpegFile(const cDIBSection& dib, const QString& path, int quality);
+// the file cannot be written. An empty `image` fails in the encoder.
+void write(const DibImage& image, const QString& path, int quality);
 
-} // namespace mIntelJPEGLibrary
+} // namespace JpegWriter

@@ -3,9 +3,7 @@
 #include <QPainter>
 #include <QPrinter>
 
-namespace Module1 {
-
-QPageLayout::Orientation orientationFor(QSizeF picture) {
+QPageLayout::Orientation printOrientationFor(QSizeF picture) {
     return picture.height() >= picture.width() ? QPageLayout::Portrait : QPageLayout::Landscape;
 }
 
@@ -19,10 +17,10 @@ QSizeF fittedPrintSize(QSizeF picture, QSizeF printable) {
     return {printable.height() * pictureRatio, printable.height()};
 }
 
-bool PrintPictureFitted(QPrinter& printer, const QImage& picture) {
+bool printFitted(QPrinter& printer, const QImage& picture) {
     if (picture.isNull())
         return false;
-    printer.setPageOrientation(orientationFor(picture.size()));
+    printer.setPageOrientation(printOrientationFor(picture.size()));
 
     // Fitted in HIMETRIC (0.01 mm), then brought to device pixels per axis, so a printer
     // whose dots are not square still prints the picture undistorted.
@@ -41,5 +39,3 @@ bool PrintPictureFitted(QPrinter& printer, const QImage& picture) {
     painter.drawImage(QRectF(QPointF(0, 0), onDevice), picture);
     return painter.end();
 }
-
-} // namespace Module1

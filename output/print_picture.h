@@ -6,10 +6,8 @@
 
 class QPrinter;
 
-namespace Module1 {
-
 // Portrait when the picture is at least as tall as it is wide (a square too), else landscape.
-QPageLayout::Orientation orientationFor(QSizeF picture);
+QPageLayout::Orientation printOrientationFor(QSizeF picture);
 
 // The size to draw the picture at in a printable area of `printable` (any one unit; the
 // result is in the same): the largest with the picture's proportions that fits, filling the
@@ -21,6 +19,4 @@ QSizeF fittedPrintSize(QSizeF picture, QSizeF printable);
 // before the printable area is read, then draws the whole picture at the printable area's
 // top-left corner, fitted without distortion, and ends the document. False, having printed
 // nothing, for an empty picture or when the printer cannot be opened.
-bool PrintPictureFitted(QPrinter& printer, const QImage& picture);
-
-} // namespace Module1
+bool printFitted(QPrinter& printer, const QImage& picture);

@@ -1,7 +1,8 @@
 #include "output/save_capture.h"
 
-#include "output/dib_section.h"
-#include "output/image_files.h"
+#include "output/bmp_writer.h"
+#include "output/dib_image.h"
+#include "output/gif_writer.h"
 #include "output/jpeg_writer.h"
 
 #include <cerrno>
@@ -21,27 +22,27 @@ std::optional<QString> gifPathFor(const QString& path) {
 std::optional<SaveFailure> saveCapture(const QImage& capture, const QString& path, int filterIndex) {
     if (capture.isNull() || filterIndex < 1 || filterIndex > 3)
         return std::nullopt;
-    cDIBSection dib;
-    if (!dib.CreateFromPicture(capture))
+    DibImage dib;
+    if (!dib.createFrom(capture))
         return SaveFailure{path, QString::fromLocal8Bit(std::strerror(ENOMEM))};
 
     if (filterIndex == 3) {
         try {
-            mIntelJPEGLibrary::WriteJpegFile(dib, path, 90);
-        } catch (const mIntelJPEGLibrary::JpegWriteError& e) {
+            JpegWriter::write(dib, path, 90);
+        } catch (const JpegWriter::Error& e) {
             return SaveFailure{path, e.reason()};
         }
         return std::nullopt;
     }
 
-    if (QString reason = writeBmpFile(dib, path); !reason.isEmpty())
+    if (QString reason = BmpWriter::write(dib, path); !reason.isEmpty())
         return SaveFailure{path, reason};
     if (filterIndex == 1)
         return std::nullopt;
     const std::optional<QString> gifPath = gifPathFor(path);
     if (!gifPath)
         return std::nullopt;
-    if (QString reason = writeGifFile(dib, *gifPath); !reason.isEmpty())
+    if (QString reason = GifWriter::write(dib, *gifPath); !reason.isEmpty())
         return SaveFailure{*gifPath, reason};
     return std::nullopt;
 }

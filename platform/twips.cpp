@@ -23,4 +23,8 @@ int fromPixels(int pixels) {
     return pixels * perPixel();
 }
 
+QRect rect(int left, int top, int width, int height) {
+    return {toPixels(left), toPixels(top), toPixels(width), toPixels(height)};
+}
+
 } // namespace Twips

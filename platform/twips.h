@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 // The windows are laid out in twips (1/1440 inch), as they were designed. A twip is
 // 1440 / (the screen's logical DPI) pixels: 15 twips per pixel at 96 DPI.
 namespace Twips {
@@ -12,5 +14,8 @@ int toPixels(int twips);
 
 // Pixels converted to twips.
 int fromPixels(int pixels);
+
+// A rectangle given in twips, each measure converted to pixels on its own.
+QRect rect(int left, int top, int width, int height);
 
 } // namespace Twips

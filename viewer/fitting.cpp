@@ -14,36 +14,38 @@ std::optional<int> nearest(double twips) {
     return static_cast<int>(rounded);
 }
 
-std::optional<Placement> place(double pw, double ph, double fw, double fh) {
-    const std::optional<int> source = nearest(ph);
-    if (!source)
+std::optional<Placement> place(double pictureWidth, double pictureHeight, double viewWidth,
+                               double viewHeight) {
+    const std::optional<int> sourceHeight = nearest(pictureHeight);
+    if (!sourceHeight)
         return std::nullopt;
     Placement p;
-    p.sourceHeight = *source;
-    if (pw < fw && ph < fh) {
-        p.width = pw;
-        p.height = *source;
-        p.x = (fw - pw) / 2;
-        p.y = (fh - ph) / 2;
+    p.sourceHeight = *sourceHeight;
+    if (pictureWidth < viewWidth && pictureHeight < viewHeight) {
+        p.width = pictureWidth;
+        p.height = *sourceHeight;
+        p.x = (viewWidth - pictureWidth) / 2;
+        p.y = (viewHeight - pictureHeight) / 2;
         return p;
     }
-    const double r = pw >= ph ? fw / pw : fh / ph;
-    const std::optional<int> h = nearest(r * ph);
-    if (!h)
+    const bool wide = pictureWidth >= pictureHeight;
+    const double scale = wide ? viewWidth / pictureWidth : viewHeight / pictureHeight;
+    const std::optional<int> height = nearest(scale * pictureHeight);
+    if (!height)
         return std::nullopt;
-    p.width = r * pw;
-    p.height = *h;
-    p.x = (fw - r * pw) / 2;
-    p.y = (fh - r * ph) / 2;
-    if (pw >= ph && p.height > fh) {
-        const double r2 = fh / p.height;
-        const std::optional<int> h2 = nearest(r2 * p.height);
-        if (!h2)
+    p.width = scale * pictureWidth;
+    p.height = *height;
+    p.x = (viewWidth - scale * pictureWidth) / 2;
+    p.y = (viewHeight - scale * pictureHeight) / 2;
+    if (wide && p.height > viewHeight) {
+        const double toHeight = viewHeight / p.height;
+        const std::optional<int> fittedHeight = nearest(toHeight * p.height);
+        if (!fittedHeight)
             return std::nullopt;
-        p.x = (fw - r2 * p.width) / 2;
-        p.y = (fh - r2 * p.height) / 2;
-        p.width = r2 * p.width;
-        p.height = *h2;
+        p.x = (viewWidth - toHeight * p.width) / 2;
+        p.y = (viewHeight - toHeight * p.height) / 2;
+        p.width = toHeight * p.width;
+        p.height = *fittedHeight;
     }
     return p;
 }

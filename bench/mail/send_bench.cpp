@@ -6,7 +6,7 @@
 #include "mail/composition.h"
 #include "mail/mail_host.h"
 #include "mail/send_workflow.h"
-#include "output/dib_section.h"
+#include "output/dib_image.h"
 #include "output/jpeg_writer.h"
 
 #include <QApplication>
@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
     const QString path = folder.filePath(QStringLiteral("ecran.bmp"));
     QElapsedTimer jpegTimer;
     jpegTimer.start();
-    cDIBSection dib;
-    dib.CreateFromPicture(picture);
-    mIntelJPEGLibrary::WriteJpegFile(dib, path, 90);
+    DibImage dib;
+    dib.createFrom(picture);
+    JpegWriter::write(dib, path, 90);
     const double jpegSeconds = double(jpegTimer.nsecsElapsed()) / 1e9;
     const QByteArray message = Composition::fromLine(sender) + Composition::toHeader({to}) +
                                Composition::subjectLine(subject) +

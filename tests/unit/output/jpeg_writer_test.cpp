@@ -1,5 +1,5 @@
 #include "image_tools.h"
-#include "output/dib_section.h"
+#include "output/dib_image.h"
 #include "output/jpeg_writer.h"
 
 #include <QCoreApplication>
@@ -18,17 +18,14 @@
 
 namespace {
 
-using mIntelJPEGLibrary::JpegWriteError;
-using mIntelJPEGLibrary::WriteJpegFile;
-
 QString expectedSource() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-           QStringLiteral(".mIntelJPEGLibrary");
+           QStringLiteral(".JpegWriter");
 }
 
-std::unique_ptr<cDIBSection> dibOf(const QImage& picture) {
-    auto dib = std::make_unique<cDIBSection>();
-    EXPECT_TRUE(dib->CreateFromPicture(picture));
+std::unique_ptr<DibImage> dibOf(const QImage& picture) {
+    auto dib = std::make_unique<DibImage>();
+    EXPECT_TRUE(dib->createFrom(picture));
     return dib;
 }
 
@@ -59,7 +56,7 @@ TEST(JpegWriter, ScreenshotDecodesUprightBaselineAndClose) {
     const QImage source = ImageTools::screenshot();
     ASSERT_EQ(source.size(), QSize(640, 400));
     const QString path = dir.filePath(QStringLiteral("capture d'écran.jpg"));
-    WriteJpegFile(*dibOf(source), path, 90);
+    JpegWriter::write(*dibOf(source), path, 90);
 
     const QImage decoded = ImageTools::decodeWithDjpeg(path);
     ASSERT_EQ(decoded.size(), source.size());
@@ -84,25 +81,25 @@ TEST(JpegWriter, EveryPaddingAndQuality) {
     for (int width : {1, 2, 3, 4, 5, 1023, 1024}) {
         const QImage source = photo.copy(0, 0, width, 40);
         const QString path = dir.filePath(QStringLiteral("w%1.jpg").arg(width));
-        WriteJpegFile(*dibOf(source), path, 90);
+        JpegWriter::write(*dibOf(source), path, 90);
         const QImage decoded = ImageTools::decodeWithDjpeg(path);
         ASSERT_EQ(decoded.size(), source.size()) << width;
         EXPECT_GE(ImageTools::psnr(source, decoded), 30.0) << width;
     }
     const auto dib = dibOf(photo);
-    WriteJpegFile(*dib, dir.filePath(QStringLiteral("q20.jpg")), 20);
-    WriteJpegFile(*dib, dir.filePath(QStringLiteral("q90.jpg")), 90);
+    JpegWriter::write(*dib, dir.filePath(QStringLiteral("q20.jpg")), 20);
+    JpegWriter::write(*dib, dir.filePath(QStringLiteral("q90.jpg")), 90);
     EXPECT_LT(QFileInfo(dir.filePath(QStringLiteral("q20.jpg"))).size() * 2,
               QFileInfo(dir.filePath(QStringLiteral("q90.jpg"))).size());
 }
 
 // The same DIB encoded by TurboJPEG in one piece, with the writer's settings.
-QByteArray onePiece(const cDIBSection& dib) {
+QByteArray onePiece(const DibImage& dib) {
     tjhandle compressor = tjInitCompress();
     unsigned char* bytes = nullptr;
     unsigned long size = 0;
-    const int status = tjCompress2(compressor, dib.DIBSectionBitsPtr(), dib.Width(), dib.BytesPerScanLine(),
-                                   dib.Height(), TJPF_BGR, &bytes, &size, TJSAMP_420, 90, TJFLAG_BOTTOMUP);
+    const int status = tjCompress2(compressor, dib.bits(), dib.width(), dib.bytesPerRow(), dib.height(),
+                                   TJPF_BGR, &bytes, &size, TJSAMP_420, 90, TJFLAG_BOTTOMUP);
     QByteArray jpeg =
         status == 0 ? QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)) : QByteArray();
     tjFree(bytes);
@@ -119,7 +116,7 @@ TEST(JpegWriter, LargePicturesDecodeExactlyAsOnePieceWould) {
         SCOPED_TRACE(size.width());
         const auto dib = dibOf(ImageTools::photoLike(size.width(), size.height()));
         const QString path = dir.filePath(QStringLiteral("striped.jpg"));
-        WriteJpegFile(*dib, path, 90);
+        JpegWriter::write(*dib, path, 90);
         const ImageTools::JpegFrame frame = ImageTools::jpegFrame(path);
         EXPECT_EQ(frame.marker, 0xC0) << "baseline";
         EXPECT_EQ(frame.components, 3);
@@ -144,7 +141,7 @@ TEST(JpegWriter, ReplacedFileKeepsItsTimesAndMode) {
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
     const ino_t oldInode = statOf(path).st_ino;
 
-    WriteJpegFile(*dibOf(ImageTools::screenshot()), path, 90);
+    JpegWriter::write(*dibOf(ImageTools::screenshot()), path, 90);
     const struct stat now = statOf(path);
     EXPECT_NE(now.st_ino, oldInode) << "a new file was put in place";
     EXPECT_EQ(now.st_mode & 07777, 0640u);
@@ -160,7 +157,7 @@ TEST(JpegWriter, NewFileGetsTheUsualModeAndFreshTimes) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("new"));
     const mode_t mask = ::umask(022);
-    WriteJpegFile(*dibOf(ImageTools::photoLike(30, 20)), path, 90);
+    JpegWriter::write(*dibOf(ImageTools::photoLike(30, 20)), path, 90);
     ::umask(mask);
     const struct stat st = statOf(path);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -169,15 +166,15 @@ TEST(JpegWriter, NewFileGetsTheUsualModeAndFreshTimes) {
 }
 
 // Each failure raises 26001 and leaves whatever was at the path as it was.
-void expectFailureKeeps(const cDIBSection& dib, const QString& path, const QString& description,
+void expectFailureKeeps(const DibImage& dib, const QString& path, const QString& description,
                         int quality = 90) {
     const QFileInfo before(path);
     const QByteArray oldBytes = before.isFile() ? readFile(path) : QByteArray();
     const QStringList oldEntries = entries(before.absolutePath());
     try {
-        WriteJpegFile(dib, path, quality);
+        JpegWriter::write(dib, path, quality);
         ADD_FAILURE() << "no error for " << path.toStdString();
-    } catch (const JpegWriteError& e) {
+    } catch (const JpegWriter::Error& e) {
         EXPECT_EQ(e.number(), 26001);
         EXPECT_EQ(e.source(), expectedSource());
         EXPECT_EQ(e.description(), description) << e.reason().toStdString();
@@ -202,7 +199,7 @@ TEST(JpegWriter, FailuresRaise26001AndTouchNothing) {
                        QStringLiteral("Failed to save to JPG %1").arg(ENOENT));
 
     // An empty DIB and a quality out of range fail inside the encoder, with its code.
-    const cDIBSection empty;
+    const DibImage empty;
     expectFailureKeeps(empty, existing, QStringLiteral("Failed to save to JPG 1"));
     expectFailureKeeps(*picture, existing, QStringLiteral("Failed to save to JPG 1"), 101);
 }

@@ -13,7 +13,7 @@ TEST(PrintGeometry, OrientationFollowsThePictureShape) {
                           {{1281, 1280}, QPageLayout::Landscape},
                           {{120, 700}, QPageLayout::Portrait},
                           {{500, 500}, QPageLayout::Portrait}}) {
-        EXPECT_EQ(Module1::orientationFor(c.picture), c.expected)
+        EXPECT_EQ(printOrientationFor(c.picture), c.expected)
             << c.picture.width() << "x" << c.picture.height();
     }
 }
@@ -46,7 +46,7 @@ TEST(PrintGeometry, FillsWidthOrHeightByTheRatios) {
         {"one pixel", {1, 1}, {19000, 27700}, {19000, 19000}},
     };
     for (const Case& c : cases) {
-        const QSizeF size = Module1::fittedPrintSize(c.picture, c.printable);
+        const QSizeF size = fittedPrintSize(c.picture, c.printable);
         EXPECT_NEAR(size.width(), c.expected.width(), 1e-6) << c.what;
         EXPECT_NEAR(size.height(), c.expected.height(), 1e-6) << c.what;
         EXPECT_LE(size.width(), c.printable.width() + 1e-9) << c.what;
@@ -56,9 +56,9 @@ TEST(PrintGeometry, FillsWidthOrHeightByTheRatios) {
 }
 
 TEST(PrintGeometry, NothingToFitGivesAnEmptySize) {
-    EXPECT_TRUE(Module1::fittedPrintSize({0, 0}, {19000, 27700}).isEmpty());
-    EXPECT_TRUE(Module1::fittedPrintSize({0, 10}, {19000, 27700}).isEmpty());
-    EXPECT_TRUE(Module1::fittedPrintSize({10, 10}, {0, 27700}).isEmpty());
+    EXPECT_TRUE(fittedPrintSize({0, 0}, {19000, 27700}).isEmpty());
+    EXPECT_TRUE(fittedPrintSize({0, 10}, {19000, 27700}).isEmpty());
+    EXPECT_TRUE(fittedPrintSize({10, 10}, {0, 27700}).isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "mail/send_workflow.h"
-#include "output/dib_section.h"
+#include "output/dib_image.h"
 #include "output/jpeg_writer.h"
 
 #include "tests/support/test_env.h"
@@ -105,9 +105,9 @@ TEST_F(Workflow, TheCaptureArrivesAsAJpegAttachmentAndEverythingIsCleanedUp) {
 
     // The bytes are those the JPEG writer gives for the capture.
     QTemporaryDir own(TestEnv::binDir() + QStringLiteral("/mail-reference-XXXXXX"));
-    cDIBSection dib;
-    ASSERT_TRUE(dib.CreateFromPicture(picture));
-    mIntelJPEGLibrary::WriteJpegFile(dib, own.filePath(QStringLiteral("ref.jpg")), 90);
+    DibImage dib;
+    ASSERT_TRUE(dib.createFrom(picture));
+    JpegWriter::write(dib, own.filePath(QStringLiteral("ref.jpg")), 90);
     QFile ref(own.filePath(QStringLiteral("ref.jpg")));
     ASSERT_TRUE(ref.open(QIODevice::ReadOnly));
     const QByteArray jpeg = QByteArray::fromBase64(attachment["payload"].toString().toLatin1());

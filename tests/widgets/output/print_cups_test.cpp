@@ -131,7 +131,7 @@ TEST(PrintToCups, WideCaptureGoesThroughTheQueueUndistorted) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(QStringLiteral("glanzer"));
     ASSERT_EQ(printer.outputFormat(), QPrinter::NativeFormat) << "the queue is not seen";
-    ASSERT_TRUE(Module1::PrintPictureFitted(printer, wideCapture()));
+    ASSERT_TRUE(printFitted(printer, wideCapture()));
     ASSERT_TRUE(cups.waitUntilDone());
 
     // The driver wraps the PDF in printer job language; the PDF starts at its own header.

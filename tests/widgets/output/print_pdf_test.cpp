@@ -58,7 +58,7 @@ TEST(PrintToPdf, OrientedFittedAtTheTopLeftWithoutDistortion) {
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::A4));
         const QImage picture = marked(c.picture.width(), c.picture.height());
-        ASSERT_TRUE(Module1::PrintPictureFitted(printer, picture)) << c.what;
+        ASSERT_TRUE(printFitted(printer, picture)) << c.what;
         EXPECT_EQ(printer.pageLayout().orientation() == QPageLayout::Landscape, c.landscape) << c.what;
 
         const QString prefix = dir.filePath(QStringLiteral("page"));
@@ -72,7 +72,7 @@ TEST(PrintToPdf, OrientedFittedAtTheTopLeftWithoutDistortion) {
 
         const QRectF printable = printer.pageLayout().paintRect(QPageLayout::Millimeter);
         const QRectF printablePx(printable.topLeft() * dpi / 25.4, printable.size() * dpi / 25.4);
-        const QSizeF expected = Module1::fittedPrintSize(picture.size(), printablePx.size());
+        const QSizeF expected = fittedPrintSize(picture.size(), printablePx.size());
         const QRect ink = inkBox(page);
         ASSERT_FALSE(ink.isNull()) << c.what;
         EXPECT_NEAR(ink.left(), printablePx.left(), 1.0) << c.what;
@@ -103,7 +103,7 @@ TEST(PrintToPdf, EmptyPicturePrintsNothing) {
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    EXPECT_FALSE(Module1::PrintPictureFitted(printer, QImage()));
+    EXPECT_FALSE(printFitted(printer, QImage()));
     EXPECT_FALSE(QFile::exists(pdf));
 }
 

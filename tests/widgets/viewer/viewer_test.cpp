@@ -1,6 +1,5 @@
 #include "app/form1.h"
 #include "platform/registry.h"
-#include "viewer/form4.h"
 #include "viewer/picture_box.h"
 
 #include <QApplication>

@@ -1,13 +1,12 @@
-#include "output/image_files.h"
+#include "output/gif_writer.h"
 
-#include "output/dib_section.h"
+#include "output/dib_image.h"
 #include "platform/atomic_file.h"
 
 #include <gif_lib.h>
 #include <libimagequant.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -15,27 +14,8 @@
 
 namespace {
 
-QString writeAll(const QString& path, const std::vector<unsigned char>& head, const unsigned char* body,
-                 std::size_t bodySize) {
-    AtomicFile file(path);
-    if (!file.open() || !file.write(head.data(), head.size()) || !file.write(body, bodySize) ||
-        !file.commit())
-        return file.errorString();
-    return {};
-}
-
 QString outOfMemory() {
     return QString::fromLocal8Bit(std::strerror(ENOMEM));
-}
-
-void put16(std::vector<unsigned char>& out, std::uint32_t value) {
-    out.push_back(static_cast<unsigned char>(value));
-    out.push_back(static_cast<unsigned char>(value >> 8));
-}
-
-void put32(std::vector<unsigned char>& out, std::uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
 }
 
 // The picture as palette indexes, top row first, with its palette.
@@ -44,9 +24,9 @@ struct IndexedPicture {
     std::vector<GifColorType> palette;
 };
 
-const unsigned char* rowPixels(const cDIBSection& dib, int y) {
+const unsigned char* rowPixels(const DibImage& dib, int y) {
     // y counts from the top; the DIB stores the bottom row first.
-    return dib.DIBSectionBitsPtr() + static_cast<std::size_t>(dib.Height() - 1 - y) * dib.BytesPerScanLine();
+    return dib.bits() + static_cast<std::size_t>(dib.height() - 1 - y) * dib.bytesPerRow();
 }
 
 // The picture's distinct colours, how often each appears and the palette entry it maps to:
@@ -56,13 +36,13 @@ public:
     static constexpr std::uint32_t empty = 0xFFFFFFFF;
 
     // Counts the colours of `dib`; false as soon as there are more than `limit`.
-    bool count(const cDIBSection& dib, std::size_t limit) {
+    bool count(const DibImage& dib, std::size_t limit) {
         resize(1024);
         std::uint32_t last = empty;
         std::size_t lastSlot = 0;
-        for (int y = 0; y < dib.Height(); ++y) {
+        for (int y = 0; y < dib.height(); ++y) {
             const unsigned char* p = rowPixels(dib, y);
-            for (int x = 0; x < dib.Width(); ++x, p += 3) {
+            for (int x = 0; x < dib.width(); ++x, p += 3) {
                 const std::uint32_t colour = p[0] | p[1] << 8 | p[2] << 16;
                 if (colour != last) { // screens are mostly runs of one colour
                     lastSlot = slotOf(colour);
@@ -93,14 +73,14 @@ public:
     }
 
     // The picture as palette indexes, top row first.
-    void map(const cDIBSection& dib, std::vector<unsigned char>& out) const {
-        out.resize(static_cast<std::size_t>(dib.Width()) * dib.Height());
+    void map(const DibImage& dib, std::vector<unsigned char>& out) const {
+        out.resize(static_cast<std::size_t>(dib.width()) * dib.height());
         unsigned char* index = out.data();
         std::uint32_t last = empty;
         unsigned char lastIndex = 0;
-        for (int y = 0; y < dib.Height(); ++y) {
+        for (int y = 0; y < dib.height(); ++y) {
             const unsigned char* p = rowPixels(dib, y);
-            for (int x = 0; x < dib.Width(); ++x, p += 3) {
+            for (int x = 0; x < dib.width(); ++x, p += 3) {
                 const std::uint32_t colour = p[0] | p[1] << 8 | p[2] << 16;
                 if (colour != last) {
                     last = colour;
@@ -194,7 +174,7 @@ QString buildPalette(const std::vector<liq_histogram_entry>& entries, IndexedPic
 
 // A screenshot's few thousand colours: each distinct colour is mapped once to its nearest
 // palette entry, without dithering, so text and edges stay clean.
-QString indexFromHistogram(const cDIBSection& dib, ColourTable& colours, IndexedPicture& out) {
+QString indexFromHistogram(const DibImage& dib, ColourTable& colours, IndexedPicture& out) {
     std::vector<liq_histogram_entry> entries;
     entries.reserve(colours.size());
     colours.forEach([&](std::uint32_t c, std::uint32_t n, unsigned char&) {
@@ -213,12 +193,12 @@ QString indexFromHistogram(const cDIBSection& dib, ColourTable& colours, Indexed
 // A photograph's hundreds of thousands of colours: counted and mapped at six bits per
 // channel (an error of at most two levels, far below the palette's own), so the table is
 // addressed directly and every bucket is matched to the palette once.
-QString indexFromBuckets(const cDIBSection& dib, IndexedPicture& out) {
+QString indexFromBuckets(const DibImage& dib, IndexedPicture& out) {
     auto bucketOf = [](const unsigned char* p) { return (p[2] >> 2) << 12 | (p[1] >> 2) << 6 | p[0] >> 2; };
     std::vector<std::uint32_t> counts(1 << 18, 0);
-    for (int y = 0; y < dib.Height(); ++y) {
+    for (int y = 0; y < dib.height(); ++y) {
         const unsigned char* p = rowPixels(dib, y);
-        for (int x = 0; x < dib.Width(); ++x, p += 3)
+        for (int x = 0; x < dib.width(); ++x, p += 3)
             ++counts[bucketOf(p)];
     }
     // A bucket stands for the middle of the levels it holds.
@@ -241,18 +221,18 @@ QString indexFromBuckets(const cDIBSection& dib, IndexedPicture& out) {
     for (int bucket = 0; bucket < (1 << 18); ++bucket)
         if (counts[bucket] != 0)
             table[bucket] = nearest(out.palette, centreOf(bucket));
-    out.indexes.resize(static_cast<std::size_t>(dib.Width()) * dib.Height());
+    out.indexes.resize(static_cast<std::size_t>(dib.width()) * dib.height());
     unsigned char* index = out.indexes.data();
-    for (int y = 0; y < dib.Height(); ++y) {
+    for (int y = 0; y < dib.height(); ++y) {
         const unsigned char* p = rowPixels(dib, y);
-        for (int x = 0; x < dib.Width(); ++x, p += 3)
+        for (int x = 0; x < dib.width(); ++x, p += 3)
             *index++ = table[bucketOf(p)];
     }
     return {};
 }
 
 // The picture as at most 256 colours: exactly when it has no more, else through a palette.
-QString indexPicture(const cDIBSection& dib, IndexedPicture& out) {
+QString indexPicture(const DibImage& dib, IndexedPicture& out) {
     // Beyond this many distinct colours, matching each one to the palette costs more than
     // working at six bits per channel.
     constexpr std::size_t exactLimit = 1 << 16;
@@ -317,45 +297,25 @@ QString encodeGif(const IndexedPicture& picture, int width, int height, std::vec
 
 } // namespace
 
-QString writeBmpFile(const cDIBSection& dib, const QString& path) {
-    if (dib.DIBSectionBitsPtr() == nullptr)
-        return outOfMemory();
-    const BitmapInfoHeader& info = dib.bitmapInfo();
-    constexpr std::uint32_t headersSize = 14 + 40;
-    std::vector<unsigned char> head;
-    head.reserve(headersSize);
-    // BITMAPFILEHEADER: "BM", file size, two reserved words, offset of the pixels.
-    head.push_back('B');
-    head.push_back('M');
-    put32(head, headersSize + info.biSizeImage);
-    put32(head, 0);
-    put32(head, headersSize);
-    put32(head, info.biSize);
-    put32(head, static_cast<std::uint32_t>(info.biWidth));
-    put32(head, static_cast<std::uint32_t>(info.biHeight));
-    put16(head, info.biPlanes);
-    put16(head, info.biBitCount);
-    put32(head, info.biCompression);
-    put32(head, info.biSizeImage);
-    put32(head, static_cast<std::uint32_t>(info.biXPelsPerMeter));
-    put32(head, static_cast<std::uint32_t>(info.biYPelsPerMeter));
-    put32(head, info.biClrUsed);
-    put32(head, info.biClrImportant);
-    return writeAll(path, head, dib.DIBSectionBitsPtr(), info.biSizeImage);
-}
+namespace GifWriter {
 
-QString writeGifFile(const cDIBSection& dib, const QString& path) {
-    if (dib.DIBSectionBitsPtr() == nullptr)
+QString write(const DibImage& image, const QString& path) {
+    if (image.bits() == nullptr)
         return outOfMemory();
     // GIF keeps its sizes in 16 bits.
-    if (dib.Width() > 0xFFFF || dib.Height() > 0xFFFF)
+    if (image.width() > 0xFFFF || image.height() > 0xFFFF)
         return QString::fromLocal8Bit(std::strerror(EFBIG));
     IndexedPicture picture;
-    if (QString failure = indexPicture(dib, picture); !failure.isEmpty())
+    if (QString failure = indexPicture(image, picture); !failure.isEmpty())
         return failure;
     std::vector<unsigned char> bytes;
-    const QString failure = encodeGif(picture, dib.Width(), dib.Height(), bytes);
+    const QString failure = encodeGif(picture, image.width(), image.height(), bytes);
     if (!failure.isEmpty())
         return failure;
-    return writeAll(path, {}, bytes.data(), bytes.size());
+    AtomicFile file(path);
+    if (!file.open() || !file.write(bytes.data(), bytes.size()) || !file.commit())
+        return file.errorString();
+    return {};
 }
+
+} // namespace GifWriter

@@ -1,4 +1,4 @@
-#include "about/frm_about.h"
+#include "about/about_box.h"
 #include "about/link_label.h"
 #include "app/form1.h"
 #include "platform/backend_factories.h"
@@ -21,10 +21,21 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 namespace {
 
 // What the About box asks the desktop goes through Qt, where the tests catch it.
 const std::unique_ptr<Desktop> desktop = makeSystemDesktop();
+
+// A part of a window, found by its object name.
+template <typename T> T& part(const QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QLatin1String(name));
+    if (found == nullptr)
+        throw std::runtime_error(std::string("no part named ") + name);
+    return *found;
+}
 
 // Records every message box that shows and answers it with its OK button.
 class MessageBoxWatch : public QObject {
@@ -57,39 +68,45 @@ protected:
 };
 
 TEST_F(AboutTest, ShowsNameVersionDescriptionAndLinks) {
-    frmAbout about(QStringLiteral("Glanzer"), *desktop);
+    AboutBox about(QStringLiteral("Glanzer"), *desktop);
+    const auto& title = part<QLabel>(about, "titleLabel");
+    const auto& webSite = part<LinkLabel>(about, "webSiteLink");
+    const auto& mail = part<LinkLabel>(about, "mailLink");
+    const auto& ok = part<QPushButton>(about, "okButton");
+    const auto& systemInfo = part<QPushButton>(about, "systemInfoButton");
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Glanzer"));
-    EXPECT_EQ(about.lblTitle->text(), QStringLiteral("Glanzer"));
-    EXPECT_EQ(about.lblTitle->font().pointSize(), 24);
-    EXPECT_TRUE(about.lblTitle->font().bold());
-    EXPECT_EQ(about.lblVersion->text(), QStringLiteral("Version " GLANZER_PROJECT_VERSION));
-    EXPECT_FALSE(about.lblDescription->text().isEmpty());
-    EXPECT_EQ(about.Label6->text(), QStringLiteral("Site Web : https://www.glanzer.example"));
-    EXPECT_EQ(about.Label1->text(), QStringLiteral("E-Mail :  contact@glanzer.example"));
-    for (QLabel* link : {static_cast<QLabel*>(about.Label6), static_cast<QLabel*>(about.Label1)}) {
+    EXPECT_EQ(title.text(), QStringLiteral("Glanzer"));
+    EXPECT_EQ(title.font().pointSize(), 24);
+    EXPECT_TRUE(title.font().bold());
+    EXPECT_EQ(part<QLabel>(about, "versionLabel").text(), QStringLiteral("Version " GLANZER_PROJECT_VERSION));
+    EXPECT_FALSE(part<QLabel>(about, "descriptionLabel").text().isEmpty());
+    EXPECT_EQ(webSite.text(), QStringLiteral("Site Web : https://www.glanzer.example"));
+    EXPECT_EQ(mail.text(), QStringLiteral("E-Mail :  contact@glanzer.example"));
+    for (const QLabel* link : {static_cast<const QLabel*>(&webSite), static_cast<const QLabel*>(&mail)}) {
         EXPECT_TRUE(link->font().bold());
         EXPECT_TRUE(link->font().underline());
         EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
         EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     }
-    EXPECT_EQ(about.cmdSysInfo->text(), QStringLiteral("&Infos système..."));
-    EXPECT_TRUE(about.cmdOK->isDefault());
+    EXPECT_EQ(systemInfo.text(), QStringLiteral("&Infos système..."));
+    EXPECT_TRUE(ok.isDefault());
     EXPECT_FALSE(about.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(about.windowFlags() & Qt::WindowMaximizeButtonHint);
 
     about.show();
     EXPECT_EQ(about.minimumSize(), about.maximumSize());
-    // cmdSysInfo sits under OK; the etched rule lies between the links and the buttons.
-    EXPECT_GT(about.cmdSysInfo->y(), about.cmdOK->y());
-    ASSERT_NE(about.Line1[0], nullptr);
-    ASSERT_NE(about.Line1[1], nullptr);
-    const QPoint grey = about.Line1[0]->mapTo(&about, QPoint(0, 0));
-    const QPoint white = about.Line1[1]->mapTo(&about, QPoint(0, 0));
+    // The system-information button sits under OK; the etched rule lies between the links and
+    // the buttons.
+    EXPECT_GT(systemInfo.y(), ok.y());
+    const auto& shadow = part<QFrame>(about, "ruleShadowLine");
+    const auto& light = part<QFrame>(about, "ruleLightLine");
+    const QPoint grey = shadow.mapTo(&about, QPoint(0, 0));
+    const QPoint white = light.mapTo(&about, QPoint(0, 0));
     EXPECT_EQ(grey.y(), white.y());
-    EXPECT_EQ(about.Line1[0]->height(), 1);
-    EXPECT_EQ(about.Line1[1]->height(), 2);
-    EXPECT_GT(grey.y(), about.Label1->geometry().bottom());
-    EXPECT_LT(grey.y(), about.cmdOK->y());
+    EXPECT_EQ(shadow.height(), 1);
+    EXPECT_EQ(light.height(), 2);
+    EXPECT_GT(grey.y(), mail.geometry().bottom());
+    EXPECT_LT(grey.y(), ok.y());
     // Drawn over the white line, so the top pixel is grey and the one below white.
     const QImage image = about.grab().toImage();
     const int x = about.width() / 2;
@@ -98,8 +115,8 @@ TEST_F(AboutTest, ShowsNameVersionDescriptionAndLinks) {
 }
 
 TEST_F(AboutTest, TitleIsTheProductNameItIsGiven) {
-    frmAbout about(QStringLiteral("Produit"), *desktop);
-    EXPECT_EQ(about.lblTitle->text(), QStringLiteral("Produit"));
+    AboutBox about(QStringLiteral("Produit"), *desktop);
+    EXPECT_EQ(part<QLabel>(about, "titleLabel").text(), QStringLiteral("Produit"));
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Glanzer"));
 }
 
@@ -107,14 +124,16 @@ TEST_F(AboutTest, LinksAskTheDesktopToOpenTheMakersAddresses) {
     UrlSink sink;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &sink, "open");
-    frmAbout about(QStringLiteral("Glanzer"), *desktop);
+    AboutBox about(QStringLiteral("Glanzer"), *desktop);
     about.show();
-    QTest::mouseClick(about.Label6, Qt::LeftButton);
-    QTest::mouseClick(about.Label1, Qt::LeftButton);
+    auto& webSite = part<LinkLabel>(about, "webSiteLink");
+    auto& mail = part<LinkLabel>(about, "mailLink");
+    QTest::mouseClick(&webSite, Qt::LeftButton);
+    QTest::mouseClick(&mail, Qt::LeftButton);
     // Neither another button nor a release outside the label is a click.
-    QTest::mouseClick(about.Label6, Qt::RightButton);
-    QTest::mousePress(about.Label1, Qt::LeftButton);
-    QTest::mouseRelease(about.Label1, Qt::LeftButton, {}, QPoint(-5, -5));
+    QTest::mouseClick(&webSite, Qt::RightButton);
+    QTest::mousePress(&mail, Qt::LeftButton);
+    QTest::mouseRelease(&mail, Qt::LeftButton, {}, QPoint(-5, -5));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     EXPECT_EQ(sink.opened, QList<QUrl>({QUrl(QStringLiteral("https://www.glanzer.example")),
@@ -124,13 +143,14 @@ TEST_F(AboutTest, LinksAskTheDesktopToOpenTheMakersAddresses) {
 TEST_F(AboutTest, OkEnterAndEscapeCloseIt) {
     enum class Way { Click, Enter, Escape };
     for (Way way : {Way::Click, Way::Enter, Way::Escape}) {
-        QPointer<frmAbout> about = new frmAbout(QStringLiteral("Glanzer"), *desktop);
+        QPointer<AboutBox> about = new AboutBox(QStringLiteral("Glanzer"), *desktop);
         about->setAttribute(Qt::WA_DeleteOnClose);
         about->show();
         if (way == Way::Click)
-            QTest::mouseClick(about->cmdOK, Qt::LeftButton);
+            QTest::mouseClick(&part<QPushButton>(*about, "okButton"), Qt::LeftButton);
         else
-            QTest::keyClick(about->lblTitle, way == Way::Enter ? Qt::Key_Return : Qt::Key_Escape);
+            QTest::keyClick(&part<QLabel>(*about, "titleLabel"),
+                            way == Way::Enter ? Qt::Key_Return : Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(about.isNull()) << static_cast<int>(way);
         delete about;
@@ -147,17 +167,17 @@ TEST_F(AboutTest, MainWindowShowsOneModelessAboutBox) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(first->isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), form.replogiciel);
-    EXPECT_FALSE(first->findChild<QLabel*>(QStringLiteral("picIcon"))->pixmap().isNull());
+    EXPECT_EQ(part<QLabel>(*first, "titleLabel").text(), form.replogiciel);
+    EXPECT_FALSE(part<QLabel>(*first, "iconLabel").pixmap().isNull());
 
     form.showAbout();
     EXPECT_EQ(form.frmAbout, first);
     int open = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        open += w->isVisible() && w->objectName() == u"frmAbout";
+        open += w->isVisible() && w->objectName() == u"aboutBox";
     EXPECT_EQ(open, 1);
 
-    QTest::mouseClick(first->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    QTest::mouseClick(&part<QPushButton>(*first, "okButton"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(form.frmAbout.isNull());
@@ -166,6 +186,22 @@ TEST_F(AboutTest, MainWindowShowsOneModelessAboutBox) {
     EXPECT_TRUE(form.frmAbout->isVisible());
     form.frmAbout->close();
 }
+
+// The system's desktop, with a note of every program it was asked to start and whether it did.
+class StartRecordingDesktop : public Desktop {
+public:
+    struct Start {
+        QString program;
+        bool started;
+    };
+    bool openUrl(const QUrl& url) override { return desktop->openUrl(url); }
+    bool startProgram(const QString& program, const QStringList& arguments) override {
+        const bool started = desktop->startProgram(program, arguments);
+        starts.push_back({program, started});
+        return started;
+    }
+    std::vector<Start> starts;
+};
 
 // "&Infos système..." with the two values of the settings store and the programs on PATH set
 // by each case. Every program is a small script that notes its own name in a log.
@@ -294,21 +330,27 @@ TEST_F(SysInfoTest, StartsWhatTheStoreOrPathNamesElseSaysItIsUnavailable) {
                          c.toolsProgram == 1);
 
         MessageBoxWatch watch;
-        frmAbout about(QStringLiteral("Glanzer"), *desktop);
+        StartRecordingDesktop recorder;
+        AboutBox about(QStringLiteral("Glanzer"), recorder);
         about.show();
-        QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+        QTest::mouseClick(&part<QPushButton>(about, "systemInfoButton"), Qt::LeftButton);
 
+        // At most one program is tried: the one chosen, whether it starts or not.
+        ASSERT_LE(recorder.starts.size(), 1u);
+        const bool didStart = !recorder.starts.empty() && recorder.starts.front().started;
         if (c.expectedStart.isEmpty()) {
+            EXPECT_FALSE(didStart) << recorder.starts.front().program.toStdString();
             EXPECT_EQ(watch.shown,
                       QStringList({QStringLiteral(
                           "Glanzer|Les informations système ne sont pas disponibles actuellement|0")}));
         } else {
+            ASSERT_TRUE(didStart);
+            EXPECT_TRUE(recorder.starts.front().program.endsWith(u'/' + c.expectedStart));
             EXPECT_TRUE(watch.shown.isEmpty()) << watch.shown.join(u'\n').toStdString();
+            // The program that was started is the one that ran.
             EXPECT_TRUE(QTest::qWaitFor([&] { return !started().isEmpty(); }, 10000));
+            EXPECT_EQ(started(), QStringList({c.expectedStart}));
         }
-        // A started script writes at once; give any wrongly started one the time to show up.
-        QTest::qWait(200);
-        EXPECT_EQ(started(), c.expectedStart.isEmpty() ? QStringList() : QStringList({c.expectedStart}));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "output/dib_section.h"
+#include "output/dib_image.h"
 
 #include <QImage>
 
@@ -18,45 +18,39 @@ QImage numbered(int width, int height, QImage::Format format) {
 }
 
 // The pixel (x, y) of the picture as the buffer holds it, as QRgb.
-QRgb bufferPixel(const cDIBSection& dib, int x, int y) {
+QRgb bufferPixel(const DibImage& dib, int x, int y) {
     const unsigned char* p =
-        dib.DIBSectionBitsPtr() + static_cast<size_t>(dib.Height() - 1 - y) * dib.BytesPerScanLine() + x * 3;
+        dib.bits() + static_cast<size_t>(dib.height() - 1 - y) * dib.bytesPerRow() + x * 3;
     return qRgb(p[2], p[1], p[0]);
 }
 
-TEST(DibSection, ScanLineIsWidthTimesThreeRoundedUpToFour) {
+TEST(DibImage, RowIsWidthTimesThreeRoundedUpToFour) {
     struct Case {
         int width;
-        int scanLine;
+        int row;
     };
     for (const Case c : {Case{1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}, {1023, 3072}, {1024, 3072}}) {
-        cDIBSection dib;
-        ASSERT_TRUE(dib.Create(c.width, 3)) << c.width;
-        EXPECT_EQ(dib.BytesPerScanLine(), c.scanLine) << c.width;
-        EXPECT_EQ(dib.Width(), c.width);
-        EXPECT_EQ(dib.Height(), 3);
-        const BitmapInfoHeader& info = dib.bitmapInfo();
-        EXPECT_EQ(info.biSizeImage, static_cast<unsigned>(c.scanLine * 3)) << c.width;
-        EXPECT_EQ(info.biSize, 40u);
-        EXPECT_EQ(info.biHeight, 3) << "positive: bottom-up";
-        EXPECT_EQ(info.biPlanes, 1);
-        EXPECT_EQ(info.biBitCount, 24);
-        EXPECT_EQ(info.biCompression, 0u);
-        EXPECT_NE(dib.DIBSectionBitsPtr(), nullptr);
+        DibImage dib;
+        ASSERT_TRUE(dib.create(c.width, 3)) << c.width;
+        EXPECT_EQ(dib.bytesPerRow(), c.row) << c.width;
+        EXPECT_EQ(dib.width(), c.width);
+        EXPECT_EQ(dib.height(), 3);
+        EXPECT_EQ(dib.byteCount(), static_cast<size_t>(c.row * 3)) << c.width;
+        EXPECT_NE(dib.bits(), nullptr);
     }
 }
 
-TEST(DibSection, OneByOneHoldsFourBytes) {
-    cDIBSection dib;
-    ASSERT_TRUE(dib.CreateFromPicture(numbered(1, 1, QImage::Format_RGB32)));
-    EXPECT_EQ(dib.bitmapInfo().biSizeImage, 4u);
-    const unsigned char* p = dib.DIBSectionBitsPtr();
+TEST(DibImage, OneByOneHoldsFourBytes) {
+    DibImage dib;
+    ASSERT_TRUE(dib.createFrom(numbered(1, 1, QImage::Format_RGB32)));
+    EXPECT_EQ(dib.byteCount(), 4u);
+    const unsigned char* p = dib.bits();
     EXPECT_EQ(p[0], 0);
     EXPECT_EQ(p[3], 0) << "padding is zero";
 }
 
 // Every source format lands as blue-green-red, bottom row first, padding zero.
-TEST(DibSection, AnyFormatBecomesBottomUpBlueGreenRed) {
+TEST(DibImage, AnyFormatBecomesBottomUpBlueGreenRed) {
     const QImage::Format formats[] = {
         QImage::Format_RGB32,
         QImage::Format_ARGB32,
@@ -74,69 +68,70 @@ TEST(DibSection, AnyFormatBecomesBottomUpBlueGreenRed) {
         for (QImage::Format format : formats) {
             const QImage picture = numbered(width, 70, format); // more rows than one strip of 32
             const QImage expected = picture.convertToFormat(QImage::Format_RGB32);
-            cDIBSection dib;
-            ASSERT_TRUE(dib.CreateFromPicture(picture)) << format;
-            ASSERT_EQ(dib.Width(), width);
-            ASSERT_EQ(dib.Height(), 70);
+            DibImage dib;
+            ASSERT_TRUE(dib.createFrom(picture)) << format;
+            ASSERT_EQ(dib.width(), width);
+            ASSERT_EQ(dib.height(), 70);
             int wrong = 0;
             for (int y = 0; y < 70; ++y)
                 for (int x = 0; x < width; ++x)
                     wrong += bufferPixel(dib, x, y) != expected.pixel(x, y);
             EXPECT_EQ(wrong, 0) << "format " << format << " width " << width;
-            const int pad = dib.BytesPerScanLine() - width * 3;
+            const int pad = dib.bytesPerRow() - width * 3;
             for (int y = 0; y < 70; ++y)
                 for (int i = 0; i < pad; ++i)
-                    EXPECT_EQ(dib.DIBSectionBitsPtr()[y * dib.BytesPerScanLine() + width * 3 + i], 0);
+                    EXPECT_EQ(dib.bits()[y * dib.bytesPerRow() + width * 3 + i], 0);
         }
     }
 }
 
-TEST(DibSection, FirstRowInMemoryIsTheBottomRow) {
+TEST(DibImage, FirstRowInMemoryIsTheBottomRow) {
     QImage picture(4, 2, QImage::Format_RGB32);
     picture.fill(qRgb(10, 20, 30));
     for (int x = 0; x < 4; ++x)
         picture.setPixel(x, 1, qRgb(200, 100, 50));
-    cDIBSection dib;
-    ASSERT_TRUE(dib.CreateFromPicture(picture));
+    DibImage dib;
+    ASSERT_TRUE(dib.createFrom(picture));
     const unsigned char bottomRowFirst[] = {50, 100, 200, 50, 100, 200, 50, 100, 200, 50, 100, 200,
                                             30, 20,  10,  30, 20,  10,  30, 20,  10,  30, 20,  10};
-    EXPECT_EQ(std::memcmp(dib.DIBSectionBitsPtr(), bottomRowFirst, sizeof bottomRowFirst), 0);
+    EXPECT_EQ(std::memcmp(dib.bits(), bottomRowFirst, sizeof bottomRowFirst), 0);
 }
 
-TEST(DibSection, IndexedAndGreyPicturesKeepTheirColours) {
+TEST(DibImage, IndexedAndGreyPicturesKeepTheirColours) {
     QImage grey(9, 4, QImage::Format_Grayscale8);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 9; ++x)
             grey.scanLine(y)[x] = static_cast<uchar>(x * 25 + y);
     const QImage indexed = numbered(9, 4, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
     for (const QImage& picture : {grey, indexed}) {
-        cDIBSection dib;
-        ASSERT_TRUE(dib.CreateFromPicture(picture));
+        DibImage dib;
+        ASSERT_TRUE(dib.createFrom(picture));
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 9; ++x)
                 EXPECT_EQ(bufferPixel(dib, x, y), picture.pixel(x, y) | 0xff000000) << x << "," << y;
     }
 }
 
-TEST(DibSection, LifetimeAndRefusedSizes) {
-    cDIBSection dib;
-    EXPECT_EQ(dib.DIBSectionBitsPtr(), nullptr);
-    ASSERT_TRUE(dib.Create(8, 8));
-    ASSERT_TRUE(dib.Create(16, 2)); // the first buffer is freed, not kept beside
-    EXPECT_EQ(dib.Width(), 16);
-    EXPECT_EQ(dib.bitmapInfo().biSizeImage, 96u);
+TEST(DibImage, LifetimeAndRefusedSizes) {
+    DibImage dib;
+    EXPECT_EQ(dib.bits(), nullptr);
+    ASSERT_TRUE(dib.create(8, 8));
+    ASSERT_TRUE(dib.create(16, 2)); // the first buffer is freed, not kept beside
+    EXPECT_EQ(dib.width(), 16);
+    EXPECT_EQ(dib.byteCount(), 96u);
 
-    dib.ClearUp();
-    EXPECT_EQ(dib.DIBSectionBitsPtr(), nullptr);
-    EXPECT_EQ(dib.Width(), 16) << "the size outlives the buffer";
-    EXPECT_EQ(dib.Height(), 2);
-
+    // A refused size leaves the object empty, never with the last buffer's size.
     for (auto [w, h] : {std::pair{0, 5}, {5, 0}, {-1, 5}, {1 << 30, 1}, {100000, 100000}}) {
-        EXPECT_FALSE(dib.Create(w, h)) << w << "x" << h;
-        EXPECT_EQ(dib.DIBSectionBitsPtr(), nullptr);
+        ASSERT_TRUE(dib.create(16, 2));
+        EXPECT_FALSE(dib.create(w, h)) << w << "x" << h;
+        EXPECT_EQ(dib.bits(), nullptr);
+        EXPECT_EQ(dib.width(), 0);
+        EXPECT_EQ(dib.height(), 0);
+        EXPECT_EQ(dib.byteCount(), 0u);
     }
-    EXPECT_FALSE(dib.CreateFromPicture(QImage()));
-    EXPECT_EQ(dib.DIBSectionBitsPtr(), nullptr);
+    ASSERT_TRUE(dib.create(16, 2));
+    EXPECT_FALSE(dib.createFrom(QImage()));
+    EXPECT_EQ(dib.bits(), nullptr);
 }
 
 } // namespace

@@ -5,10 +5,10 @@
 
 // The full-screen view: the capture centred on the whole screen, scaled down to fit when it
 // is larger. A click anywhere closes it; keys do nothing.
-class Form4 : public QWidget {
+class FullScreenView : public QWidget {
     Q_OBJECT
 public:
-    explicit Form4(QWidget* parent = nullptr);
+    explicit FullScreenView(QWidget* parent = nullptr);
 
     // Covers the screen and draws `picture` on it once, showing the wait cursor meanwhile.
     // When the picture cannot be placed the view stays blank until clicked.

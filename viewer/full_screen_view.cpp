@@ -1,4 +1,4 @@
-#include "viewer/form4.h"
+#include "viewer/full_screen_view.h"
 
 #include "platform/twips.h"
 #include "viewer/fitting.h"
@@ -8,14 +8,14 @@
 #include <QPainter>
 #include <QScreen>
 
-Form4::Form4(QWidget* parent)
+FullScreenView::FullScreenView(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool) {
-    setObjectName(QStringLiteral("Form4"));
+    setObjectName(QStringLiteral("fullScreenView"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void Form4::showPicture(const QImage& picture) {
+void FullScreenView::showPicture(const QImage& picture) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen != nullptr ? screen->geometry() : QRect();
     setGeometry(area);
@@ -39,12 +39,12 @@ void Form4::showPicture(const QImage& picture) {
     QApplication::restoreOverrideCursor();
 }
 
-void Form4::paintEvent(QPaintEvent*) {
+void FullScreenView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, m_canvas);
 }
 
-void Form4::mouseReleaseEvent(QMouseEvent* event) {
+void FullScreenView::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     close();
 }

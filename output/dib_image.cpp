@@ -1,4 +1,6 @@
-#include "output/dib_section.h"
+#include "output/dib_image.h"
+
+#include "platform/bmp_format.h"
 
 #include <QRgb>
 
@@ -10,8 +12,8 @@
 
 namespace {
 
-// One row of the picture into one row of the buffer. `Order` gives the source byte that
-// holds blue, green and red; `Step` the bytes per source pixel.
+// One row of the picture into one row of the buffer. `Blue`, `Green` and `Red` give the
+// source byte that holds each; `Step` the bytes per source pixel.
 template <int Step, int Blue, int Green, int Red> void convertBytes(const uchar* src, uchar* dst, int width) {
     for (int x = 0; x < width; ++x, src += Step, dst += 3) {
         dst[0] = src[Blue];
@@ -69,40 +71,42 @@ RowConverter directConverter(QImage::Format format) {
 
 } // namespace
 
-bool cDIBSection::Create(int width, int height) {
-    ClearUp();
+bool DibImage::create(int width, int height) {
+    clear();
     constexpr long long maxBytes = std::numeric_limits<int>::max();
     if (width <= 0 || height <= 0 || (static_cast<long long>(width) * 3 + 3) > maxBytes)
         return false;
-    const long long stride = (static_cast<long long>(width) * 3 + 3) & ~3LL;
-    if (stride * height > maxBytes)
+    const auto rowBytes = static_cast<long long>(bmpRowBytes(width));
+    if (rowBytes * height > maxBytes)
         return false;
-
-    m_info = BitmapInfoHeader{};
-    m_info.biWidth = width;
-    m_info.biHeight = height;
-    m_info.biSizeImage = static_cast<std::uint32_t>(stride * height);
     // Not cleared: the conversion writes every byte once, and touching a large fresh buffer
     // twice costs as much as the conversion itself.
-    m_bits = LargeBuffer::allocate(static_cast<size_t>(stride * height));
-    return m_bits != nullptr;
+    m_bits = LargeBuffer::allocate(static_cast<std::size_t>(rowBytes * height));
+    if (m_bits == nullptr)
+        return false;
+    m_width = width;
+    m_height = height;
+    m_bytesPerRow = static_cast<int>(rowBytes);
+    return true;
 }
 
-bool cDIBSection::CreateFromPicture(const QImage& picture) {
-    if (picture.isNull() || !Create(picture.width(), picture.height()))
+bool DibImage::createFrom(const QImage& picture) {
+    if (picture.isNull()) {
+        clear();
+        return false;
+    }
+    if (!create(picture.width(), picture.height()))
         return false;
 
-    const int width = Width();
-    const int height = Height();
-    const auto stride = static_cast<size_t>(BytesPerScanLine());
-    const size_t pixelBytes = static_cast<size_t>(width) * 3;
-    auto rowOf = [&](int y) { return m_bits.get() + static_cast<size_t>(height - 1 - y) * stride; };
+    const auto stride = static_cast<std::size_t>(m_bytesPerRow);
+    const std::size_t pixelBytes = static_cast<std::size_t>(m_width) * 3;
+    auto rowOf = [&](int y) { return m_bits.get() + static_cast<std::size_t>(m_height - 1 - y) * stride; };
     auto finishRow = [&](uchar* dst) { std::fill(dst + pixelBytes, dst + stride, uchar{0}); };
 
     if (RowConverter convert = directConverter(picture.format())) {
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < m_height; ++y) {
             uchar* dst = rowOf(y);
-            convert(picture.constScanLine(y), dst, width);
+            convert(picture.constScanLine(y), dst, m_width);
             finishRow(dst);
         }
         return true;
@@ -111,22 +115,25 @@ bool cDIBSection::CreateFromPicture(const QImage& picture) {
     // Other formats go through Qt's converter a strip at a time, so the whole picture is
     // still read once and the strip stays in the cache.
     constexpr int stripRows = 32;
-    for (int top = 0; top < height; top += stripRows) {
-        const int rows = std::min(stripRows, height - top);
-        const QImage strip = picture.copy(0, top, width, rows).convertToFormat(QImage::Format_RGB32);
+    for (int top = 0; top < m_height; top += stripRows) {
+        const int rows = std::min(stripRows, m_height - top);
+        const QImage strip = picture.copy(0, top, m_width, rows).convertToFormat(QImage::Format_RGB32);
         if (strip.isNull()) {
-            ClearUp();
+            clear();
             return false;
         }
         for (int y = 0; y < rows; ++y) {
             uchar* dst = rowOf(top + y);
-            convertRgb32(strip.constScanLine(y), dst, width);
+            convertRgb32(strip.constScanLine(y), dst, m_width);
             finishRow(dst);
         }
     }
     return true;
 }
 
-void cDIBSection::ClearUp() {
+void DibImage::clear() {
     m_bits.reset();
+    m_width = 0;
+    m_height = 0;
+    m_bytesPerRow = 0;
 }

@@ -1,0 +1,26 @@
+#include "output/bmp_writer.h"
+
+#include "output/dib_image.h"
+#include "platform/atomic_file.h"
+#include "platform/bmp_format.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace BmpWriter {
+
+QString write(const DibImage& image, const QString& path) {
+    if (image.bits() == nullptr)
+        return QString::fromLocal8Bit(std::strerror(ENOMEM));
+    const auto headers = bmpHeaders(image.width(), image.height());
+    if (!headers)
+        return QString::fromLocal8Bit(std::strerror(EFBIG));
+    AtomicFile file(path);
+    if (!file.open() || !file.write(headers->data(), headers->size()) ||
+        !file.write(image.bits(), image.byteCount()) || !file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace BmpWriter
