@@ -1,6 +1,7 @@
 #include "app/entry_point.h"
 
-#include "app/form1.h"
+#include "app/backends.h"
+#include "app/main_window.h"
 #include "platform/display.h"
 
 #include <QApplication>
@@ -9,7 +10,7 @@
 
 namespace EntryPoint {
 
-int Main(int argc, char** argv) {
+int run(int argc, char** argv) {
     // Qt aborts (and dumps core) when it cannot reach the display; say it plainly instead.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform.startsWith("xcb")) {
@@ -30,9 +31,9 @@ int Main(int argc, char** argv) {
         return 1;
     }
 
-    Form1 form;
-    form.Form_Load();
-    form.show();
+    MainWindow window(createBackends());
+    window.load();
+    window.show();
     return QApplication::exec();
 }
 

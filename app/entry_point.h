@@ -4,6 +4,6 @@
 namespace EntryPoint {
 
 // Runs the program; returns its exit code (1 when there is no X display).
-int Main(int argc, char** argv);
+int run(int argc, char** argv);
 
 } // namespace EntryPoint

@@ -14,6 +14,7 @@
 #include "output/print_picture.h"
 #include "output/save_capture.h"
 #include "platform/desktop.h"
+#include "platform/screen_centre.h"
 #include "platform/twips.h"
 #include "viewer/current_capture.h"
 #include "viewer/full_screen_view.h"
@@ -100,7 +101,7 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
     const int menuHeight = menuBar()->sizeHint().height();
     setFixedSize(Twips::toPixels(clientWidthTwips),
                  menuHeight + Twips::toPixels(clientHeightTwips) + Twips::toPixels(statusBarTwips));
-    Twips::centreOnScreen(*this);
+    centreOnScreen(*this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -460,7 +461,7 @@ void MainWindow::openOptions() {
 }
 
 QUrl MainWindow::helpUrl() {
-    return QUrl(QStringLiteral(GLANZER_HELP_URL));
+    return QUrl(QString::fromUtf16(Maker::helpPage));
 }
 
 void MainWindow::openHelp() {

@@ -4,6 +4,7 @@
 #include "capture/key_combination.h"
 #include "lang/key_table.h"
 #include "lang/language_texts.h"
+#include "platform/screen_centre.h"
 #include "platform/twips.h"
 
 #include <QComboBox>
@@ -74,7 +75,7 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
     connect(m_okButton, &QPushButton::clicked, this, &OptionsDialog::store);
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
 
-    Twips::centreOnScreen(*this);
+    centreOnScreen(*this);
     loadStoredValues();
 }
 

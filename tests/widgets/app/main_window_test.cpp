@@ -1,0 +1,266 @@
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "capture/capture_sequence.h"
+#include "capture/key_combination.h"
+#include "viewer/current_capture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "tests/support/url_sink.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each test starts from an empty settings file of its own, on the Null backends.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(SettingsStore::defaultFilePath()); }
+    void TearDown() override { QFile::remove(SettingsStore::defaultFilePath()); }
+
+    static SettingsStore settings() {
+        SettingsStore store;
+        store.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
+        return store;
+    }
+
+    template <typename T> T* child(const MainWindow& window, const char* name) {
+        T* found = window.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    // Answers the next message box with `button` once it shows; returns its text by pointer.
+    static void answerNextMessageBox(QMessageBox::StandardButton button, QString* text) {
+        QTimer::singleShot(0, [button, text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            *text = box->windowTitle() + u'|' + box->text();
+            box->button(button)->click();
+        });
+    }
+
+    static QImage red(int width, int height) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        return picture;
+    }
+
+    static bool shown(const char* objectName) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [objectName](QWidget* w) {
+            return w->isVisible() && w->objectName() == QLatin1String(objectName);
+        });
+    }
+};
+
+TEST_F(MainWindowTest, FirstStartWritesTheTenDefaultsAndSelectsCtrlShiftR) {
+    MainWindow window(createBackends());
+    window.load();
+    SettingsStore store = settings();
+    for (const auto& d : Settings::defaults(QStringLiteral("Glanzer"))) {
+        EXPECT_TRUE(store.contains(d.name)) << d.name.toStdString();
+        EXPECT_EQ(store.read(d.name), d.text) << d.name.toStdString();
+    }
+    EXPECT_FALSE(store.contains(QStringLiteral("TestValue")));
+    EXPECT_EQ(window.captureSequence().combination(), KeyCombination::fromStored("1", "2", "17"));
+    EXPECT_EQ(child<QAction>(window, "startCaptureAction")->text(),
+              QStringLiteral("Commencer la capture  CTRL+ SHIFT+ R"));
+    EXPECT_FALSE(window.currentCapture().isPresent());
+    const QList<QAction*> languages = child<QMenu>(window, "languageMenu")->actions();
+    ASSERT_EQ(languages.size(), 1);
+    EXPECT_EQ(languages.front()->text(), QStringLiteral("Français"));
+    EXPECT_TRUE(languages.front()->isChecked());
+}
+
+TEST_F(MainWindowTest, StoredValuesAreKeptAndBadPositionsLeaveNoSelection) {
+    SettingsStore store = settings();
+    store.write(QStringLiteral("MailSMTP"), QStringLiteral("smtp.example.org"));
+    store.write(QStringLiteral("MailEnvoiDe"), QString());
+    store.write(QStringLiteral("clé1"), QStringLiteral("abc"));
+    store.write(QStringLiteral("clé2"), QStringLiteral("1"));
+    store.write(QStringLiteral("clé3"), QStringLiteral("26"));
+    store.write(QStringLiteral("Langu"), QString());
+
+    MainWindow window(createBackends());
+    window.load();
+    EXPECT_EQ(window.captureSequence().combination(),
+              (KeyCombination{KeyCombination::Modifier1::None, KeyCombination::Modifier2::Alt, std::nullopt}));
+    EXPECT_EQ(child<QAction>(window, "startCaptureAction")->text(), QStringLiteral("Commencer la capture  + ALT+ "));
+    // Values that exist, even empty, are never overwritten with their defaults.
+    EXPECT_EQ(store.read(QStringLiteral("Langu")), QString());
+    EXPECT_EQ(store.read(QStringLiteral("clé1")), QStringLiteral("abc"));
+    EXPECT_EQ(store.read(QStringLiteral("MailSMTP")), QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(store.read(QStringLiteral("NomLogiciel")), QStringLiteral("Glanzer"));
+}
+
+TEST_F(MainWindowTest, LayoutInPixelsAndMenus) {
+    MainWindow window(createBackends());
+    window.load();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Glanzer"));
+    EXPECT_EQ(window.width(), 441);
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QRect frame = child<QGroupBox>(window, "captureKindFrame")->geometry();
+    EXPECT_EQ(frame, QRect(16, 80, 417, 297));
+    EXPECT_EQ(child<QWidget>(window, "viewerPane")->geometry(), frame);
+    EXPECT_EQ(child<QRadioButton>(window, "captureKindScreen")->geometry(), QRect(64, 40, 329, 25));
+    EXPECT_EQ(child<QRadioButton>(window, "captureKindScanner")->geometry(), QRect(64, 208, 329, 17));
+    EXPECT_EQ(child<QWidget>(window, "viewerViewport")->geometry(), QRect(8, 24, 385, 249));
+    EXPECT_EQ(child<QScrollBar>(window, "viewerVerticalScroll")->geometry(), QRect(392, 24, 17, 249));
+    EXPECT_EQ(child<QScrollBar>(window, "viewerHorizontalScroll")->geometry(), QRect(8, 272, 385, 17));
+    EXPECT_TRUE(child<QRadioButton>(window, "captureKindScreen")->isChecked());
+    EXPECT_EQ(child<QRadioButton>(window, "captureKindScreen")->text(),
+              QStringLiteral("Capture d'écran (Tout ce qui est visible à l'écran)"));
+    EXPECT_EQ(child<QTabBar>(window, "tabs")->tabText(1), QStringLiteral("Visualisation de la Capture"));
+
+    QStringList fileMenu;
+    for (QAction* a : child<QMenu>(window, "fileMenu")->actions())
+        fileMenu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(fileMenu, QStringList({"Commencer la capture  CTRL+ SHIFT+ R", "-", "Enregistrer", "Imprimer", "-",
+                                     "Quitter"}));
+    QStringList bar;
+    for (QAction* a : window.menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, QStringList({"Fichier", "Options", "Langue", "?"}));
+}
+
+TEST_F(MainWindowTest, CaptureKindFollowsTheOptions) {
+    MainWindow window(createBackends());
+    window.load();
+    const struct {
+        const char* option;
+        CaptureKind kind;
+    } kinds[] = {{"captureKindWindow", CaptureKind::ActiveWindow},
+                 {"captureKindRegion", CaptureKind::Region},
+                 {"captureKindScreen", CaptureKind::Screen}};
+    for (const auto& k : kinds) {
+        child<QRadioButton>(window, k.option)->setChecked(true);
+        EXPECT_EQ(window.captureSequence().kind(), k.kind) << k.option;
+    }
+}
+
+TEST_F(MainWindowTest, TabsSwitchTheFramesAndTheEraseButton) {
+    MainWindow window(createBackends());
+    window.load();
+    window.show();
+    auto* kinds = child<QWidget>(window, "captureKindFrame");
+    auto* viewer = child<QWidget>(window, "viewerPane");
+    auto* erase = child<QAction>(window, "eraseButton");
+    auto* tabs = child<QTabBar>(window, "tabs");
+    EXPECT_TRUE(kinds->isVisible());
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_FALSE(erase->isEnabled());
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_FALSE(kinds->isVisible());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(erase->isEnabled());
+    for (const char* name : {"captureButton", "saveButton", "printButton", "mailButton", "helpButton", "quitButton"})
+        EXPECT_TRUE(child<QAction>(window, name)->isEnabled()) << name;
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_TRUE(kinds->isVisible());
+    EXPECT_FALSE(erase->isEnabled());
+}
+
+TEST_F(MainWindowTest, EraseEmptiesTheViewerAndKeepsTheKind) {
+    MainWindow window(createBackends());
+    window.load();
+    window.currentCapture().set(red(40, 30));
+    child<QRadioButton>(window, "captureKindRegion")->setChecked(true);
+
+    child<QAction>(window, "eraseButton")->trigger();
+    EXPECT_FALSE(window.currentCapture().isPresent());
+    EXPECT_TRUE(child<QWidget>(window, "viewerPicture")->size().isEmpty());
+    EXPECT_TRUE(child<QRadioButton>(window, "captureKindRegion")->isChecked());
+}
+
+TEST_F(MainWindowTest, CommandsWithoutACaptureOpenNothing) {
+    MainWindow window(createBackends());
+    window.load();
+    for (const char* name : {"mailButton", "saveButton", "printButton"})
+        child<QAction>(window, name)->trigger();
+    EXPECT_FALSE(shown("mailDialog"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainWindowTest, ToolbarAndMenuOpenTheHelpPage) {
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    MainWindow window(createBackends());
+    window.load();
+    child<QAction>(window, "helpButton")->trigger();
+    child<QAction>(window, "helpAction")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(sink.opened.size(), 2);
+    EXPECT_EQ(sink.opened[0], sink.opened[1]);
+    EXPECT_EQ(sink.opened[0], MainWindow::helpUrl());
+    EXPECT_TRUE(sink.opened[0].toEncoded().endsWith("/aide%20glanzer.html")) << sink.opened[0].toString().toStdString();
+}
+
+TEST_F(MainWindowTest, QuitAsksAndCancelKeepsEverything) {
+    MainWindow window(createBackends());
+    window.load();
+    window.show();
+    window.currentCapture().set(red(4, 4));
+    QString text;
+    answerNextMessageBox(QMessageBox::Cancel, &text);
+    child<QAction>(window, "quitButton")->trigger();
+    EXPECT_EQ(text, QStringLiteral("Confirmation|Voulez-vous quitter ?"));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.currentCapture().isPresent());
+
+    answerNextMessageBox(QMessageBox::Ok, &text);
+    child<QAction>(window, "quitAction")->trigger();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, QuitClosesTheOtherWindowsInOrder) {
+    MainWindow window(createBackends());
+    window.load();
+    window.show();
+    window.currentCapture().set(red(4, 4));
+    child<QAction>(window, "optionsAction")->trigger();
+    auto* tabs = child<QTabBar>(window, "tabs");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QTest::mouseClick(child<QWidget>(window, "viewerPicture"), Qt::LeftButton);
+    child<QAction>(window, "mailButton")->trigger();
+    child<QAction>(window, "aboutAction")->trigger();
+
+    const QStringList names = {"optionsDialog", "fullScreenView", "mailDialog", "aboutBox"};
+    QStringList closed;
+    for (const QString& name : names) {
+        QWidget* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == name && top->isVisible())
+                w = top;
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        QObject::connect(w, &QObject::destroyed, [&closed, name] { closed << name; });
+        w->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QString text;
+    answerNextMessageBox(QMessageBox::Ok, &text);
+    window.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(closed, names);
+}
+
+} // namespace
