@@ -41,14 +41,16 @@ protected:
 // arrive in order, so whatever the server sent before the click has been handled too.
 void clickOn(QWidget* widget) {
     PressCounter counter;
-    QWidget* target = widget;
+    QPointer<QWidget> target = widget;
     if (auto* text = qobject_cast<QPlainTextEdit*>(widget))
         target = text->viewport();
     target->installEventFilter(&counter);
     const QPoint p = widget->mapToGlobal(widget->rect().center());
     xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
-    EXPECT_TRUE(spinUntil([&] { return counter.presses > 0; }, 5000)) << widget->objectName().toStdString();
-    target->removeEventFilter(&counter);
+    EXPECT_TRUE(spinUntil([&] { return counter.presses > 0 || target.isNull(); }, 5000));
+    // A click on "Envoyer" may have sent the mail and closed the dialog by now.
+    if (target)
+        target->removeEventFilter(&counter);
 }
 
 // xdotool types a character missing from the keymap by remapping a spare key for a moment,
