@@ -14,7 +14,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -24,7 +23,6 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
 
 namespace {
 
@@ -251,10 +249,7 @@ void Form1::buildHiddenState() {
     Combo2->setObjectName(QStringLiteral("Combo2"));
     Combo3 = new QComboBox(this);
     Combo3->setObjectName(QStringLiteral("Combo3"));
-    lstFiles = new QTreeWidget(this);
-    lstFiles->setObjectName(QStringLiteral("lstFiles"));
-    lstFiles->setColumnCount(0);
-    for (QWidget* w : std::initializer_list<QWidget*>{Combo1, Combo2, Combo3, lstFiles}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{Combo1, Combo2, Combo3}) {
         w->setGeometry(Twips::toPixels(6960), 0, 10, 10);
         w->hide();
     }
@@ -294,14 +289,6 @@ void Form1::Form_Load() {
         if (!sReg.ValueExists(d.name, 0))
             sReg.WriteValue(d.name, d.text);
 
-    lstFiles->setColumnCount(4);
-    lstFiles->header()->setMinimumSectionSize(0);
-    lstFiles->setHeaderLabels(
-        {QString(), QStringLiteral("Nom"), QStringLiteral("Taille"), QStringLiteral("Chemin d'accès")});
-    const int widths[4] = {0, 2150, 800, 4000};
-    for (int c = 0; c < 4; ++c)
-        lstFiles->setColumnWidth(c, Twips::toPixels(widths[c]));
-
     TS1_Click();
     presencecapture = QStringLiteral("0");
 
@@ -310,8 +297,6 @@ void Form1::Form_Load() {
     sReg.setKeyPath(key);
     smtpServer = sReg.ReadValue(Settings::mailSmtp);
     senderAddress = sReg.ReadValue(Settings::mailEnvoiDe);
-    recipientCount = 1;
-    attachmentCount = 0;
 
     fillKeyLists();
 
@@ -371,7 +356,6 @@ void Form1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    attachmentCount = 0;
     for (const QPointer<QWidget>& window : {Form2, Form3, Form4, Form5, frmAbout})
         if (window)
             window->close();

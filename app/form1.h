@@ -1,6 +1,5 @@
 #pragma once
 
-#include "mail/mail_host.h"
 #include "platform/registry.h"
 
 #include <QMainWindow>
@@ -26,7 +25,6 @@ class QStatusBar;
 class QTabBar;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
 
 // The main window: the commands, the choice of capture kind, the viewer, and the
 // program-wide state the other windows read and write.
@@ -73,16 +71,10 @@ public:
     QComboBox* Combo1 = nullptr;
     QComboBox* Combo2 = nullptr;
     QComboBox* Combo3 = nullptr;
-    QTreeWidget* lstFiles = nullptr;
-    QString txtDestinataire;
-    QString txtObjet;
-    QString txtBody;
 
     // Mail state, read from the settings at start-up.
     QString smtpServer;
     QString senderAddress;
-    quint8 recipientCount = 1;
-    quint8 attachmentCount = 0;
 
     RegistryAccess sReg;
 
@@ -168,13 +160,6 @@ public:
     int saveFilterIndex = 1;
     // Shows why a file could not be written.
     void showSaveFailure(const QString& file, const QString& reason);
-
-    // --- Members added by the mail code ---
-    QTcpSocket* Winsockmail = nullptr; // the SMTP client's connection, made with the first dialog
-    AttachmentList attachmentList;     // the files of the mail being sent
-    quint16 smtpPort = 25;             // the SMTP server's port; only tests point it elsewhere
-    // What the send dialog reaches on this window.
-    MailHost mailHost();
 
     // --- Members added by the language code ---
     // The language file; looked up beside the program, then in the data folders, when left empty.

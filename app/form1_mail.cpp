@@ -1,44 +1,30 @@
 #include "app/form1.h"
 
-#include "mail/client_smtp.h"
-#include "mail/form5.h"
+#include "lang/language_texts.h"
+#include "mail/mail_dialog.h"
 #include "viewer/picture_box.h"
 
-#include <QTcpSocket>
-
 // Sending the capture by mail.
-
-MailHost Form1::mailHost() {
-    if (Winsockmail == nullptr) {
-        Winsockmail = new QTcpSocket(this);
-        Winsockmail->setObjectName(QStringLiteral("Winsockmail"));
-    }
-    return MailHost{[this] { return Picture1->picture(); },
-                    smtpServer,
-                    senderAddress,
-                    recipientCount,
-                    attachmentCount,
-                    attachmentList,
-                    *lstFiles,
-                    txtDestinataire,
-                    txtObjet,
-                    txtBody,
-                    List2,
-                    *Winsockmail,
-                    smtpPort,
-                    ClientSMTP::defaultIdleTimeout};
-}
 
 void Form1::showMailDialog() {
     if (presencecapture != u"1")
         return;
-    // One dialog at a time: two would share the one SMTP connection.
+    // One dialog at a time.
     if (Form5) {
         Form5->raise();
         Form5->activateWindow();
         return;
     }
-    auto* dialog = new ::Form5(mailHost(), this);
+    // The texts of the language selected here, kept as long as the dialog.
+    auto* texts = new LanguageTexts(languageFile);
+    texts->load();
+    texts->select(List1Index);
+    MailSettings settings;
+    settings.smtpServer = smtpServer;
+    settings.senderAddress = senderAddress;
+    auto* dialog = new MailDialog(
+        settings, [this] { return Picture1->picture(); }, *texts, this);
+    texts->setParent(dialog);
     Form5 = dialog;
     dialog->show();
 }

@@ -1,18 +1,10 @@
 #include "lang/text_decoding.h"
 
-#include <array>
+#include "lang/windows1252.h"
 
 namespace Lang {
 
 namespace {
-
-// Windows-1252 from 0x80 to 0x9F.
-constexpr std::array<char16_t, 32> cp1252High = {
-    u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
-    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
-    u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
-    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
-};
 
 constexpr QByteArrayView utf8Bom("\xEF\xBB\xBF");
 
@@ -63,19 +55,9 @@ bool isValidUtf8(QByteArrayView bytes) {
     return true;
 }
 
-QString fromWindows1252(QByteArrayView bytes) {
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        out[i] = byte >= 0x80 && byte <= 0x9F ? cp1252High[byte - 0x80] : char16_t(byte);
-    }
-    return text;
-}
-
 QString decodeLanguageFile(QByteArrayView bytes) {
     if (!isValidUtf8(bytes))
-        return fromWindows1252(bytes);
+        return Windows1252::decode(bytes);
     if (bytes.startsWith(utf8Bom))
         bytes = bytes.sliced(utf8Bom.size());
     return QString::fromUtf8(bytes);

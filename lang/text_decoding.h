@@ -9,11 +9,6 @@ namespace Lang {
 // True when `bytes` is well-formed UTF-8 (a leading byte-order mark included).
 bool isValidUtf8(QByteArrayView bytes);
 
-// Windows-1252: one character per byte; 0x80-0x9F through the code page's table (its five
-// unassigned bytes become the C1 control of the same value, as Windows maps them), the rest
-// as Latin-1.
-QString fromWindows1252(QByteArrayView bytes);
-
 // The text of a language file: UTF-8 when the bytes are valid UTF-8 (its byte-order mark
 // dropped), Windows-1252 otherwise. Editors here write UTF-8; files saved on Windows in its
 // ANSI code page are Windows-1252, and accented text in that form is practically never valid UTF-8.

@@ -1,9 +1,9 @@
 #include "mail/composition.h"
 
+#include "lang/windows1252.h"
 #include "mail/base64.h"
 #include "mail/files.h"
 #include "mail/large_buffer.h"
-#include "mail/windows1252.h"
 
 namespace {
 
@@ -35,15 +35,15 @@ QString withCrLf(const QString& text) {
 namespace Composition {
 
 QByteArray fromLine(const QString& sender) {
-    return "From: <" + Windows1252::fromText(sender) + ">" + crlf;
+    return "From: <" + Windows1252::encode(sender) + ">" + crlf;
 }
 
 QByteArray toHeader(const QStringList& recipients) {
     QByteArray header = "To: ";
     for (qsizetype i = 0; i + 1 < recipients.size(); ++i)
-        header += "<" + Windows1252::fromText(recipients[i]) + ">,\r\n\t";
+        header += "<" + Windows1252::encode(recipients[i]) + ">,\r\n\t";
     header +=
-        "<" + (recipients.isEmpty() ? QByteArray() : Windows1252::fromText(recipients.back())) + ">" + crlf;
+        "<" + (recipients.isEmpty() ? QByteArray() : Windows1252::encode(recipients.back())) + ">" + crlf;
     return header;
 }
 
@@ -56,7 +56,7 @@ QByteArray subjectLine(const QString& subject) {
 QByteArray EncodeSubject(const QString& subject) {
     static constexpr char hex[] = "0123456789ABCDEF";
     QByteArray word = "=?iso-8859-1?Q?";
-    for (char b : Windows1252::fromText(subject)) {
+    for (char b : Windows1252::encode(subject)) {
         const auto u = static_cast<unsigned char>(b);
         if (u == ' ') {
             word += '_';
@@ -89,7 +89,7 @@ ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attach
     m += "Content-Type: text/plain; charset=\"iso-8859-1\"\r\n";
     m += "Content-Transfer-Encoding: 8bit\r\n";
     m += crlf;
-    m += Windows1252::fromText(withCrLf(body));
+    m += Windows1252::encode(withCrLf(body));
     m += "\r\n\r\n\r\n";
 
     for (const AttachmentRecord& a : attachmentList) {
@@ -99,7 +99,7 @@ ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attach
                 QStringLiteral("Impossible d'ouvrir le fichier suivant :\r\n\"%1\".").arg(a.path);
             return message;
         }
-        const QByteArray name = Windows1252::fromText(a.name);
+        const QByteArray name = Windows1252::encode(a.name);
         m += delimiterLine;
         m += "Content-Type: application/octet-stream;\r\n";
         m += "   name=\"" + name + "\"\r\n";

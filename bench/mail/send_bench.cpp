@@ -2,9 +2,7 @@
 // it receives. Usage: mail_send_bench PORT MESSAGE_FILE. Prints the best of a few sends in
 // seconds and the time of the JPEG alone (DIB and file), and writes the message bytes sent, for
 // curl to send the same.
-#include "mail/client_smtp.h"
 #include "mail/composition.h"
-#include "mail/mail_host.h"
 #include "mail/send_workflow.h"
 #include "output/dib_image.h"
 #include "output/jpeg_writer.h"
@@ -13,9 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,38 +39,20 @@ int main(int argc, char** argv) {
     const auto port = quint16(QByteArray(argv[1]).toUInt());
     const QImage picture = noisyCapture();
 
-    QString server = QStringLiteral("127.0.0.1");
-    QString sender = QStringLiteral("moi@example.org");
-    quint8 recipientCount = 1;
-    quint8 attachmentCount = 0;
-    AttachmentList attachments;
-    QTreeWidget lstFiles;
-    QString to = QStringLiteral("ami@example.net");
-    QString subject = QStringLiteral("Voilà l'écran");
-    QString body;
-    const QStringList List2;
-    QTcpSocket socket;
-    MailHost host{[&] { return picture; },
-                  server,
-                  sender,
-                  recipientCount,
-                  attachmentCount,
-                  attachments,
-                  lstFiles,
-                  to,
-                  subject,
-                  body,
-                  List2,
-                  socket,
-                  port,
-                  ClientSMTP::defaultIdleTimeout};
+    MailSettings settings;
+    settings.smtpServer = QStringLiteral("127.0.0.1");
+    settings.senderAddress = QStringLiteral("moi@example.org");
+    settings.port = port;
+    const QString to = QStringLiteral("ami@example.net");
+    const QString subject = QStringLiteral("Voilà l'écran");
+    const QString body = QStringLiteral("Bonjour,\r\nla capture est jointe.");
 
     double best = 1e9;
     for (int run = 0; run < 5; ++run) {
-        body = QStringLiteral("Bonjour,\r\nla capture est jointe.");
         QElapsedTimer timer;
         timer.start();
-        const QString error = envoiMail(host, QStringLiteral("ecran"));
+        const QString error =
+            sendCapture(settings, {{to}, subject, body, {}}, picture, QStringLiteral("ecran"));
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         if (!error.isEmpty()) {
             std::fprintf(stderr, "send failed: %s\n", qPrintable(error));
@@ -92,11 +70,9 @@ int main(int argc, char** argv) {
     dib.createFrom(picture);
     JpegWriter::write(dib, path, 90);
     const double jpegSeconds = double(jpegTimer.nsecsElapsed()) / 1e9;
-    const QByteArray message = Composition::fromLine(sender) + Composition::toHeader({to}) +
+    const QByteArray message = Composition::fromLine(settings.senderAddress) + Composition::toHeader({to}) +
                                Composition::subjectLine(subject) +
-                               ComposeMessage(QStringLiteral("Bonjour,\r\nla capture est jointe."),
-                                              {{path, QStringLiteral("ecran.bmp"), 0}})
-                                   .text;
+                               ComposeMessage(body, {{path, QStringLiteral("ecran.bmp"), 0}}).text;
     QFile out(QString::fromLocal8Bit(argv[2]));
     if (!out.open(QIODevice::WriteOnly) || out.write(message) != message.size())
         return 1;

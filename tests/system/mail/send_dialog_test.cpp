@@ -1,20 +1,16 @@
-// The real program's windows on the X server, driven by real clicks and key strokes, sending
-// to Debian's aiosmtpd.
-#include "app/form1.h"
-#include "app/settings.h"
-#include "mail/form5.h"
-#include "viewer/picture_box.h"
+// The send dialog on the X server, driven by real clicks and key strokes, sending to Debian's
+// aiosmtpd.
+#include "lang/language_texts.h"
+#include "mail/mail_dialog.h"
 
 #include "tests/unit/mail/smtp_peers.h"
 
-#include <QAction>
-#include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -28,15 +24,39 @@ void xdotool(const QStringList& args) {
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 
+// Counts the mouse presses a widget receives.
+class PressCounter : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
+// Clicks on the widget and waits until it has received the press. The X server's events
+// arrive in order, so whatever the server sent before the click has been handled too.
 void clickOn(QWidget* widget) {
+    PressCounter counter;
+    QPointer<QWidget> target = widget;
+    if (auto* text = qobject_cast<QPlainTextEdit*>(widget))
+        target = text->viewport();
+    target->installEventFilter(&counter);
     const QPoint p = widget->mapToGlobal(widget->rect().center());
     xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
-    QTest::qWait(100);
+    EXPECT_TRUE(spinUntil([&] { return counter.presses > 0 || target.isNull(); }, 5000));
+    // A click on "Envoyer" may have sent the mail and closed the dialog by now.
+    if (target)
+        target->removeEventFilter(&counter);
 }
 
 // xdotool types a character missing from the keymap by remapping a spare key for a moment,
 // and Qt may read that key press with the map already restored and drop the character. A
 // French layout holds every character typed here; the server's own layout comes back after.
+// Qt has read the new map once it has received a click made after the change.
 struct FrenchKeyboard {
     FrenchKeyboard() {
         QProcess query;
@@ -45,15 +65,17 @@ struct FrenchKeyboard {
         for (const QByteArray& line : query.readAllStandardOutput().split('\n'))
             if (line.startsWith("layout:"))
                 layout = QString::fromLatin1(line.mid(7).trimmed());
-        run({QStringLiteral("fr")});
+        QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("fr")});
     }
-    ~FrenchKeyboard() { run({layout.isEmpty() ? QStringLiteral("us") : layout}); }
-    static void run(const QStringList& args) {
-        QProcess::execute(QStringLiteral("setxkbmap"), args);
-        QTest::qWait(300); // Qt reloads its keymap on the server's notification
+    ~FrenchKeyboard() {
+        QProcess::execute(QStringLiteral("setxkbmap"), {layout.isEmpty() ? QStringLiteral("us") : layout});
     }
     QString layout;
 };
+
+template <typename Widget> Widget* part(const QWidget& dialog, const char* name) {
+    return dialog.findChild<Widget*>(QLatin1String(name));
+}
 
 // Clicks into a field, types, and waits until the field shows the text.
 void typeInto(QLineEdit* field, const QString& text) {
@@ -64,46 +86,42 @@ void typeInto(QLineEdit* field, const QString& text) {
 }
 
 TEST(SendDialog, TypedInTheRealDialogAndReceivedByAiosmtpd) {
-    QFile::remove(RegistryAccess::defaultFilePath());
     SmtpSink sink;
-    {
-        RegistryAccess reg;
-        reg.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
-        reg.WriteValue(QStringLiteral("MailSMTP"), QStringLiteral("127.0.0.1"));
-        reg.WriteValue(QStringLiteral("MailEnvoiDe"), QStringLiteral("moi@example.org"));
-    }
-    Form1 form;
-    form.Form_Load();
-    form.smtpPort = sink.port();
+    MailSettings settings;
+    settings.smtpServer = QStringLiteral("127.0.0.1");
+    settings.senderAddress = QStringLiteral("moi@example.org");
+    settings.port = sink.port();
     QImage picture(320, 200, QImage::Format_RGB32);
     picture.fill(qRgb(30, 120, 200));
-    form.Picture1->setPicture(picture);
-    form.presencecapture = QStringLiteral("1");
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const LanguageTexts texts;
+    auto* dialog = new MailDialog(
+        settings, [&] { return picture; }, texts);
+    QPointer<MailDialog> guard(dialog);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* captureName = part<QLineEdit>(*dialog, "captureNameField");
+    auto* recipients = part<QLineEdit>(*dialog, "recipientsField");
+    auto* subject = part<QLineEdit>(*dialog, "subjectField");
+    auto* body = part<QPlainTextEdit>(*dialog, "bodyField");
+    auto* sendButton = part<QPushButton>(*dialog, "sendButton");
+    ASSERT_TRUE(captureName && recipients && subject && body && sendButton);
 
     const FrenchKeyboard keyboard;
-    clickOn(form.TB1->widgetForAction(form.button(7)));
-    ASSERT_TRUE(spinUntil([&] { return !form.Form5.isNull() && form.Form5->isVisible(); }, 10000));
-    auto* dialog = qobject_cast<Form5*>(form.Form5.data());
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-
-    typeInto(dialog->Text1, QStringLiteral("ecran"));
-    typeInto(dialog->txtDestinataire, QStringLiteral("ami@example.net"));
-    typeInto(dialog->txtObjet, QStringLiteral("Voilà l'écran"));
-    clickOn(dialog->txtBody);
-    ASSERT_TRUE(spinUntil([&] { return dialog->txtBody->hasFocus(); }, 5000));
+    typeInto(captureName, QStringLiteral("ecran"));
+    typeInto(recipients, QStringLiteral("ami@example.net"));
+    typeInto(subject, QStringLiteral("Voilà l'écran"));
+    clickOn(body);
+    ASSERT_TRUE(spinUntil([&] { return body->hasFocus(); }, 5000));
     xdotool({"type", "--delay", "50", QStringLiteral("Bonjour,")});
     xdotool({"key", "Return"});
     xdotool({"type", "--delay", "50", QStringLiteral(".un point")});
-    ASSERT_TRUE(spinUntil([&] { return dialog->txtBody->toPlainText().endsWith(u".un point"); }, 5000))
-        << (dialog->Text1->text() + u'|' + dialog->txtDestinataire->text() + u'|' + dialog->txtObjet->text() +
-            u'|' + dialog->txtBody->toPlainText())
+    ASSERT_TRUE(spinUntil([&] { return body->toPlainText().endsWith(u".un point"); }, 5000))
+        << (captureName->text() + u'|' + recipients->text() + u'|' + subject->text() + u'|' +
+            body->toPlainText())
                .toStdString();
 
-    clickOn(dialog->Command1);
-    ASSERT_TRUE(spinUntil([&] { return form.Form5.isNull(); }, 30000));
+    clickOn(sendButton);
+    ASSERT_TRUE(spinUntil([&] { return guard.isNull(); }, 30000));
 
     const QJsonObject m = sink.message(1);
     EXPECT_EQ(m["mail_from"].toString(), QStringLiteral("moi@example.org"));
@@ -117,7 +135,6 @@ TEST(SendDialog, TypedInTheRealDialogAndReceivedByAiosmtpd) {
     const QImage received = QImage::fromData(
         QByteArray::fromBase64(parts[1].toObject()["payload"].toString().toLatin1()), "JPEG");
     EXPECT_EQ(received.size(), picture.size());
-    QFile::remove(RegistryAccess::defaultFilePath());
 }
 
 } // namespace

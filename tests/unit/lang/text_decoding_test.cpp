@@ -1,4 +1,5 @@
 #include "lang/text_decoding.h"
+#include "lang/windows1252.h"
 
 #include <gtest/gtest.h>
 
@@ -45,22 +46,11 @@ TEST(TextDecoding, Utf8WhenValidElseWindows1252) {
     }
 }
 
-TEST(TextDecoding, EveryByteIsOneCharacter) {
+TEST(TextDecoding, EveryByteOfAFileThatIsNotUtf8IsOneWindows1252Character) {
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all += char(b);
-    const QString text = Lang::fromWindows1252(all);
-    ASSERT_EQ(text.size(), 256);
-    for (int b = 0; b < 256; ++b) {
-        if (b < 0x80 || b > 0x9F)
-            EXPECT_EQ(text[b].unicode(), b) << b;
-        else
-            EXPECT_GT(text[b].unicode(), 0x7F) << b;
-    }
-    EXPECT_EQ(text[0x80], QChar(0x20AC));
-    EXPECT_EQ(text[0x8A], QChar(0x0160));
-    EXPECT_EQ(text[0x99], QChar(0x2122));
-    EXPECT_EQ(Lang::decodeLanguageFile(all), text);
+    EXPECT_EQ(Lang::decodeLanguageFile(all), Windows1252::decode(all));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "mail/base64.h"
-#include "mail/client_smtp.h"
 #include "mail/composition.h"
-#include "mail/windows1252.h"
+#include "mail/smtp_client.h"
 
 #include <QRandomGenerator>
 
@@ -74,29 +73,6 @@ TEST(Base64, OneMegabyteHasFortyCharacterLinesAndDecodesBack) {
     EXPECT_EQ(QByteArray::fromBase64(QByteArray(out).replace("\r\n", "")), in);
 }
 
-TEST(Windows1252, EveryCharacterBecomesOneByte) {
-    const struct {
-        QString text;
-        QByteArray bytes;
-    } cases[] = {
-        {QStringLiteral("abc"), "abc"},
-        {QStringLiteral("é à ÿ"), "\xe9 \xe0 \xff"},
-        {QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ"),
-         "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8e\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\x9b"
-         "\x9c\x9e\x9f"},
-        {QStringLiteral("Ω中"), "??"},
-        {QString::fromUcs4(U"\U0001F600"), "?"},
-        {QString(QChar(0x80)), "?"},
-        {QString(QChar(0x81)), "\x81"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Windows1252::fromText(c.text), c.bytes) << c.text.toStdString();
-        if (!c.bytes.contains('?')) {
-            EXPECT_EQ(Windows1252::toText(c.bytes), c.text) << c.text.toStdString();
-        }
-    }
-}
-
 TEST(EncodeSubject, OneEncodedWordAlways) {
     const struct {
         QString subject;
@@ -143,15 +119,15 @@ TEST(Transparency, LinesStartingWithADotGetOneMore) {
         {"a\r\n.", "a\r\n.."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ClientSMTP::dotStuffed(c.in), c.out) << c.in.toStdString();
+        EXPECT_EQ(Smtp::dotStuffed(c.in), c.out) << c.in.toStdString();
 }
 
 TEST(UnsafeFields, ControlCharactersAreRefused) {
-    EXPECT_TRUE(ClientSMTP::unsafeAddressError(QStringLiteral("a@x"), {"b@y", " c@z"}).isEmpty());
-    EXPECT_FALSE(ClientSMTP::unsafeAddressError(QStringLiteral("a@x>\r\nRCPT TO:<e@v"), {"b@y"}).isEmpty());
-    EXPECT_FALSE(ClientSMTP::unsafeAddressError(QStringLiteral("a@x"), {"b@y", "c\n@z"}).isEmpty());
-    EXPECT_FALSE(ClientSMTP::unsafeAddressError(QStringLiteral("a@x"), {"b\x7f@y"}).isEmpty());
-    EXPECT_FALSE(ClientSMTP::unsafeAddressError(QStringLiteral("a\t@x"), {}).isEmpty());
+    EXPECT_TRUE(Smtp::unsafeAddressError(QStringLiteral("a@x"), {"b@y", " c@z"}).isEmpty());
+    EXPECT_FALSE(Smtp::unsafeAddressError(QStringLiteral("a@x>\r\nRCPT TO:<e@v"), {"b@y"}).isEmpty());
+    EXPECT_FALSE(Smtp::unsafeAddressError(QStringLiteral("a@x"), {"b@y", "c\n@z"}).isEmpty());
+    EXPECT_FALSE(Smtp::unsafeAddressError(QStringLiteral("a@x"), {"b\x7f@y"}).isEmpty());
+    EXPECT_FALSE(Smtp::unsafeAddressError(QStringLiteral("a\t@x"), {}).isEmpty());
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QUrl>
 
 #include "tests/support/url_sink.h"
@@ -61,12 +60,6 @@ TEST_F(Form1Test, FirstStartWritesTheTenDefaultsAndSelectsCtrlShiftR) {
     EXPECT_EQ(form.Combo3->currentText(), QStringLiteral("R"));
     EXPECT_EQ(form.replogiciel, QStringLiteral("Glanzer"));
     EXPECT_EQ(form.presencecapture, QStringLiteral("0"));
-    EXPECT_EQ(form.recipientCount, 1);
-    EXPECT_EQ(form.attachmentCount, 0);
-    ASSERT_EQ(form.lstFiles->columnCount(), 4);
-    EXPECT_EQ(form.lstFiles->headerItem()->text(1), QStringLiteral("Nom"));
-    EXPECT_EQ(form.lstFiles->headerItem()->text(3), QStringLiteral("Chemin d'accès"));
-    EXPECT_EQ(form.lstFiles->columnWidth(0), 0);
     EXPECT_EQ(form.langues.size(), 1);
     EXPECT_EQ(form.langues.front()->text(), QStringLiteral("Français"));
     EXPECT_TRUE(form.langues.front()->isChecked());
@@ -194,7 +187,7 @@ TEST_F(Form1Test, MailButtonDoesNothingWithoutACapture) {
     EXPECT_TRUE(form.Form5.isNull());
     const QWidgetList windows = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::none_of(windows.begin(), windows.end(),
-                             [](QWidget* w) { return w->isVisible() && w->objectName() == u"Form5"; }));
+                             [](QWidget* w) { return w->isVisible() && w->objectName() == u"mailDialog"; }));
 }
 
 TEST_F(Form1Test, ToolbarAndMenuOpenTheHelpPage) {

@@ -1,11 +1,10 @@
-#include "mail/client_smtp.h"
+#include "mail/smtp_client.h"
 
 #include "tests/unit/mail/smtp_peers.h"
 
 #include <QHostInfo>
 #include <QJsonArray>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -26,24 +25,31 @@ struct Outcome {
     QString error;
 };
 
-// The workflow's order: OpenSession; if it succeeds, SendMail then CloseSession.
+MailSettings settingsFor(quint16 port, std::chrono::milliseconds timeout = 10s) {
+    MailSettings settings;
+    settings.smtpServer = host;
+    settings.senderAddress = sender;
+    settings.port = port;
+    settings.idleTimeout = timeout;
+    return settings;
+}
+
+// The workflow's order: open; if it succeeds, send then quit.
 Outcome sendThrough(quint16 port, const QStringList& recipients,
                     const QString& body = QStringLiteral("Bonjour"),
                     std::chrono::milliseconds timeout = 10s) {
-    QTcpSocket socket;
-    ClientSMTP::Session session(socket, host, port, timeout);
+    SmtpClient client(settingsFor(port, timeout));
     Outcome o;
-    o.opened = session.OpenSession();
+    o.opened = client.open();
     if (o.opened) {
-        o.sent = session.SendMail(sender, recipients, quint8(recipients.size()), QStringLiteral("Objet"),
-                                  body, {});
-        session.CloseSession();
+        o.sent = client.send({recipients, QStringLiteral("Objet"), body, {}});
+        client.quit();
     }
-    o.error = session.smtpError;
+    o.error = client.error();
     return o;
 }
 
-TEST(SmtpSession, FaultyServersGiveTheirErrorTextAndTheExactTranscript) {
+TEST(SmtpClient, FaultyServersGiveTheirErrorTextAndTheExactTranscript) {
     const QString served = QStringLiteral("\"127.0.0.1\".");
     // The message lines: 18 with one recipient, one more per further recipient (To header).
     const auto okData = [](int lines) {
@@ -120,7 +126,7 @@ TEST(SmtpSession, FaultyServersGiveTheirErrorTextAndTheExactTranscript) {
     }
 }
 
-TEST(SmtpSession, ASilentServerEndsTheWaitAtTheTimeout) {
+TEST(SmtpClient, ASilentServerEndsTheWaitAtTheTimeout) {
     ScriptedServer server(QStringLiteral("silent"));
     const Outcome o = sendThrough(server.port(), {"a@x"}, QStringLiteral("x"), 300ms);
     EXPECT_FALSE(o.opened);
@@ -130,16 +136,18 @@ TEST(SmtpSession, ASilentServerEndsTheWaitAtTheTimeout) {
     EXPECT_TRUE(server.transcript().isEmpty());
 }
 
-TEST(SmtpSession, NoServerNameAnUnknownHostAndARefusedConnectionFail) {
-    QTcpSocket socket;
-    ClientSMTP::Session noName(socket, QString());
-    EXPECT_FALSE(noName.OpenSession());
-    EXPECT_EQ(noName.smtpError, QStringLiteral("La connexion avec le serveur SMTP a été interrompue :\"\"."));
+TEST(SmtpClient, NoServerNameAnUnknownHostAndARefusedConnectionFail) {
+    SmtpClient noName{MailSettings()};
+    EXPECT_FALSE(noName.open());
+    EXPECT_EQ(noName.error(), QStringLiteral("La connexion avec le serveur SMTP a été interrompue :\"\"."));
 
-    // A name that never resolves (RFC 6761).
-    ClientSMTP::Session unknown(socket, QStringLiteral("glanzer-test.invalid"), ClientSMTP::smtpPort, 30s);
-    EXPECT_FALSE(unknown.OpenSession());
-    EXPECT_EQ(unknown.smtpError,
+    // A name that never resolves (RFC 6761), on the default port.
+    MailSettings invalid;
+    invalid.smtpServer = QStringLiteral("glanzer-test.invalid");
+    invalid.idleTimeout = 30s;
+    SmtpClient unknown(invalid);
+    EXPECT_FALSE(unknown.open());
+    EXPECT_EQ(unknown.error(),
               QStringLiteral("Impossible de se connecter au serveur SMTP\"glanzer-test.invalid\"."));
 
     // A port nobody listens on: reserve one, then free it.
@@ -152,18 +160,17 @@ TEST(SmtpSession, NoServerNameAnUnknownHostAndARefusedConnectionFail) {
     EXPECT_EQ(o.error, QStringLiteral("Connexion refusée par le serveur \"127.0.0.1\"."));
 }
 
-TEST(SmtpSession, ControlCharactersInAddressesAreRefusedBeforeAnyCommand) {
+TEST(SmtpClient, ControlCharactersInAddressesAreRefusedBeforeAnyCommand) {
     ScriptedServer server(QStringLiteral("ok"));
-    QTcpSocket socket;
-    ClientSMTP::Session session(socket, host, server.port());
-    ASSERT_TRUE(session.OpenSession());
-    EXPECT_FALSE(session.SendMail(sender, {"a@x>\r\nRCPT TO:<evil@y"}, 1, QString(), QString(), {}));
-    EXPECT_FALSE(session.smtpError.isEmpty());
-    session.CloseSession();
+    SmtpClient client(settingsFor(server.port()));
+    ASSERT_TRUE(client.open());
+    EXPECT_FALSE(client.send({{"a@x>\r\nRCPT TO:<evil@y"}, QString(), QString(), {}}));
+    EXPECT_FALSE(client.error().isEmpty());
+    client.quit();
     EXPECT_EQ(server.transcript(), QStringList({helo(), "C: QUIT"}));
 }
 
-TEST(SmtpSession, AiosmtpdReceivesTheMessageWithOneAndThreeRecipients) {
+TEST(SmtpClient, AiosmtpdReceivesTheMessageWithOneAndThreeRecipients) {
     SmtpSink sink;
     const QString body = QStringLiteral("Bonjour,\r\n.ligne avec un point\r\n..deux\r\n.\r\nfin");
     EXPECT_TRUE(sendThrough(sink.port(), {"a@x.org"}, body).sent);

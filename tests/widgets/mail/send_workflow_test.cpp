@@ -16,9 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(SendWorkflow, CountLinesAndSplitRecipients) {
-    EXPECT_EQ(countLines(u""), 1);
-    EXPECT_EQ(countLines(u"a\r\nb\nc"), 3);
+TEST(SendWorkflow, SplitRecipients) {
     const struct {
         QString text;
         QStringList recipients;
@@ -35,59 +33,15 @@ TEST(SendWorkflow, CountLinesAndSplitRecipients) {
         EXPECT_EQ(splitRecipients(c.text), c.recipients) << c.text.toStdString();
 }
 
-TEST(SendWorkflow, FormatSizeByLocale) {
-    const QLocale french(QLocale::French, QLocale::France);
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const struct {
-        qint32 k;
-        QLocale locale;
-        QString text;
-    } cases[] = {
-        {0, french, "0 Ko"},
-        {1023, french, "1023 Ko"},
-        {1024, french, "1,0 Mo"},
-        {1536, french, "1,5 Mo"},
-        {1536, english, "1.5 Mo"},
-        {1024 * 1500, english, "1500.0 Mo"},
-        {1024 * 1500, french, "1500,0 Mo"},
-        {2047, english, "2.0 Mo"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(formatSize(c.k, c.locale), c.text) << c.k;
-}
-
-TEST(SendWorkflow, FileNamesAndTheAttachmentListView) {
-    EXPECT_EQ(fileNameOf(QStringLiteral("/tmp/x/ecran.bmp")), QStringLiteral("ecran.bmp"));
-    EXPECT_EQ(fileNameOf(QStringLiteral("C:\\dossier\\ecran.bmp")), QStringLiteral("ecran.bmp"));
-    EXPECT_EQ(fileNameOf(QStringLiteral("ecran.bmp")), QStringLiteral("ecran.bmp"));
-
-    const AttachmentList list = {
-        {"/t/a.bmp", "a.bmp", 1536}, {"/t/b.bmp", "b.bmp", 2560}, {"/t/c.bmp", "c.bmp", 0}};
-    EXPECT_TRUE(isAttached(list, QStringLiteral("/t/b.bmp")));
-    EXPECT_FALSE(isAttached(list, QStringLiteral("/t/B.bmp")));
-    QTreeWidget view;
-    view.setColumnCount(4);
-    new QTreeWidgetItem(&view, {"old"});
-    showAttachments(view, list);
-    ASSERT_EQ(view.topLevelItemCount(), 3);
-    // 1.5 KiB rounds up to 2, 2.5 KiB to the even 2.
-    EXPECT_EQ(view.topLevelItem(0)->text(2), QStringLiteral("2 Ko"));
-    EXPECT_EQ(view.topLevelItem(1)->text(2), QStringLiteral("2 Ko"));
-    EXPECT_EQ(view.topLevelItem(1)->text(1), QStringLiteral("b.bmp"));
-    EXPECT_EQ(view.topLevelItem(1)->text(3), QStringLiteral("/t/b.bmp"));
-    EXPECT_EQ(view.topLevelItem(1)->text(0), QString());
-    EXPECT_EQ(view.currentItem(), view.topLevelItem(2));
-}
-
 class Workflow : public MailFixture {};
 
 TEST_F(Workflow, TheCaptureArrivesAsAJpegAttachmentAndEverythingIsCleanedUp) {
     SmtpSink sink;
-    MailHost h = host(sink.port());
-    txtDestinataire = QStringLiteral("a@x.org\r\n\r\nb@y.org");
-    txtObjet = QStringLiteral("Voilà l'écran");
-    txtBody = QStringLiteral("Bonjour,\n.point en tête\nfin");
-    EXPECT_EQ(envoiMail(h, QStringLiteral("ecran")), QString());
+    const MailDraft draft{splitRecipients(QStringLiteral("a@x.org\r\n\r\nb@y.org")),
+                          QStringLiteral("Voilà l'écran"),
+                          QStringLiteral("Bonjour,\n.point en tête\nfin"),
+                          {}};
+    EXPECT_EQ(sendCapture(settings(sink.port()), draft, picture, QStringLiteral("ecran")), QString());
 
     const QJsonObject m = sink.message(1);
     EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({"a@x.org", "b@y.org"}));
@@ -115,12 +69,6 @@ TEST_F(Workflow, TheCaptureArrivesAsAJpegAttachmentAndEverythingIsCleanedUp) {
     EXPECT_EQ(QImage::fromData(jpeg, "JPEG").size(), picture.size());
 
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
-    EXPECT_TRUE(attachmentList.empty());
-    EXPECT_EQ(attachmentCount, 0);
-    EXPECT_EQ(lstFiles.topLevelItemCount(), 0);
-    EXPECT_EQ(txtBody, QString());
-    EXPECT_EQ(txtObjet, QStringLiteral("Voilà l'écran"));
-    EXPECT_EQ(recipientCount, 2);
 }
 
 TEST_F(Workflow, EveryFailureIsReportedAndLeavesNoFile) {
@@ -152,19 +100,16 @@ TEST_F(Workflow, EveryFailureIsReportedAndLeavesNoFile) {
     };
     for (const auto& c : cases) {
         ScriptedServer server(QLatin1String(c.scenario));
-        MailHost h = host(server.port(), 500ms);
-        txtDestinataire = QStringLiteral("a@x\r\nb@y");
-        txtBody = QStringLiteral("corps");
-        EXPECT_EQ(envoiMail(h, QStringLiteral("ecran")), c.error) << c.scenario;
-        socket.abort();
+        const MailDraft draft{{"a@x", "b@y"}, QString(), QStringLiteral("corps"), {}};
+        EXPECT_EQ(sendCapture(settings(server.port(), 500ms), draft, picture, QStringLiteral("ecran")),
+                  c.error)
+            << c.scenario;
         QStringList commands;
         for (const QString& line : server.transcript())
             if (line.startsWith(u"C: ") && !line.startsWith(u"C: <data"))
                 commands << line;
         EXPECT_EQ(commands, c.commands) << c.scenario;
         EXPECT_TRUE(leftovers().isEmpty()) << c.scenario;
-        EXPECT_TRUE(attachmentList.empty()) << c.scenario;
-        EXPECT_EQ(lstFiles.topLevelItemCount(), 0) << c.scenario;
     }
 }
 
@@ -190,29 +135,26 @@ TEST_F(Workflow, UnsafeOrMissingFieldsAreRefusedBeforeAnythingIsWritten) {
     };
     for (const auto& c : cases) {
         senderAddress = c.sender;
-        txtDestinataire = c.recipients;
-        MailHost h = host(server.serverPort());
-        const QString error = envoiMail(h, c.name);
+        const MailDraft draft{splitRecipients(c.recipients), QString(), QString(), {}};
+        const QString error = sendCapture(settings(server.serverPort()), draft, picture, c.name);
         EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.startOfError))) << error.toStdString();
         QCoreApplication::processEvents();
         EXPECT_FALSE(server.hasPendingConnections()) << c.name.toStdString();
         EXPECT_TRUE(leftovers().isEmpty());
-        EXPECT_TRUE(attachmentList.empty());
     }
-    txtDestinataire = QString(QStringLiteral("a@x\r\n")).repeated(256);
     senderAddress = QStringLiteral("moi@example.org");
-    MailHost h = host(server.serverPort());
-    EXPECT_EQ(envoiMail(h, QStringLiteral("ecran")),
+    const MailDraft tooMany{
+        splitRecipients(QString(QStringLiteral("a@x\r\n")).repeated(256)), QString(), QString(), {}};
+    EXPECT_EQ(sendCapture(settings(server.serverPort()), tooMany, picture, QStringLiteral("ecran")),
               QStringLiteral("Un mail ne peut avoir plus de 255 destinataires."));
 }
 
 TEST_F(Workflow, ANullCaptureIsReportedWithoutConnecting) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    picture = QImage();
-    txtDestinataire = QStringLiteral("a@x");
-    MailHost h = host(server.serverPort());
-    EXPECT_FALSE(envoiMail(h, QStringLiteral("ecran")).isEmpty());
+    const MailDraft draft{{"a@x"}, QString(), QString(), {}};
+    EXPECT_FALSE(
+        sendCapture(settings(server.serverPort()), draft, QImage(), QStringLiteral("ecran")).isEmpty());
     QCoreApplication::processEvents();
     EXPECT_FALSE(server.hasPendingConnections());
     EXPECT_TRUE(leftovers().isEmpty());

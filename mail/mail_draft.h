@@ -1,0 +1,14 @@
+#pragma once
+
+#include "mail/composition.h"
+
+#include <QString>
+#include <QStringList>
+
+// One message as it is to be sent.
+struct MailDraft {
+    QStringList recipients;
+    QString subject;
+    QString body;
+    AttachmentList attachments;
+};

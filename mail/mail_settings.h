@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+// Where and as whom mail goes: read from the settings when the program starts.
+struct MailSettings {
+    QString smtpServer;
+    QString senderAddress;
+    quint16 port = 25;
+    // The longest a wait for the server lasts without a byte going out or coming in.
+    std::chrono::milliseconds idleTimeout{60000};
+};

@@ -1,0 +1,281 @@
+#include "app/form1.h"
+#include "app/settings.h"
+#include "lang/language_texts.h"
+#include "mail/mail_dialog.h"
+#include "viewer/picture_box.h"
+
+#include "tests/unit/mail/smtp_peers.h"
+#include "tests/widgets/mail/mail_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers the next message box with OK as soon as it shows, keeping its title, icon and text.
+struct MessageBoxWatch {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int seen = 0;
+
+    void arm() {
+        QTimer::singleShot(20, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                arm();
+                return;
+            }
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            ++seen;
+            box->button(QMessageBox::Ok)->click();
+        });
+    }
+};
+
+// The dialog's parts, found by their role.
+struct DialogParts {
+    explicit DialogParts(const QWidget& dialog)
+        : fields(part<QFrame>(dialog, "fieldsFrame"))
+        , captureNameLabel(part<QLabel>(dialog, "captureNameLabel"))
+        , recipientsLabel(part<QLabel>(dialog, "recipientsLabel"))
+        , subjectLabel(part<QLabel>(dialog, "subjectLabel"))
+        , captureName(part<QLineEdit>(dialog, "captureNameField"))
+        , recipients(part<QLineEdit>(dialog, "recipientsField"))
+        , subject(part<QLineEdit>(dialog, "subjectField"))
+        , body(part<QPlainTextEdit>(dialog, "bodyField"))
+        , sendButton(part<QPushButton>(dialog, "sendButton"))
+        , cancelButton(part<QPushButton>(dialog, "cancelButton")) {}
+
+    template <typename Widget> static Widget* part(const QWidget& dialog, const char* name) {
+        auto* widget = dialog.findChild<Widget*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    QFrame* fields;
+    QLabel* captureNameLabel;
+    QLabel* recipientsLabel;
+    QLabel* subjectLabel;
+    QLineEdit* captureName;
+    QLineEdit* recipients;
+    QLineEdit* subject;
+    QPlainTextEdit* body;
+    QPushButton* sendButton;
+    QPushButton* cancelButton;
+};
+
+class MailDialogTest : public MailFixture {
+protected:
+    std::function<QImage()> capture() {
+        return [this] { return picture; };
+    }
+    // No language loaded: the dialog's own French texts.
+    LanguageTexts french;
+};
+
+TEST_F(MailDialogTest, LayoutAndTextsInFrenchAndFromTheLanguage) {
+    MailDialog dialog(settings(25), capture(), french);
+    const DialogParts parts(dialog);
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("mailDialog"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Glanzer"));
+    EXPECT_TRUE(dialog.windowFlags() & Qt::Tool);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_EQ(parts.captureNameLabel->text(), QStringLiteral("Nom de la capture :"));
+    EXPECT_EQ(parts.recipientsLabel->text(), QStringLiteral("Destinataire (A) :"));
+    EXPECT_EQ(parts.subjectLabel->text(), QStringLiteral("Objet :"));
+    EXPECT_EQ(parts.sendButton->text(), QStringLiteral("Envoyer"));
+    EXPECT_EQ(parts.cancelButton->text(), QStringLiteral("Annuler"));
+    EXPECT_TRUE(parts.captureName->text().isEmpty());
+    EXPECT_TRUE(parts.body->toPlainText().isEmpty());
+    // Top to bottom inside the frame, the buttons below it, "Envoyer" on the left.
+    EXPECT_LT(parts.captureName->y(), parts.recipients->y());
+    EXPECT_LT(parts.recipients->y(), parts.subject->y());
+    EXPECT_LT(parts.subject->y(), parts.body->y());
+    EXPECT_GE(parts.sendButton->y(), parts.fields->geometry().bottom());
+    EXPECT_LT(parts.sendButton->x(), parts.cancelButton->x());
+    EXPECT_EQ(parts.body->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(parts.body->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    const QString file = tmp.filePath(QStringLiteral("glanzerlang.ini"));
+    QFile language(file);
+    ASSERT_TRUE(language.open(QIODevice::WriteOnly));
+    language.write(
+        "[English]\r\nF121=Cancel\r\nF133=Capture name:\r\nF134=To:\r\nF135=Subject:\r\nF136=Send\r\n"
+        "F137=Fill in the fields!\r\n");
+    language.close();
+    LanguageTexts texts(file);
+    texts.load();
+    MailDialog english(settings(25), capture(), texts);
+    const DialogParts englishParts(english);
+    EXPECT_EQ(englishParts.cancelButton->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(englishParts.captureNameLabel->text(), QStringLiteral("Capture name:"));
+    EXPECT_EQ(englishParts.recipientsLabel->text(), QStringLiteral("To:"));
+    EXPECT_EQ(englishParts.subjectLabel->text(), QStringLiteral("Subject:"));
+    EXPECT_EQ(englishParts.sendButton->text(), QStringLiteral("Send"));
+    MessageBoxWatch watch;
+    watch.arm();
+    englishParts.sendButton->click();
+    EXPECT_EQ(watch.text, QStringLiteral("Fill in the fields!"));
+}
+
+TEST_F(MailDialogTest, AllThreeFieldsEmptyWarnsAndSendsNothing) {
+    SmtpSink sink;
+    MailDialog dialog(settings(sink.port()), capture(), french);
+    const DialogParts parts(dialog);
+    dialog.show();
+    parts.captureName->setText(QStringLiteral("ecran")); // not part of the check
+    MessageBoxWatch watch;
+    watch.arm();
+    parts.sendButton->click();
+    EXPECT_EQ(watch.text, QStringLiteral("Entrer les options !"));
+    EXPECT_EQ(watch.title, QStringLiteral("Glanzer"));
+    EXPECT_EQ(watch.icon, QMessageBox::Warning);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(sink.count(), 0);
+}
+
+TEST_F(MailDialogTest, OnlyABodyStillSendsAndTheServersRefusalIsShownWithTheFieldsKept) {
+    SmtpSink sink;
+    MailDialog dialog(settings(sink.port()), capture(), french);
+    const DialogParts parts(dialog);
+    dialog.show();
+    parts.captureName->setText(QStringLiteral("ecran"));
+    parts.body->setPlainText(QStringLiteral("seulement le corps"));
+    MessageBoxWatch watch;
+    watch.arm();
+    parts.sendButton->click();
+    EXPECT_EQ(watch.text, QStringLiteral("503- Erreur lors de l'envoi de l'en-tête du mail."));
+    EXPECT_EQ(watch.icon, QMessageBox::Critical);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(parts.captureName->text(), QStringLiteral("ecran"));
+    EXPECT_EQ(parts.body->toPlainText(), QStringLiteral("seulement le corps"));
+    EXPECT_TRUE(parts.sendButton->isEnabled());
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_EQ(sink.count(), 0);
+}
+
+TEST_F(MailDialogTest, TheButtonsAreOffAndTheDialogStaysWhileASendWaits) {
+    ScriptedServer server(QStringLiteral("silent"));
+    auto* dialog = new MailDialog(settings(server.port(), 1500ms), capture(), french);
+    QPointer<MailDialog> guard(dialog);
+    const DialogParts parts(*dialog);
+    dialog->show();
+    parts.captureName->setText(QStringLiteral("ecran"));
+    parts.recipients->setText(QStringLiteral("a@x"));
+    // Looks in as soon as the send has begun, from inside its wait.
+    bool checked = false;
+    QTimer during;
+    during.setInterval(10);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (checked || parts.sendButton->isEnabled())
+            return;
+        EXPECT_FALSE(parts.cancelButton->isEnabled());
+        EXPECT_FALSE(dialog->close());
+        checked = true;
+    });
+    during.start();
+    MessageBoxWatch watch;
+    watch.arm();
+    parts.sendButton->click();
+    during.stop();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(watch.seen, 1);
+    EXPECT_TRUE(watch.text.startsWith(QStringLiteral("Impossible d'accéder au serveur SMTP.")));
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_TRUE(parts.sendButton->isEnabled());
+    EXPECT_TRUE(parts.cancelButton->isEnabled());
+    EXPECT_TRUE(dialog->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(MailDialogTest, SendingClosesTheDialogAndTheMailArrives) {
+    SmtpSink sink;
+    auto* dialog = new MailDialog(settings(sink.port()), capture(), french);
+    QPointer<MailDialog> guard(dialog);
+    const DialogParts parts(*dialog);
+    dialog->show();
+    parts.captureName->setText(QStringLiteral("ecran"));
+    parts.recipients->setText(QStringLiteral("a@x.org"));
+    parts.subject->setText(QStringLiteral("Voilà l'écran"));
+    parts.body->setPlainText(QStringLiteral("Bonjour"));
+    parts.sendButton->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+
+    const QJsonObject m = sink.message(1);
+    EXPECT_EQ(m["mail_from"].toString(), QStringLiteral("moi@example.org"));
+    EXPECT_EQ(m["subject"].toString(), QStringLiteral("Voilà l'écran"));
+    EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({"a@x.org"}));
+    EXPECT_EQ(m["parts"].toArray().at(1).toObject()["filename"].toString(), QStringLiteral("ecran.bmp"));
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_EQ(sink.count(), 1);
+}
+
+class MainWindowMail : public MailFixture {
+protected:
+    void SetUp() override {
+        MailFixture::SetUp();
+        QFile::remove(RegistryAccess::defaultFilePath());
+    }
+    void TearDown() override {
+        QFile::remove(RegistryAccess::defaultFilePath());
+        MailFixture::TearDown();
+    }
+};
+
+TEST_F(MainWindowMail, TheMailButtonOpensOneDialogOnlyWithACapture) {
+    {
+        RegistryAccess reg;
+        reg.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
+        reg.WriteValue(QStringLiteral("MailSMTP"), QStringLiteral("smtp.example.org"));
+        reg.WriteValue(QStringLiteral("MailEnvoiDe"), QStringLiteral("moi@example.org"));
+    }
+    Form1 form;
+    form.Form_Load();
+    const auto openDialog = [&] { return form.findChild<MailDialog*>(QStringLiteral("mailDialog")); };
+
+    form.TB1_ButtonClick(QStringLiteral("mail"));
+    EXPECT_EQ(openDialog(), nullptr);
+
+    form.Picture1->setPicture(picture);
+    form.presencecapture = QStringLiteral("1");
+    form.TB1_ButtonClick(QStringLiteral("mail"));
+    MailDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->settings().smtpServer, QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(dialog->settings().senderAddress, QStringLiteral("moi@example.org"));
+    EXPECT_EQ(dialog->settings().port, 25);
+    form.TB1_ButtonClick(QStringLiteral("mail"));
+    EXPECT_EQ(form.findChildren<MailDialog*>().size(), 1);
+    EXPECT_EQ(openDialog(), dialog);
+
+    // Cancelled, the dialog goes; the next one opens empty.
+    DialogParts(*dialog).subject->setText(QStringLiteral("Voilà l'écran"));
+    DialogParts(*dialog).cancelButton->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openDialog(), nullptr);
+    form.TB1_ButtonClick(QStringLiteral("mail"));
+    ASSERT_NE(openDialog(), nullptr);
+    EXPECT_TRUE(DialogParts(*openDialog()).subject->text().isEmpty());
+}
+
+} // namespace
