@@ -30,8 +30,7 @@ ScannerAcquisition::ScannerAcquisition(ScannerDevice& device, const LanguageText
     : m_device(device)
     , m_texts(texts)
     , m_dialogParent(dialogParent)
-    , m_messageTitle(std::move(messageTitle))
-    , m_folder(QDir::tempPath() + QStringLiteral("/glanzer-XXXXXX")) {}
+    , m_messageTitle(std::move(messageTitle)) {}
 
 void ScannerAcquisition::chooseSource() {
     switch (m_device.chooseSource(m_dialogParent)) {
@@ -88,8 +87,12 @@ void ScannerAcquisition::acquireToFile() {
     m_device.close();
 }
 
-QString ScannerAcquisition::pagePath() const {
-    return QDir(m_folder.path()).filePath(QStringLiteral("Temp.bmp"));
+QString ScannerAcquisition::pagePath() {
+    if (!m_folder)
+        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/glanzer-XXXXXX"));
+    if (!m_folder->isValid())
+        return {};
+    return QDir(m_folder->path()).filePath(QStringLiteral("Temp.bmp"));
 }
 
 void ScannerAcquisition::tell(const QString& text) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 class LanguageTexts;
@@ -37,7 +38,8 @@ public:
 private:
     // Acquires into pagePath(); every failure is told.
     void acquireToFile();
-    QString pagePath() const;
+    // Empty when no private folder can be made.
+    QString pagePath();
     void tell(const QString& text);
     void tell(const QString& key, const QString& french);
 
@@ -45,7 +47,8 @@ private:
     const LanguageTexts& m_texts;
     QWidget* m_dialogParent;
     QString m_messageTitle;
-    // Created with the owner's rights only and removed with this object; never the program's
-    // folder, which may be read-only or hold a file of the user's with that name.
-    QTemporaryDir m_folder;
+    // Made at the first capture, with the owner's rights only, and removed with this object;
+    // never the program's folder, which may be read-only or hold a file of the user's with that
+    // name.
+    std::unique_ptr<QTemporaryDir> m_folder;
 };

@@ -67,8 +67,10 @@ protected:
         return made.size() == 1 ? QDir(m_temp.path()).filePath(made.front()) : QString();
     }
 
+    // The files in the acquisition's folder; a folder that is missing holds none.
     QStringList filesLeft() const {
-        return QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QString path = folder();
+        return path.isEmpty() ? QStringList() : QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
 
     // Opens the scanner and starts a transfer without its settings dialog.
@@ -280,15 +282,17 @@ TEST_F(ScannerAcquisitionTest, NoDeviceReportsTheSelectionErrorInTheSelectedLang
 TEST_F(ScannerAcquisitionTest, ACaptureGivesThePageAndLeavesNoFile) {
     configureSane();
     start();
+    // Nothing is made before the first capture.
+    EXPECT_EQ(folder(), QString());
+    User user;
+    user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"));
+    const ScannerCapture capture = acquisition->acquire();
     const QString privateFolder = folder();
     ASSERT_FALSE(privateFolder.isEmpty());
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_FALSE(QFileInfo(privateFolder).permissions() & others);
-    User user;
-    user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"));
-    const ScannerCapture capture = acquisition->acquire();
     EXPECT_TRUE(user.done());
     EXPECT_TRUE(user.messages().isEmpty());
     EXPECT_TRUE(capture.scannerReady);
@@ -367,10 +371,13 @@ TEST_F(ScannerAcquisitionTest, AFailedCaptureIsToldAndGivesNoPicture) {
         SCOPED_TRACE(c.name);
         configureSane(c.config);
         start();
-        // A folder in the file's place cannot be replaced, even by root.
-        const QString inTheWay = QDir(folder()).filePath(QStringLiteral("Temp.bmp"));
+        // A folder in the file's place cannot be replaced, even by root. The private folder
+        // exists once a capture was tried.
         if (c.folderInTheWay) {
-            ASSERT_TRUE(QDir().mkpath(inTheWay));
+            User before;
+            before.click(QStringLiteral("scannerSettings"), QStringLiteral("Annuler"));
+            EXPECT_FALSE(acquisition->acquire().picture.has_value());
+            ASSERT_TRUE(QDir().mkpath(folder() + QStringLiteral("/Temp.bmp")));
         }
         User user;
         user.then(QStringLiteral("scannerSettings"), c.settings);
@@ -383,7 +390,7 @@ TEST_F(ScannerAcquisitionTest, AFailedCaptureIsToldAndGivesNoPicture) {
         EXPECT_TRUE(capture.scannerReady);
         EXPECT_FALSE(capture.picture.has_value());
         if (c.folderInTheWay) {
-            EXPECT_TRUE(QDir(inTheWay).removeRecursively());
+            EXPECT_TRUE(QDir(folder() + QStringLiteral("/Temp.bmp")).removeRecursively());
         }
         EXPECT_EQ(filesLeft(), QStringList());
 
@@ -427,7 +434,8 @@ TEST_F(ScannerAcquisitionTest, AScannerThatCannotBeOpenedIsTold) {
     EXPECT_EQ(user.messages(), QStringList({"Impossible d'ouvrir la source de donnée"}));
     EXPECT_FALSE(capture.scannerReady);
     EXPECT_FALSE(capture.picture.has_value());
-    EXPECT_EQ(filesLeft(), QStringList());
+    // Nothing was tried, so no folder was made.
+    EXPECT_EQ(folder(), QString());
 }
 
 } // namespace

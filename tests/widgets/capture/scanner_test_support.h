@@ -16,13 +16,13 @@ class QWidget;
 namespace ScannerTest {
 
 // Keeps SANE's test backend loaded for the whole run. It leaks its picture buffer when a scan
-// ends early, and sane_exit unloads it, so the leak checker could not tell whose memory that
+// ends early, and leaving SANE unloads it, so the leak checker could not tell whose memory that
 // was; kept loaded, it is named and tests/lsan.supp passes over it. False when it cannot be.
 bool pinTestBackend();
 
 // A private SANE configuration: the fixture's test backend with some lines of the test
 // backend's own configuration added (later lines win). SANE reads SANE_CONFIG_DIR once per
-// process, so every configuration is written into the same folder; each sane_init then
+// process, so every configuration is written into the same folder; each start of SANE then
 // reads the files afresh.
 void configureSane(const QStringList& extra = {}, const QString& fixture = QStringLiteral("test"));
 
