@@ -3,6 +3,8 @@
 #include "app/settings.h"
 #include "capture/key_combination.h"
 #include "maker.h"
+#include "capture/scanner_acquisition.h"
+#include "lang/language_texts.h"
 #include "platform/backend_factories.h"
 #include "platform/desktop.h"
 #include "platform/scanner.h"
@@ -66,6 +68,11 @@ Form1::Form1(QWidget* parent)
 }
 
 Form1::~Form1() = default;
+
+void Form1::Option4_Click() {
+    if (m_scannerAcquisition)
+        m_scannerAcquisition->chooseSource();
+}
 
 void Form1::buildMenus() {
     QMenuBar* bar = menuBar();
@@ -292,7 +299,10 @@ void Form1::Form_Load() {
     TS1_Click();
     presencecapture = QStringLiteral("0");
 
-    Scanner::FTW_Init(this, 4);
+    m_languageTexts = std::make_unique<LanguageTexts>(languageFile);
+    m_scannerDevice = makeSaneScanner();
+    m_scannerAcquisition =
+        std::make_unique<ScannerAcquisition>(*m_scannerDevice, *m_languageTexts, this, replogiciel);
 
     sReg.setKeyPath(key);
     smtpServer = sReg.ReadValue(Settings::mailSmtp);

@@ -12,6 +12,9 @@
 #include <memory>
 
 class Desktop;
+class LanguageTexts;
+class ScannerAcquisition;
+class ScannerDevice;
 
 class PictureBox;
 class QAction;
@@ -122,13 +125,6 @@ public:
     // The help page on the maker's site.
     static QUrl helpUrl();
 
-    // --- Scanner (form1_scanner.cpp) ---
-    // Opens the chosen scanner source; false (after its message) when it cannot be opened.
-    bool OpenScanner();
-    // Acquires into scannerTempFile(); false (after its message) when nothing was stored.
-    bool AcquireToFile(bool showInterface);
-    // The temporary bitmap the scanner writes and the capture tick loads.
-    QString scannerTempFile() const;
     // A click on the scanner option: lets the user choose the scanner source.
     void Option4_Click();
 
@@ -195,4 +191,8 @@ private:
 
     std::array<QAction*, 10> m_buttons{};
     std::unique_ptr<Desktop> m_desktop;
+    // The texts of the language selected in List1, for the parts that look texts up themselves.
+    std::unique_ptr<LanguageTexts> m_languageTexts;
+    std::unique_ptr<ScannerDevice> m_scannerDevice;
+    std::unique_ptr<ScannerAcquisition> m_scannerAcquisition;
 };

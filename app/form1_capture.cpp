@@ -2,11 +2,11 @@
 
 #include "capture/grabbing.h"
 #include "capture/key_matcher.h"
+#include "capture/scanner_acquisition.h"
 #include "platform/system_keys.h"
 #include "viewer/picture_box.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -62,20 +62,14 @@ void Form1::Timer1_Timer() {
             showRegionOverlay();
             presencecapture = QStringLiteral("1");
         } else if (Option4->isChecked()) {
-            if (!OpenScanner())
+            const ScannerCapture scanned = m_scannerAcquisition->acquire();
+            if (!scanned.scannerReady)
                 return;
-            AcquireToFile(true);
-            const QString file = scannerTempFile();
-            QImage scanned;
-            if (!scanned.load(file, "BMP")) {
+            if (!scanned.picture) {
                 presencecapture = QStringLiteral("0");
                 return;
             }
-            Picture1->setPicture(scanned);
-            if (!QFile::remove(file)) {
-                presencecapture = QStringLiteral("0");
-                return;
-            }
+            Picture1->setPicture(*scanned.picture);
         }
         if (Option1->isChecked() || Option2->isChecked() || Option4->isChecked())
             show();

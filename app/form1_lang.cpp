@@ -4,6 +4,7 @@
 #include "lang/apply_texts.h"
 #include "lang/language_choice.h"
 #include "lang/language_file.h"
+#include "lang/language_texts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,6 +21,7 @@ void Form1::lectlangue() {
     List1Index = -1;
     if (languageFile.isEmpty())
         languageFile = Lang::languageFilePath();
+    m_languageTexts->load();
     if (const auto text = Lang::readLanguageFile(languageFile))
         List1 = Lang::languageNames(*text);
     if (!List1.isEmpty() && !List1.front().isEmpty())
@@ -33,6 +35,8 @@ void Form1::selectLanguage(int index) {
 }
 
 void Form1::valeur() {
+    if (m_languageTexts)
+        m_languageTexts->select(List1Index);
     List2.clear();
     if (List1Index < 0 || List1Index >= List1.size())
         return;

@@ -1,4 +1,4 @@
-#include "platform/atomic_file.h"
+#include "platform/backend_factories.h"
 #include "platform/large_buffer.h"
 #include "platform/scanner.h"
 #include "platform/scanner_dialogs.h"
@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <sane/sane.h>
@@ -171,24 +172,54 @@ std::optional<PageLayout> layoutOf(const SANE_Parameters& p) {
     return layout;
 }
 
+// Backends that read the scanner on a thread of their own stop it with an asynchronous
+// pthread cancel. One that lands while that thread is still starting (inside malloc) leaves
+// it holding the allocator's lock, and the join inside sane_cancel never returns. A page just
+// begun is therefore given this long before it is cancelled.
+constexpr std::chrono::milliseconds readerStart{200};
+
 // One acquisition: the optional settings dialog, then each page read while the event
 // loop runs, through SANE's select descriptor where the backend offers one, else on a
 // worker thread.
 class Transfer : public QObject {
 public:
-    enum class State { Configuring, Reading, PageReady, Delivered, Ended, Failed };
+    enum class State {
+        Configuring,
+        Reading,
+        // A cancel waits for the page's reader to have started.
+        Stopping,
+        PageReady,
+        Delivered,
+        Ended,
+        Cancelled,
+        Failed,
+    };
 
-    Transfer(SANE_Handle handle, QWidget* owner, QMap<QByteArray, QString>& remembered)
+    Transfer(SANE_Handle handle, QMap<QByteArray, QString>& remembered)
         : m_handle(handle)
-        , m_owner(owner)
-        , m_remembered(remembered) {}
+        , m_remembered(remembered) {
+        m_cancelTimer.setSingleShot(true);
+        connect(&m_cancelTimer, &QTimer::timeout, this, [this] {
+            cancelNow();
+            if (m_state == State::Stopping)
+                m_state = m_afterStop;
+        });
+    }
 
     ~Transfer() override {
-        stopReading();
-        cancelScan();
+        // Only a transfer dropped in the middle of a page gets here with its reader still
+        // starting; it cannot wait for the event loop.
+        if (m_startedAt)
+            std::this_thread::sleep_until(*m_startedAt + readerStart);
+        cancelNow();
+        if (m_worker.joinable())
+            m_worker.join();
     }
 
     State state() const { return m_state; }
+    bool feeder() const { return m_feeder; }
+
+    void setDialogParent(QWidget* parent) { m_owner = parent; }
 
     void showSettings() {
         QList<SettingChoice> settings;
@@ -206,18 +237,18 @@ public:
             }
             startPage();
         });
-        connect(m_settings.get(), &QDialog::rejected, this, [this] { m_state = State::Failed; });
+        connect(m_settings.get(), &QDialog::rejected, this, [this] { m_state = State::Cancelled; });
         m_settings->open();
     }
 
-    // Starts the next page. False, with the state Ended (feeder empty) or Failed, when
-    // the scanner cannot deliver one.
+    // Starts the next page. False, with the state Ended (feeder empty), Failed, or Stopping on
+    // the way to Failed, when the scanner cannot deliver one.
     bool startPage() {
         // Backends refuse to read options while scanning.
         m_feeder = isFeederSource(m_handle);
         const double dotsPerInch = resolutionOf(m_handle);
         // A frame format that cannot be read is refused before the scanner starts, so no
-        // page has to be cancelled the moment it begins (see cancelScan).
+        // page has to be cancelled the moment it begins.
         SANE_Parameters estimate;
         if (sane_get_parameters(m_handle, &estimate) == SANE_STATUS_GOOD && !isWholeFrame(estimate)) {
             m_state = State::Failed;
@@ -235,24 +266,22 @@ public:
         if (sane_get_parameters(m_handle, &p) == SANE_STATUS_GOOD)
             layout = layoutOf(p);
         if (!layout) {
-            cancelScan();
-            m_state = State::Failed;
+            stopScan(State::Failed);
             return false;
         }
         ++m_page;
-        m_image = std::make_unique<Image>();
-        m_image->layout = *layout;
-        m_image->dotsPerInch = dotsPerInch;
+        m_pageRead = std::make_unique<ScannedPage>();
+        m_pageRead->layout = *layout;
+        m_pageRead->dotsPerInch = dotsPerInch;
         m_expected =
             p.lines > 0 ? static_cast<std::size_t>(p.bytes_per_line) * static_cast<std::size_t>(p.lines) : 0;
         m_filled = 0;
         try {
-            m_image->data.resize(m_expected);
-            LargeBuffer::preferLargePages(m_image->data.data(), m_image->data.size());
+            m_pageRead->data.resize(m_expected);
+            LargeBuffer::preferLargePages(m_pageRead->data.data(), m_pageRead->data.size());
         } catch (const std::bad_alloc&) {
-            m_image.reset();
-            cancelScan();
-            m_state = State::Failed;
+            m_pageRead.reset();
+            stopScan(State::Failed);
             return false;
         }
         m_state = State::Reading;
@@ -273,18 +302,20 @@ public:
     }
 
     // The page read, once State::PageReady; the state moves on to Delivered.
-    ImageHandle takePage() {
+    std::unique_ptr<ScannedPage> takePage() {
         m_state = State::Delivered;
-        return std::move(m_image);
+        return std::move(m_pageRead);
     }
 
-    bool feeder() const { return m_feeder; }
-
-    // Lets events run until the page being read is complete, cancelled or failed, or
-    // until this transfer is gone.
-    static void waitWhileBusy(const QPointer<Transfer>& transfer) {
-        while (transfer && (transfer->m_state == State::Reading || transfer->m_state == State::Configuring))
+    // Lets events run while the transfer is in one of `states`, or until it is gone.
+    template <class... States> static void waitWhile(const QPointer<Transfer>& transfer, States... states) {
+        while (transfer && ((transfer->m_state == states) || ...))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+
+    // Lets events run until the page being read is complete, cancelled or failed.
+    static void waitForPage(const QPointer<Transfer>& transfer) {
+        waitWhile(transfer, State::Configuring, State::Reading, State::Stopping);
     }
 
 private:
@@ -295,10 +326,13 @@ private:
             // SANE lets sane_cancel be called while another thread is inside sane_read.
             // The user's word wins over bytes that arrive while the cancel is under way.
             connect(m_progress.get(), &ProgressDialog::cancelRequested, this, [this] {
-                if (m_state == State::Reading) {
-                    m_cancelRequested = true;
-                    cancelScan();
-                }
+                if (m_state != State::Reading || m_cancelRequested)
+                    return;
+                m_cancelRequested = true;
+                if (readerStarting())
+                    m_cancelTimer.start(timeToReaderStart());
+                else
+                    cancelNow();
             });
         }
         m_progress->setPage(m_page);
@@ -308,7 +342,7 @@ private:
 
     // Room to read into: the page's own buffer while it has some, else the scratch.
     std::span<std::uint8_t> room() {
-        PageBytes& data = m_image->data;
+        PageBytes& data = m_pageRead->data;
         if (m_filled < data.size())
             return {data.data() + m_filled, std::min(data.size() - m_filled, readSlice)};
         m_scratch.resize(scratchBytes);
@@ -319,8 +353,8 @@ private:
     // (a scanner that did not know its height) are appended.
     void keep(std::span<std::uint8_t> into, std::size_t length) {
         if (into.data() == m_scratch.data())
-            m_image->data.insert(m_image->data.end(), m_scratch.begin(),
-                                 m_scratch.begin() + static_cast<std::ptrdiff_t>(length));
+            m_pageRead->data.insert(m_pageRead->data.end(), m_scratch.begin(),
+                                    m_scratch.begin() + static_cast<std::ptrdiff_t>(length));
         m_filled += length;
     }
 
@@ -374,24 +408,38 @@ private:
             m_progress->setProgress(static_cast<qint64>(m_shared.load()), static_cast<qint64>(m_expected));
     }
 
-    // Backends that read the scanner on a thread of their own stop it with an asynchronous
-    // pthread cancel. One that lands while that thread is still starting (inside malloc)
-    // leaves it holding the allocator's lock, and the join inside sane_cancel never returns.
-    // A page just begun is therefore given a moment before it is cancelled.
-    void cancelScan() {
-        constexpr auto readerStart = std::chrono::milliseconds(200);
-        if (m_startedAt)
-            std::this_thread::sleep_until(*m_startedAt + readerStart);
-        m_startedAt.reset();
-        sane_cancel(m_handle);
+    bool readerStarting() const {
+        return m_startedAt && std::chrono::steady_clock::now() < *m_startedAt + readerStart;
     }
 
-    void stopReading() {
-        if (m_worker.joinable()) {
-            cancelScan();
-            m_worker.join();
-        }
+    std::chrono::milliseconds timeToReaderStart() const {
+        return std::chrono::ceil<std::chrono::milliseconds>(*m_startedAt + readerStart -
+                                                            std::chrono::steady_clock::now());
+    }
+
+    void cancelNow() {
+        m_cancelTimer.stop();
+        m_startedAt.reset();
+        // The cancel closes the descriptor being watched, which would then never say the page
+        // ended: the watch stops first and the page ends here.
+        const bool watched = m_notifier != nullptr;
         m_notifier.reset();
+        sane_cancel(m_handle);
+        if (watched && m_state == State::Reading)
+            finishPage(SANE_STATUS_CANCELLED);
+    }
+
+    // Cancels the scan and moves to `next`; for a page whose reader is still starting, only
+    // once it has started, while the state is Stopping and events run.
+    void stopScan(State next) {
+        if (readerStarting()) {
+            m_state = State::Stopping;
+            m_afterStop = next;
+            m_cancelTimer.start(timeToReaderStart());
+            return;
+        }
+        cancelNow();
+        m_state = next;
     }
 
     void finishPage(SANE_Status status) {
@@ -399,32 +447,33 @@ private:
             m_worker.join();
         m_notifier.reset();
         m_progress->hide();
-        const auto lineBytes = static_cast<std::size_t>(m_image->layout.bytesPerLine);
-        const std::size_t lines = std::min(m_filled, m_expected > 0 ? m_expected : m_filled) / lineBytes;
+        // The page was read to its end, so its reader is no longer starting.
         if (status == SANE_STATUS_EOF)
             m_startedAt.reset();
-        if (status != SANE_STATUS_EOF || lines == 0 || m_cancelRequested) {
-            m_image.reset();
-            cancelScan();
-            m_state = State::Failed;
+        const auto lineBytes = static_cast<std::size_t>(m_pageRead->layout.bytesPerLine);
+        const std::size_t lines = std::min(m_filled, m_expected > 0 ? m_expected : m_filled) / lineBytes;
+        if (m_cancelRequested || status != SANE_STATUS_EOF || lines == 0) {
+            m_pageRead.reset();
+            stopScan(m_cancelRequested ? State::Cancelled : State::Failed);
             return;
         }
-        m_image->height = static_cast<int>(lines);
-        m_image->data.resize(lines * lineBytes);
+        m_pageRead->height = static_cast<int>(lines);
+        m_pageRead->data.resize(lines * lineBytes);
         // A feeder goes on with sane_start for the next sheet; anything else ends the scan.
-        // The page was read to its end, so its reader is no longer starting.
         if (!m_feeder)
             sane_cancel(m_handle);
         m_state = State::PageReady;
     }
 
     SANE_Handle m_handle;
-    QWidget* m_owner;
+    QPointer<QWidget> m_owner;
     QMap<QByteArray, QString>& m_remembered;
     State m_state = State::Ended;
+    // The state a pending cancel leads to.
+    State m_afterStop = State::Failed;
     int m_page = 0;
     bool m_feeder = false;
-    ImageHandle m_image;
+    std::unique_ptr<ScannedPage> m_pageRead;
     std::size_t m_expected = 0;
     std::size_t m_filled = 0;
     std::vector<std::uint8_t> m_scratch;
@@ -434,154 +483,141 @@ private:
     std::thread m_worker;
     // When the page being read started; empty once it was read to its end or cancelled.
     std::optional<std::chrono::steady_clock::time_point> m_startedAt;
+    QTimer m_cancelTimer;
     bool m_cancelRequested = false;
     std::atomic<std::size_t> m_shared{0};
     std::atomic<bool> m_progressPosted{false};
 };
 
-// The library's state for the program's life: SANE itself, the chosen device and its
-// settings, the open device and the running transfer.
-class Library : public QObject {
+// The scanners SANE knows. SANE is set up for as long as this object lives, so there is one
+// at a time in a program.
+class SaneScanner final : public ScannerDevice {
 public:
-    explicit Library(QWidget* owner)
-        : QObject(owner)
-        , owner(owner) {}
-
-    ~Library() override {
-        transfer.reset();
-        device.reset();
-        sane_exit();
+    SaneScanner() {
+        SANE_Int version = 0;
+        m_initialised = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     }
 
-    QWidget* owner;
-    QString chosen;
-    QMap<QByteArray, QString> remembered;
-    DeviceHandle device;
-    std::unique_ptr<Transfer> transfer;
-};
+    ~SaneScanner() override {
+        close();
+        if (m_initialised)
+            sane_exit();
+    }
 
-QPointer<Library> g_library;
+    SaneScanner(const SaneScanner&) = delete;
+    SaneScanner& operator=(const SaneScanner&) = delete;
+
+    ScannerResult chooseSource(QWidget* dialogParent) override {
+        const SANE_Device** devices = nullptr;
+        if (!m_initialised || sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD ||
+            devices == nullptr || devices[0] == nullptr)
+            return ScannerResult::Failed;
+        QList<DeviceEntry> entries;
+        for (const SANE_Device** d = devices; *d != nullptr; ++d)
+            entries << DeviceEntry{QString::fromUtf8((*d)->vendor), QString::fromUtf8((*d)->model),
+                                   QString::fromUtf8((*d)->name)};
+
+        DeviceDialog dialog(entries, m_chosen, dialogParent);
+        if (dialog.exec() != QDialog::Accepted || dialog.chosenName().isEmpty())
+            return ScannerResult::Cancelled;
+        if (dialog.chosenName() != m_chosen) {
+            m_chosen = dialog.chosenName();
+            m_remembered.clear();
+        }
+        return ScannerResult::Done;
+    }
+
+    ScannerResult open() override {
+        if (!m_initialised || transferUnderWay())
+            return ScannerResult::Failed;
+        close();
+        SANE_Handle handle = nullptr;
+        // An empty name opens the first device SANE finds.
+        if (sane_open(m_chosen.toUtf8().constData(), &handle) != SANE_STATUS_GOOD || handle == nullptr)
+            return ScannerResult::Failed;
+        m_device.reset(handle);
+        for (auto it = m_remembered.cbegin(); it != m_remembered.cend(); ++it)
+            applySetting(handle, it.key(), it.value());
+        return ScannerResult::Done;
+    }
+
+    ScannerResult prepare() override {
+        if (!m_device)
+            return ScannerResult::Failed;
+        m_transfer = std::make_unique<Transfer>(m_device.get(), m_remembered);
+        return ScannerResult::Done;
+    }
+
+    ScannerResult start(QWidget* dialogParent, bool showSettings) override {
+        if (!m_transfer)
+            return ScannerResult::Failed;
+        m_transfer->setDialogParent(dialogParent);
+        if (showSettings) {
+            m_transfer->showSettings();
+            return ScannerResult::Done;
+        }
+        if (m_transfer->startPage())
+            return ScannerResult::Done;
+        Transfer::waitWhile(m_transfer.get(), Transfer::State::Stopping);
+        return ScannerResult::Failed;
+    }
+
+    ScannerResult waitForFirstPage() override {
+        const QPointer<Transfer> transfer = m_transfer.get();
+        Transfer::waitForPage(transfer);
+        if (!transfer)
+            return ScannerResult::Failed;
+        switch (transfer->state()) {
+        case Transfer::State::PageReady:
+            return ScannerResult::Done;
+        case Transfer::State::Cancelled:
+            return ScannerResult::Cancelled;
+        default:
+            return ScannerResult::Failed;
+        }
+    }
+
+    std::unique_ptr<ScannedPage> nextPage() override {
+        const QPointer<Transfer> transfer = m_transfer.get();
+        if (!transfer)
+            return nullptr;
+        if (transfer->state() == Transfer::State::Delivered) {
+            if (!transfer->feeder())
+                return nullptr;
+            transfer->startPage();
+        }
+        Transfer::waitForPage(transfer);
+        if (!transfer || transfer->state() != Transfer::State::PageReady)
+            return nullptr;
+        return transfer->takePage();
+    }
+
+    void close() override {
+        m_transfer.reset();
+        m_device.reset();
+    }
+
+private:
+    // A scanner in use by an acquisition cannot be opened a second time.
+    bool transferUnderWay() const {
+        if (!m_transfer)
+            return false;
+        const Transfer::State s = m_transfer->state();
+        return s != Transfer::State::Ended && s != Transfer::State::Failed && s != Transfer::State::Cancelled;
+    }
+
+    bool m_initialised = false;
+    QString m_chosen;
+    // The settings chosen in the settings dialog, by option name, for the chosen scanner.
+    QMap<QByteArray, QString> m_remembered;
+    DeviceHandle m_device;
+    std::unique_ptr<Transfer> m_transfer;
+};
 
 } // namespace
 
-long FTW_Init(QWidget* owner, int) {
-    delete g_library;
-    SANE_Int version = 0;
-    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
-        return 1;
-    g_library = new Library(owner);
-    return 0;
-}
-
-long FTW_SelectDS() {
-    if (!g_library)
-        return selectFailed;
-    const SANE_Device** devices = nullptr;
-    if (sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD || devices == nullptr ||
-        devices[0] == nullptr)
-        return selectFailed;
-    QList<DeviceEntry> entries;
-    for (const SANE_Device** d = devices; *d != nullptr; ++d)
-        entries << DeviceEntry{QString::fromUtf8((*d)->vendor), QString::fromUtf8((*d)->model),
-                               QString::fromUtf8((*d)->name)};
-
-    QPointer<Library> library = g_library;
-    DeviceDialog dialog(entries, library->chosen, library->owner);
-    if (dialog.exec() != QDialog::Accepted || !library || dialog.chosenName().isEmpty())
-        return selectCancelled;
-    if (dialog.chosenName() != library->chosen) {
-        library->chosen = dialog.chosenName();
-        library->remembered.clear();
-    }
-    return selectOk;
-}
-
-long FTW_Open() {
-    if (!g_library)
-        return 0;
-    // A source already in use by an acquisition cannot be opened a second time.
-    if (g_library->transfer && g_library->transfer->state() != Transfer::State::Ended &&
-        g_library->transfer->state() != Transfer::State::Failed)
-        return 0;
-    FTW_Close();
-    SANE_Handle handle = nullptr;
-    // An empty name opens the first device SANE finds.
-    if (sane_open(g_library->chosen.toUtf8().constData(), &handle) != SANE_STATUS_GOOD || handle == nullptr)
-        return 0;
-    g_library->device.reset(handle);
-    for (auto it = g_library->remembered.cbegin(); it != g_library->remembered.cend(); ++it)
-        applySetting(handle, it.key(), it.value());
-    return 1;
-}
-
-long FTW_Acq_Init() {
-    if (!g_library || !g_library->device)
-        return 0;
-    g_library->transfer =
-        std::make_unique<Transfer>(g_library->device.get(), g_library->owner, g_library->remembered);
-    return 1;
-}
-
-long FTW_Acq_Go(bool showInterface, int) {
-    if (!g_library || !g_library->transfer)
-        return 0;
-    if (showInterface) {
-        g_library->transfer->showSettings();
-        return 1;
-    }
-    return g_library->transfer->startPage() ? 1 : 0;
-}
-
-long FTW_MustWait(long& status) {
-    status = 1;
-    if (!g_library || !g_library->transfer)
-        return 0;
-    switch (g_library->transfer->state()) {
-    case Transfer::State::Configuring:
-    case Transfer::State::Reading:
-        return 1;
-    case Transfer::State::PageReady:
-        status = 0;
-        return 0;
-    default:
-        return 0;
-    }
-}
-
-long FTW_Acq_GetImage(ImageHandle& image, long& morePages) {
-    morePages = 0;
-    if (!g_library || !g_library->transfer)
-        return 0;
-    QPointer<Transfer> transfer = g_library->transfer.get();
-    if (transfer->state() == Transfer::State::Delivered && (!transfer->feeder() || !transfer->startPage()))
-        return 0;
-    Transfer::waitWhileBusy(transfer);
-    if (!transfer || transfer->state() != Transfer::State::PageReady)
-        return 0;
-    image = transfer->takePage();
-    morePages = transfer->feeder() ? 1 : 0;
-    return 1;
-}
-
-long FTW_BMP_SaveImage(const ImageHandle& image, const QString& path) {
-    if (!image || image->height <= 0)
-        return 1;
-    AtomicFile file(path);
-    if (!file.open())
-        return 1;
-    const bool written = writeBmp(*image, [&file](std::span<const std::uint8_t> bytes) {
-        return file.write(bytes.data(), bytes.size());
-    });
-    return written && file.commit() ? 0 : 1;
-}
-
-void FTW_Close() {
-    if (!g_library)
-        return;
-    g_library->transfer.reset();
-    g_library->device.reset();
-}
-
-void GlobalFree(ImageHandle) {}
-
 } // namespace Scanner
+
+std::unique_ptr<ScannerDevice> makeSaneScanner() {
+    return std::make_unique<Scanner::SaneScanner>();
+}

@@ -1,18 +1,16 @@
-#include "platform/scanner_image.h"
+#include "platform/scanned_page.h"
+
+#include "platform/atomic_file.h"
 
 #include <QtEndian>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace Scanner {
 
 namespace {
-
-std::atomic<int> g_liveImages{0};
-std::atomic<int> g_madeImages{0};
 
 int bitsPerPixel(const PageLayout& layout) {
     return layout.depth * (layout.channels == PageLayout::Channels::Rgb ? 3 : 1);
@@ -52,23 +50,6 @@ bool PageLayout::valid() const {
     return static_cast<long long>(width) * bitsPerPixel(*this) <= 8LL * bytesPerLine;
 }
 
-Image::Image() {
-    ++g_liveImages;
-    ++g_madeImages;
-}
-
-Image::~Image() {
-    --g_liveImages;
-}
-
-int Image::liveCount() {
-    return g_liveImages;
-}
-
-int Image::madeCount() {
-    return g_madeImages;
-}
-
 void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::span<std::uint8_t> bgr) {
     const auto width = static_cast<std::size_t>(layout.width);
     if (layout.channels == PageLayout::Channels::Gray) {
@@ -103,10 +84,10 @@ std::size_t bmpRowBytes(int width) {
     return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
 }
 
-bool writeBmp(const Image& image, const ByteSink& write) {
-    const PageLayout& layout = image.layout;
+bool writeBmp(const ScannedPage& page, const ByteSink& write) {
+    const PageLayout& layout = page.layout;
     const std::size_t rowBytes = bmpRowBytes(layout.width);
-    const std::size_t pixelBytes = rowBytes * static_cast<std::size_t>(image.height);
+    const std::size_t pixelBytes = rowBytes * static_cast<std::size_t>(page.height);
     constexpr std::size_t headerBytes = 14 + 40;
     if (headerBytes + pixelBytes > 0xFFFFFFFFu)
         return false;
@@ -118,11 +99,11 @@ bool writeBmp(const Image& image, const ByteSink& write) {
     put32(header + 10, headerBytes);
     put32(header + 14, 40);
     put32(header + 18, static_cast<std::uint32_t>(layout.width));
-    put32(header + 22, static_cast<std::uint32_t>(image.height));
+    put32(header + 22, static_cast<std::uint32_t>(page.height));
     put16(header + 26, 1);
     put16(header + 28, 24);
     put32(header + 34, static_cast<std::uint32_t>(pixelBytes));
-    const auto pixelsPerMetre = static_cast<std::uint32_t>(std::lround(image.dotsPerInch / 0.0254));
+    const auto pixelsPerMetre = static_cast<std::uint32_t>(std::lround(page.dotsPerInch / 0.0254));
     put32(header + 38, pixelsPerMetre);
     put32(header + 42, pixelsPerMetre);
     if (!write(header))
@@ -135,8 +116,8 @@ bool writeBmp(const Image& image, const ByteSink& write) {
     std::vector<std::uint8_t> batch(rowsPerBatch * rowBytes, 0);
     const auto lineBytes = static_cast<std::size_t>(layout.bytesPerLine);
     std::size_t filled = 0;
-    for (int y = image.height - 1; y >= 0; --y) {
-        const std::span<const std::uint8_t> line(image.data.data() + static_cast<std::size_t>(y) * lineBytes,
+    for (int y = page.height - 1; y >= 0; --y) {
+        const std::span<const std::uint8_t> line(page.data.data() + static_cast<std::size_t>(y) * lineBytes,
                                                  lineBytes);
         toBgr(layout, line, std::span(batch).subspan(filled, rowBytes));
         filled += rowBytes;
@@ -147,6 +128,18 @@ bool writeBmp(const Image& image, const ByteSink& write) {
         }
     }
     return true;
+}
+
+bool saveAsBmp(const ScannedPage& page, const QString& path) {
+    if (page.height <= 0)
+        return false;
+    AtomicFile file(path);
+    if (!file.open())
+        return false;
+    const bool written = writeBmp(page, [&file](std::span<const std::uint8_t> bytes) {
+        return file.write(bytes.data(), bytes.size());
+    });
+    return written && file.commit();
 }
 
 } // namespace Scanner

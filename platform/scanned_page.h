@@ -41,32 +41,35 @@ template <class T> struct UninitialisedAllocator : std::allocator<T> {
 };
 using PageBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
-// One acquired page: its layout, its complete lines and its resolution.
-struct Image {
-    PageLayout layout;
-    int height = 0;
-    double dotsPerInch = 0;
-    PageBytes data;
-
-    Image();
-    ~Image();
-    Image(const Image&) = delete;
-    Image& operator=(const Image&) = delete;
-
-    // Images alive in the program, to check every page is released, and images made
-    // since the program started.
-    static int liveCount();
-    static int madeCount();
-};
-
 // Turns one scanned line into blue-green-red bytes (3 per pixel). A 1-bit grey sample of
 // 1 is black; a 1-bit colour sample of 1 is full intensity.
 void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::span<std::uint8_t> bgr);
 
-// Writes `image` as a 24-bit bottom-up BMP through `write`, in pieces of a few hundred
+} // namespace Scanner
+
+// One acquired page: its layout, its complete lines and its resolution. Pages are large and
+// never copied; the one who holds it frees it by letting it go.
+struct ScannedPage {
+    Scanner::PageLayout layout;
+    int height = 0;
+    double dotsPerInch = 0;
+    Scanner::PageBytes data;
+
+    ScannedPage() = default;
+    ScannedPage(const ScannedPage&) = delete;
+    ScannedPage& operator=(const ScannedPage&) = delete;
+};
+
+namespace Scanner {
+
+// Writes `page` as a 24-bit bottom-up BMP through `write`, in pieces of a few hundred
 // kilobytes at most. False as soon as `write` fails.
 using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
-bool writeBmp(const Image& image, const ByteSink& write);
+bool writeBmp(const ScannedPage& page, const ByteSink& write);
+
+// Writes `page` as a BMP file at `path`, replacing the file only once it is complete. True
+// when written.
+bool saveAsBmp(const ScannedPage& page, const QString& path);
 
 // The number of bytes a 24-bit BMP row of `width` pixels takes, padded to 4 bytes.
 std::size_t bmpRowBytes(int width);

@@ -1,4 +1,4 @@
-#include "platform/scanner_image.h"
+#include "platform/scanned_page.h"
 
 #include <QByteArray>
 #include <QtEndian>
@@ -29,7 +29,7 @@ PageLayout layout(PageLayout::Channels channels, int depth, int width, int bytes
 
 } // namespace
 
-TEST(ScannerImage, LinesBecomeBlueGreenRed) {
+TEST(ScannedPage, LinesBecomeBlueGreenRed) {
     using C = PageLayout::Channels;
     const std::uint16_t grey16[2] = {0x1300, 0xFFFF};
     std::vector<std::uint8_t> grey16Bytes(4);
@@ -63,7 +63,7 @@ TEST(ScannerImage, LinesBecomeBlueGreenRed) {
         EXPECT_EQ(bgrOf(c.layout, c.line), c.bgr) << c.name;
 }
 
-TEST(ScannerImage, OnlyLayoutsWithRoomForTheirPixelsAreValid) {
+TEST(ScannedPage, OnlyLayoutsWithRoomForTheirPixelsAreValid) {
     using C = PageLayout::Channels;
     EXPECT_TRUE(layout(C::Rgb, 8, 10, 30).valid());
     EXPECT_TRUE(layout(C::Gray, 1, 9, 2).valid());
@@ -73,14 +73,14 @@ TEST(ScannerImage, OnlyLayoutsWithRoomForTheirPixelsAreValid) {
     EXPECT_FALSE(layout(C::Gray, 8, 0, 10).valid());
 }
 
-TEST(ScannerImage, BmpIsBottomUpWithPaddedRows) {
-    Scanner::Image image;
-    image.layout = layout(PageLayout::Channels::Rgb, 8, 1, 3);
-    image.height = 2;
-    image.dotsPerInch = 254;
-    image.data = {10, 20, 30, 40, 50, 60};
+TEST(ScannedPage, BmpIsBottomUpWithPaddedRows) {
+    ScannedPage page;
+    page.layout = layout(PageLayout::Channels::Rgb, 8, 1, 3);
+    page.height = 2;
+    page.dotsPerInch = 254;
+    page.data = {10, 20, 30, 40, 50, 60};
     QByteArray b;
-    ASSERT_TRUE(Scanner::writeBmp(image, [&b](std::span<const std::uint8_t> bytes) {
+    ASSERT_TRUE(Scanner::writeBmp(page, [&b](std::span<const std::uint8_t> bytes) {
         b.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
         return true;
     }));

@@ -1,0 +1,157 @@
+#include "tests/widgets/capture/scanner_test_support.h"
+
+#include "tests/support/test_env.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <sane/sane.h>
+
+#include <dlfcn.h>
+
+namespace ScannerTest {
+
+namespace {
+
+QWidget* shownWindow(const QString& objectName) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == objectName)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+bool pinTestBackend() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&sane_init), &info) == 0)
+        return false;
+    const QString backend =
+        QFileInfo(QString::fromLocal8Bit(info.dli_fname)).path() + QStringLiteral("/sane/libsane-test.so.1");
+    return dlopen(backend.toLocal8Bit().constData(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+}
+
+void configureSane(const QStringList& extra, const QString& fixture) {
+    static QTemporaryDir dir;
+    qputenv("SANE_CONFIG_DIR", dir.path().toUtf8());
+    const QString from = TestEnv::fixturesDir() + QStringLiteral("/scanner/") + fixture;
+    for (const char* name : {"dll.conf", "test.conf"}) {
+        QFile::remove(dir.filePath(QLatin1String(name)));
+        QFile::copy(from + u'/' + QLatin1String(name), dir.filePath(QLatin1String(name)));
+    }
+    QFile conf(dir.filePath(QStringLiteral("test.conf")));
+    if (conf.open(QIODevice::Append))
+        conf.write(extra.join(u'\n').toUtf8() + '\n');
+}
+
+QPushButton* buttonLabelled(QWidget* window, const QString& text) {
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+User::User() {
+    connect(&m_timer, &QTimer::timeout, this, &User::look);
+    m_timer.start(5);
+}
+
+User& User::then(const QString& dialog, Action action) {
+    m_steps.push_back({dialog, std::move(action)});
+    return *this;
+}
+
+User& User::click(const QString& dialog, const QString& text) {
+    return then(dialog, [text](QWidget* w) {
+        QPushButton* b = buttonLabelled(w, text);
+        if (b == nullptr)
+            return false;
+        b->click();
+        return true;
+    });
+}
+
+void User::look() {
+    if (QWidget* box = shownWindow(QStringLiteral("scannerMessage"))) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        m_messages << message->text();
+        m_titles << message->windowTitle();
+        message->button(QMessageBox::Ok)->click();
+        return;
+    }
+    if (m_steps.empty())
+        return;
+    if (QWidget* w = shownWindow(m_steps.front().dialog); w && m_steps.front().action(w))
+        m_steps.pop_front();
+}
+
+User::Action scanWith(const QString& setting, const QString& value) {
+    return [setting, value](QWidget* w) {
+        auto* combo = w->findChild<QComboBox*>(setting);
+        if (combo == nullptr || combo->findText(value) < 0)
+            return false;
+        combo->setCurrentText(value);
+        buttonLabelled(w, QStringLiteral("Numériser"))->click();
+        return true;
+    };
+}
+
+User::Action cancelOnPage(int page) {
+    return [page](QWidget* w) {
+        const QString label = w->findChild<QLabel*>(QStringLiteral("page"))->text();
+        if (!label.contains(QStringLiteral("page %1…").arg(page)))
+            return false;
+        buttonLabelled(w, QStringLiteral("Annuler"))->click();
+        return true;
+    };
+}
+
+QStringList slowPages(int bytesPerRead, int microsecondsPerRead) {
+    return {QStringLiteral("read-limit true"), QStringLiteral("read-limit-size %1").arg(bytesPerRead),
+            QStringLiteral("read-delay true"),
+            QStringLiteral("read-delay-duration %1").arg(microsecondsPerRead)};
+}
+
+QImage decoded(const QByteArray& bytes, const QString& format) {
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {format + QStringLiteral(":-"), QStringLiteral("png:-")});
+    convert.write(bytes);
+    convert.closeWriteChannel();
+    convert.waitForFinished(30000);
+    return QImage::fromData(convert.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+QImage scanimagePage() {
+    QProcess scan;
+    scan.start(QStringLiteral("scanimage"),
+               {QStringLiteral("-d"), QStringLiteral("test:0"), QStringLiteral("--format=pnm")});
+    scan.waitForFinished(60000);
+    return decoded(scan.readAllStandardOutput(), QStringLiteral("pnm"));
+}
+
+QString firstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return QStringLiteral("sizes %1x%2 against %3x%4")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("(%1,%2): %3 against %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 8, 16)
+                    .arg(b.pixel(x, y), 8, 16);
+    return {};
+}
+
+} // namespace ScannerTest
