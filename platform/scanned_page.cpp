@@ -1,8 +1,7 @@
 #include "platform/scanned_page.h"
 
 #include "platform/atomic_file.h"
-
-#include <QtEndian>
+#include "platform/bmp_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +29,6 @@ std::uint8_t sample(const PageLayout& layout, std::span<const std::uint8_t> line
     default:
         return line[i];
     }
-}
-
-void put32(std::uint8_t* at, std::uint32_t value) {
-    qToLittleEndian(value, at);
-}
-
-void put16(std::uint8_t* at, std::uint16_t value) {
-    qToLittleEndian(value, at);
 }
 
 } // namespace
@@ -80,33 +71,14 @@ void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::sp
     }
 }
 
-std::size_t bmpRowBytes(int width) {
-    return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-}
-
 bool writeBmp(const ScannedPage& page, const ByteSink& write) {
     const PageLayout& layout = page.layout;
     const std::size_t rowBytes = bmpRowBytes(layout.width);
-    const std::size_t pixelBytes = rowBytes * static_cast<std::size_t>(page.height);
-    constexpr std::size_t headerBytes = 14 + 40;
-    if (headerBytes + pixelBytes > 0xFFFFFFFFu)
+    const auto header = bmpHeaders(layout.width, page.height,
+                                   static_cast<std::uint32_t>(std::lround(page.dotsPerInch / 0.0254)));
+    if (!header)
         return false;
-
-    std::uint8_t header[headerBytes] = {};
-    header[0] = 'B';
-    header[1] = 'M';
-    put32(header + 2, static_cast<std::uint32_t>(headerBytes + pixelBytes));
-    put32(header + 10, headerBytes);
-    put32(header + 14, 40);
-    put32(header + 18, static_cast<std::uint32_t>(layout.width));
-    put32(header + 22, static_cast<std::uint32_t>(page.height));
-    put16(header + 26, 1);
-    put16(header + 28, 24);
-    put32(header + 34, static_cast<std::uint32_t>(pixelBytes));
-    const auto pixelsPerMetre = static_cast<std::uint32_t>(std::lround(page.dotsPerInch / 0.0254));
-    put32(header + 38, pixelsPerMetre);
-    put32(header + 42, pixelsPerMetre);
-    if (!write(header))
+    if (!write(*header))
         return false;
 
     // Bottom-up: the last scanned line comes first. Rows go out a batch at a time, so a

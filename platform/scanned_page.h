@@ -71,7 +71,4 @@ bool writeBmp(const ScannedPage& page, const ByteSink& write);
 // when written.
 bool saveAsBmp(const ScannedPage& page, const QString& path);
 
-// The number of bytes a 24-bit BMP row of `width` pixels takes, padded to 4 bytes.
-std::size_t bmpRowBytes(int width);
-
 } // namespace Scanner

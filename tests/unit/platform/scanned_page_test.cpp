@@ -94,6 +94,4 @@ TEST(ScannedPage, BmpIsBottomUpWithPaddedRows) {
     EXPECT_EQ(qFromLittleEndian<quint32>(b.constData() + 38), 10000u);
     // The last scanned line first, each row padded to four bytes.
     EXPECT_EQ(b.mid(54), QByteArray("\x3C\x32\x28\x00\x1E\x14\x0A\x00", 8));
-    EXPECT_EQ(Scanner::bmpRowBytes(1), 4u);
-    EXPECT_EQ(Scanner::bmpRowBytes(4), 12u);
 }
