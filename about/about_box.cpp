@@ -5,7 +5,7 @@
 #include "about/version_line.h"
 #include "maker.h"
 #include "platform/desktop.h"
-#include "platform/registry.h"
+#include "platform/settings_store.h"
 #include "platform/screen_centre.h"
 #include "version.h"
 
@@ -68,11 +68,11 @@ QWidget* etchedRule(QWidget* parent) {
 // The text of `valueName` under `root`\`keyPath` in the settings store; none when the value
 // cannot be read (missing key or value, or too long for the lookup's buffer).
 std::optional<QString> storedText(const QString& root, const QString& keyPath, const QString& valueName) {
-    RegistryAccess store;
+    SettingsStore store;
     store.setKeyPath(root + u'\\' + keyPath);
-    if (!store.ValueExists(valueName))
+    if (!store.contains(valueName))
         return std::nullopt;
-    return SysInfo::valueText(store.ReadValue(valueName));
+    return SysInfo::valueText(store.read(valueName));
 }
 
 } // namespace

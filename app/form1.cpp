@@ -275,7 +275,7 @@ void Form1::fillKeyLists() {
     for (const auto& l : lists) {
         l.list->clear();
         l.list->addItems(l.items);
-        const auto position = KeyCombination::listPosition(sReg.ReadValue(l.value), l.list->count());
+        const auto position = KeyCombination::listPosition(sReg.read(l.value), l.list->count());
         l.list->setCurrentIndex(position.value_or(-1));
     }
 }
@@ -285,16 +285,16 @@ void Form1::Form_Load() {
     const QString key = Settings::keyPath(replogiciel);
 
     sReg.setKeyPath(key);
-    if (!sReg.ValueExists(Settings::testValue, 0)) {
+    if (!sReg.contains(Settings::testValue)) {
         sReg.setKeyPath(Settings::softwarePath());
-        sReg.CreateKey(replogiciel);
+        sReg.createKey(replogiciel);
         sReg.setKeyPath(Settings::softwarePath() + u'\\' + replogiciel);
-        sReg.CreateKey(replogiciel);
+        sReg.createKey(replogiciel);
     }
     sReg.setKeyPath(key);
     for (const Settings::Default& d : Settings::defaults(replogiciel))
-        if (!sReg.ValueExists(d.name, 0))
-            sReg.WriteValue(d.name, d.text);
+        if (!sReg.contains(d.name))
+            sReg.write(d.name, d.text);
 
     TS1_Click();
     presencecapture = QStringLiteral("0");
@@ -305,8 +305,8 @@ void Form1::Form_Load() {
         std::make_unique<ScannerAcquisition>(*m_scannerDevice, *m_languageTexts, this, replogiciel);
 
     sReg.setKeyPath(key);
-    smtpServer = sReg.ReadValue(Settings::mailSmtp);
-    senderAddress = sReg.ReadValue(Settings::mailEnvoiDe);
+    smtpServer = sReg.read(Settings::mailSmtp);
+    senderAddress = sReg.read(Settings::mailEnvoiDe);
 
     fillKeyLists();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/registry.h"
+#include "platform/settings_store.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -79,7 +79,7 @@ public:
     QString smtpServer;
     QString senderAddress;
 
-    RegistryAccess sReg;
+    SettingsStore sReg;
 
     // --- Visible controls ---
     QToolBar* TB1 = nullptr;

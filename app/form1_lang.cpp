@@ -45,7 +45,7 @@ void Form1::valeur() {
 }
 
 void Form1::chooseStartupLanguage() {
-    const Lang::StartupChoice choice = Lang::chooseStartupLanguage(List1, sReg.ReadValue(Settings::langu));
+    const Lang::StartupChoice choice = Lang::chooseStartupLanguage(List1, sReg.read(Settings::langu));
     for (int i = 0; i < choice.menu.size(); ++i) {
         if (i == langues.size()) {
             QAction* entry = langue->addAction(QString());
@@ -68,7 +68,7 @@ void Form1::langues_Click(int index) {
     langues.at(index)->setChecked(true);
     const QString caption = langues.at(index)->text();
     sReg.setKeyPath(Settings::keyPath(replogiciel));
-    sReg.WriteValue(Settings::langu, caption);
+    sReg.write(Settings::langu, caption);
     if (const int k = Lang::languageToSelect(List1, caption); k >= 0)
         selectLanguage(k);
     langage();

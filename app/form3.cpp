@@ -83,11 +83,11 @@ Form3::Form3(Form1& main)
 
 void Form3::Form_Load() {
     sReg.setKeyPath(Settings::keyPath(m_main.replogiciel));
-    txtSMTP->setText(sReg.ReadValue(Settings::mailSmtp));
-    txtMail->setText(sReg.ReadValue(Settings::mailEnvoiDe));
-    fillList(Combo1, KeyCombination::modifier1Items(), sReg.ReadValue(Settings::cle1));
-    fillList(Combo2, KeyCombination::modifier2Items(), sReg.ReadValue(Settings::cle2));
-    fillList(Combo3, KeyCombination::letterItems(), sReg.ReadValue(Settings::cle3));
+    txtSMTP->setText(sReg.read(Settings::mailSmtp));
+    txtMail->setText(sReg.read(Settings::mailEnvoiDe));
+    fillList(Combo1, KeyCombination::modifier1Items(), sReg.read(Settings::cle1));
+    fillList(Combo2, KeyCombination::modifier2Items(), sReg.read(Settings::cle2));
+    fillList(Combo3, KeyCombination::letterItems(), sReg.read(Settings::cle3));
 }
 
 bool Form3::event(QEvent* event) {
@@ -136,11 +136,11 @@ void Form3::langage() {
 
 void Form3::Command1_Click() {
     sReg.setKeyPath(Settings::keyPath(m_main.replogiciel));
-    sReg.WriteValue(Settings::cle1, QString::number(Combo1->currentIndex()));
-    sReg.WriteValue(Settings::cle2, QString::number(Combo2->currentIndex()));
-    sReg.WriteValue(Settings::cle3, QString::number(Combo3->currentIndex()));
-    sReg.WriteValue(Settings::mailSmtp, txtSMTP->text());
-    sReg.WriteValue(Settings::mailEnvoiDe, txtMail->text());
+    sReg.write(Settings::cle1, QString::number(Combo1->currentIndex()));
+    sReg.write(Settings::cle2, QString::number(Combo2->currentIndex()));
+    sReg.write(Settings::cle3, QString::number(Combo3->currentIndex()));
+    sReg.write(Settings::mailSmtp, txtSMTP->text());
+    sReg.write(Settings::mailEnvoiDe, txtMail->text());
     m_main.Combo1->setCurrentIndex(Combo1->currentIndex());
     m_main.Combo2->setCurrentIndex(Combo2->currentIndex());
     m_main.Combo3->setCurrentIndex(Combo3->currentIndex());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/registry.h"
+#include "platform/settings_store.h"
 
 #include <QDialog>
 
@@ -27,7 +27,7 @@ public:
     // "Annuler": closes; nothing is stored.
     void Command2_Click();
 
-    RegistryAccess sReg;
+    SettingsStore sReg;
 
     QGroupBox* Frame1 = nullptr;
     QLabel* Label1 = nullptr;

@@ -72,7 +72,8 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
     , m_texts(new LanguageTexts({}, this))
     , m_capture(new CurrentCapture(this))
     , m_sequence(new CaptureSequence(*m_backends.screen, *m_backends.keys, this))
-    , m_scanner(new ScannerAcquisition(*m_backends.scanner, *m_texts, this)) {
+    , m_scanner(std::make_unique<ScannerAcquisition>(*m_backends.scanner, *m_texts, this,
+                                                   QString::fromUtf16(Settings::productName))) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf16(Settings::productName));
     setWindowIcon(QIcon(QStringLiteral(":/icons/glanzer.png")));
@@ -235,7 +236,7 @@ void MainWindow::buildClientArea() {
         label->setPixmap(icon(k.theme, k.bundled).pixmap(iconRect.size()));
     }
     m_screenKind->setChecked(true);
-    connect(m_scannerKind, &QRadioButton::clicked, m_scanner, &ScannerAcquisition::chooseSource);
+    connect(m_scannerKind, &QRadioButton::clicked, this, [this] { m_scanner->chooseSource(); });
 
     m_viewer = new ViewerPane(*m_capture, client);
     m_viewer->setGeometry(Twips::rect(240, 1200, 6255, 4455));
@@ -374,7 +375,7 @@ void MainWindow::eraseCapture() {
 }
 
 void MainWindow::scanPage() {
-    if (std::optional<QImage> page = m_scanner->acquire())
+    if (const std::optional<QImage> page = m_scanner->acquire().picture)
         m_capture->set(*page);
 }
 

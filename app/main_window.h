@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/backends.h"
-#include "platform/registry.h"
+#include "platform/settings_store.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -78,7 +78,7 @@ private:
     LanguageTexts* m_texts = nullptr;
     CurrentCapture* m_capture = nullptr;
     CaptureSequence* m_sequence = nullptr;
-    ScannerAcquisition* m_scanner = nullptr;
+    std::unique_ptr<ScannerAcquisition> m_scanner;
 
     QToolBar* m_toolbar = nullptr;
     QAction* m_captureButton = nullptr;

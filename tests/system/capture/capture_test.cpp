@@ -3,7 +3,7 @@
 // grabs of the same screen (ImageMagick's import).
 #include "app/form1.h"
 #include "capture/grabbing.h"
-#include "platform/registry.h"
+#include "platform/settings_store.h"
 #include "platform/x_connection.h"
 #include "tests/system/capture/same_pixels.h"
 #include "viewer/picture_box.h"
@@ -72,7 +72,7 @@ class CaptureTest : public ::testing::Test {
 protected:
     static constexpr auto title = "glanzer-capture-test";
 
-    void SetUp() override { QFile::remove(RegistryAccess::defaultFilePath()); }
+    void SetUp() override { QFile::remove(SettingsStore::defaultFilePath()); }
 
     void TearDown() override {
         // Keys left down would stay down for every later test.
@@ -81,7 +81,7 @@ protected:
             m_xterm->kill();
             m_xterm->waitForFinished();
         }
-        QFile::remove(RegistryAccess::defaultFilePath());
+        QFile::remove(SettingsStore::defaultFilePath());
     }
 
     // Another program to hold the focus: a terminal that shows nothing of what is typed.

@@ -78,7 +78,7 @@ QList<QWidget*> overlaysOnScreen() {
 class RegionCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::remove(RegistryAccess::defaultFilePath());
+        QFile::remove(SettingsStore::defaultFilePath());
         form.Form_Load();
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -93,7 +93,7 @@ protected:
         runTool(QStringLiteral("xdotool"), args({"mouseup", "1"}));
         for (QWidget* w : overlaysOnScreen())
             w->close();
-        QFile::remove(RegistryAccess::defaultFilePath());
+        QFile::remove(SettingsStore::defaultFilePath());
     }
 
     // Hides the main window as the capture command does before the delay.

@@ -53,9 +53,9 @@ QString closeRequest(Form1& form, QMessageBox::StandardButton answer, QStringLis
 }
 
 TEST(StartupLanguage, ShippedFileInTheStoredLanguage) {
-    RegistryAccess reg;
+    SettingsStore reg;
     reg.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
-    reg.WriteValue(Settings::langu, QStringLiteral("English"));
+    reg.write(Settings::langu, QStringLiteral("English"));
 
     Form1 form;
     form.Form_Load();
@@ -92,7 +92,7 @@ TEST(StartupLanguage, ShippedFileInTheStoredLanguage) {
     ASSERT_EQ(form.langues.size(), 3);
     click(form.langue, form.langue->actionGeometry(form.langues.at(2)));
     EXPECT_TRUE(QTest::qWaitFor([&form] { return form.fich->title() == u"Datei"; }, 10'000));
-    EXPECT_EQ(reg.ReadValue(Settings::langu), QStringLiteral("Deutsch"));
+    EXPECT_EQ(reg.read(Settings::langu), QStringLiteral("Deutsch"));
     EXPECT_TRUE(form.langues.at(2)->isChecked());
     EXPECT_FALSE(form.langues.at(1)->isChecked());
 

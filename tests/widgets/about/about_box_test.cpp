@@ -3,7 +3,7 @@
 #include "app/form1.h"
 #include "platform/backend_factories.h"
 #include "platform/desktop.h"
-#include "platform/registry.h"
+#include "platform/settings_store.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -62,9 +62,9 @@ class AboutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QCoreApplication::setApplicationName(QStringLiteral("Glanzer"));
-        QFile::remove(RegistryAccess::defaultFilePath());
+        QFile::remove(SettingsStore::defaultFilePath());
     }
-    void TearDown() override { QFile::remove(RegistryAccess::defaultFilePath()); }
+    void TearDown() override { QFile::remove(SettingsStore::defaultFilePath()); }
 };
 
 TEST_F(AboutTest, ShowsNameVersionDescriptionAndLinks) {
@@ -243,8 +243,8 @@ protected:
         if (!folder.isNull())
             text +=
                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools Location]\nMSINFO=" + folder + "\n";
-        QDir().mkpath(QFileInfo(RegistryAccess::defaultFilePath()).absolutePath());
-        QFile file(RegistryAccess::defaultFilePath());
+        QDir().mkpath(QFileInfo(SettingsStore::defaultFilePath()).absolutePath());
+        QFile file(SettingsStore::defaultFilePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }

@@ -43,7 +43,7 @@ TEST(Form1Scanner, TheCaptureTickStoresThePageOrLeavesTheViewerEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(RegistryAccess::defaultFilePath());
+        QFile::remove(SettingsStore::defaultFilePath());
         configureSane({}, c.fixture);
         Form1 form;
         form.Form_Load();
@@ -66,7 +66,7 @@ TEST(Form1Scanner, TheCaptureTickStoresThePageOrLeavesTheViewerEmpty) {
             EXPECT_TRUE(shown.isNull());
         }
     }
-    QFile::remove(RegistryAccess::defaultFilePath());
+    QFile::remove(SettingsStore::defaultFilePath());
 }
 
 } // namespace

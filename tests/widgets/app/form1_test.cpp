@@ -26,11 +26,11 @@ namespace {
 // Each test starts from an empty settings file of its own.
 class Form1Test : public ::testing::Test {
 protected:
-    void SetUp() override { QFile::remove(RegistryAccess::defaultFilePath()); }
-    void TearDown() override { QFile::remove(RegistryAccess::defaultFilePath()); }
+    void SetUp() override { QFile::remove(SettingsStore::defaultFilePath()); }
+    void TearDown() override { QFile::remove(SettingsStore::defaultFilePath()); }
 
-    static RegistryAccess settings() {
-        RegistryAccess reg;
+    static SettingsStore settings() {
+        SettingsStore reg;
         reg.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
         return reg;
     }
@@ -49,12 +49,12 @@ protected:
 TEST_F(Form1Test, FirstStartWritesTheTenDefaultsAndSelectsCtrlShiftR) {
     Form1 form;
     form.Form_Load();
-    RegistryAccess reg = settings();
+    SettingsStore reg = settings();
     for (const auto& d : Settings::defaults(QStringLiteral("Glanzer"))) {
-        EXPECT_TRUE(reg.ValueExists(d.name, 0)) << d.name.toStdString();
-        EXPECT_EQ(reg.ReadValue(d.name), d.text) << d.name.toStdString();
+        EXPECT_TRUE(reg.contains(d.name)) << d.name.toStdString();
+        EXPECT_EQ(reg.read(d.name), d.text) << d.name.toStdString();
     }
-    EXPECT_FALSE(reg.ValueExists(QStringLiteral("TestValue"), 0));
+    EXPECT_FALSE(reg.contains(QStringLiteral("TestValue"), 0));
     EXPECT_EQ(form.Combo1->currentText(), QStringLiteral("CTRL"));
     EXPECT_EQ(form.Combo2->currentText(), QStringLiteral("SHIFT"));
     EXPECT_EQ(form.Combo3->currentText(), QStringLiteral("R"));
@@ -66,13 +66,13 @@ TEST_F(Form1Test, FirstStartWritesTheTenDefaultsAndSelectsCtrlShiftR) {
 }
 
 TEST_F(Form1Test, StoredValuesAreKeptAndBadPositionsLeaveNoSelection) {
-    RegistryAccess reg = settings();
-    reg.WriteValue(QStringLiteral("MailSMTP"), QStringLiteral("smtp.example.org"));
-    reg.WriteValue(QStringLiteral("MailEnvoiDe"), QString());
-    reg.WriteValue(QStringLiteral("clé1"), QStringLiteral("abc"));
-    reg.WriteValue(QStringLiteral("clé2"), QStringLiteral("1"));
-    reg.WriteValue(QStringLiteral("clé3"), QStringLiteral("26"));
-    reg.WriteValue(QStringLiteral("Langu"), QString());
+    SettingsStore reg = settings();
+    reg.write(QStringLiteral("MailSMTP"), QStringLiteral("smtp.example.org"));
+    reg.write(QStringLiteral("MailEnvoiDe"), QString());
+    reg.write(QStringLiteral("clé1"), QStringLiteral("abc"));
+    reg.write(QStringLiteral("clé2"), QStringLiteral("1"));
+    reg.write(QStringLiteral("clé3"), QStringLiteral("26"));
+    reg.write(QStringLiteral("Langu"), QString());
 
     Form1 form;
     form.Form_Load();
@@ -83,9 +83,9 @@ TEST_F(Form1Test, StoredValuesAreKeptAndBadPositionsLeaveNoSelection) {
     EXPECT_EQ(form.Combo3->currentIndex(), -1);
     EXPECT_EQ(form.Combo3->currentText(), QString());
     // Values that exist, even empty, are never overwritten with their defaults.
-    EXPECT_EQ(reg.ReadValue(QStringLiteral("Langu")), QString());
-    EXPECT_EQ(reg.ReadValue(QStringLiteral("clé1")), QStringLiteral("abc"));
-    EXPECT_EQ(reg.ReadValue(QStringLiteral("NomLogiciel")), QStringLiteral("Glanzer"));
+    EXPECT_EQ(reg.read(QStringLiteral("Langu")), QString());
+    EXPECT_EQ(reg.read(QStringLiteral("clé1")), QStringLiteral("abc"));
+    EXPECT_EQ(reg.read(QStringLiteral("NomLogiciel")), QStringLiteral("Glanzer"));
 }
 
 TEST_F(Form1Test, LayoutFollowsTheDesign) {

@@ -32,7 +32,7 @@ QStringList menuCaptions(const Form1& form) {
 using Form1Language = LangTest;
 
 TEST_F(Form1Language, StartsInTheStoredLanguage) {
-    settings().WriteValue(Settings::langu, QStringLiteral("English"));
+    settings().write(Settings::langu, QStringLiteral("English"));
     Form1 form;
     form.languageFile = shippedLanguageFile();
     form.Form_Load();
@@ -50,7 +50,7 @@ TEST_F(Form1Language, StartsInTheStoredLanguage) {
 }
 
 TEST_F(Form1Language, StoredLanguageAbsentTakesTheFirst) {
-    settings().WriteValue(Settings::langu, QStringLiteral("Klingon"));
+    settings().write(Settings::langu, QStringLiteral("Klingon"));
     Form1 form;
     form.languageFile = languageFile("[Français]\r\nF100=Fichier\r\nF112=Commencer la capture\r\n"
                                      "[English]\r\nF100=File\r\n");
@@ -60,7 +60,7 @@ TEST_F(Form1Language, StoredLanguageAbsentTakesTheFirst) {
     EXPECT_EQ(form.List1Index, 0);
     EXPECT_EQ(form.List2, QStringList({"F100=Fichier", "F112=Commencer la capture"}));
     EXPECT_EQ(mainWindowTexts(form), frenchTexts(frenchWithKeys));
-    EXPECT_EQ(settings().ReadValue(Settings::langu), QStringLiteral("Klingon"));
+    EXPECT_EQ(settings().read(Settings::langu), QStringLiteral("Klingon"));
 }
 
 TEST_F(Form1Language, NoFileKeepsTheDesignTexts) {
@@ -75,9 +75,9 @@ TEST_F(Form1Language, NoFileKeepsTheDesignTexts) {
     EXPECT_EQ(mainWindowTexts(form), frenchTexts(french));
 
     // Picking the one entry stores it and changes nothing else.
-    settings().WriteValue(Settings::langu, QStringLiteral("English"));
+    settings().write(Settings::langu, QStringLiteral("English"));
     form.langues.front()->trigger();
-    EXPECT_EQ(settings().ReadValue(Settings::langu), QStringLiteral("Français"));
+    EXPECT_EQ(settings().read(Settings::langu), QStringLiteral("Français"));
     EXPECT_EQ(menuCaptions(form), QStringList({"Français *"}));
     EXPECT_EQ(mainWindowTexts(form), frenchTexts(french));
 }
@@ -91,13 +91,13 @@ TEST_F(Form1Language, PickingALanguageSwitchesEveryTextAndStoresIt) {
 
     form.langues.at(1)->trigger();
     EXPECT_EQ(menuCaptions(form), QStringList({"Français", "English *", "Deutsch"}));
-    EXPECT_EQ(settings().ReadValue(Settings::langu), QStringLiteral("English"));
+    EXPECT_EQ(settings().read(Settings::langu), QStringLiteral("English"));
     EXPECT_EQ(form.List1Index, 1);
     EXPECT_EQ(mainWindowTexts(form), english);
     EXPECT_EQ(form.Label14, QStringLiteral("Français"));
 
     form.langues.at(2)->trigger();
-    EXPECT_EQ(settings().ReadValue(Settings::langu), QStringLiteral("Deutsch"));
+    EXPECT_EQ(settings().read(Settings::langu), QStringLiteral("Deutsch"));
     EXPECT_EQ(form.ap->text(), QStringLiteral("Über"));
     EXPECT_EQ(form.comm->text(), QStringLiteral("Aufnahme starten  CTRL+ SHIFT+ R"));
 
@@ -107,7 +107,7 @@ TEST_F(Form1Language, PickingALanguageSwitchesEveryTextAndStoresIt) {
 }
 
 TEST_F(Form1Language, MissingKeysKeepThePreviousLanguagesText) {
-    settings().WriteValue(Settings::langu, QStringLiteral("A"));
+    settings().write(Settings::langu, QStringLiteral("A"));
     Form1 form;
     form.languageFile = languageFile("[A]\r\nF100=File A\r\nF105=About A\r\nF112=Go A\r\n"
                                      "[B]\r\nF100=File B\r\n");
@@ -139,9 +139,9 @@ TEST_F(Form1Language, SectionWithoutF112KeepsTheDesignCaption) {
 }
 
 TEST_F(Form1Language, KeyCombinationFollowsTheLists) {
-    settings().WriteValue(Settings::cle1, QStringLiteral("0"));
-    settings().WriteValue(Settings::cle2, QStringLiteral("1"));
-    settings().WriteValue(Settings::cle3, QStringLiteral("99"));
+    settings().write(Settings::cle1, QStringLiteral("0"));
+    settings().write(Settings::cle2, QStringLiteral("1"));
+    settings().write(Settings::cle3, QStringLiteral("99"));
     Form1 form;
     form.languageFile = shippedLanguageFile();
     form.Form_Load();
@@ -149,7 +149,7 @@ TEST_F(Form1Language, KeyCombinationFollowsTheLists) {
 }
 
 TEST_F(Form1Language, ExitPromptFollowsTheLanguage) {
-    settings().WriteValue(Settings::langu, QStringLiteral("English"));
+    settings().write(Settings::langu, QStringLiteral("English"));
     Form1 form;
     form.languageFile = shippedLanguageFile();
     form.Form_Load();
@@ -232,7 +232,7 @@ TEST_F(Form1Language, BadFilesStartInFrench) {
         for (int i = 0; i < 50; ++i)
             file.write(block);
     }
-    settings().WriteValue(Settings::langu, QStringLiteral("English"));
+    settings().write(Settings::langu, QStringLiteral("English"));
     Form1 form;
     form.languageFile = big;
     form.Form_Load();
@@ -241,7 +241,7 @@ TEST_F(Form1Language, BadFilesStartInFrench) {
 }
 
 TEST_F(Form1Language, LongTextsAreTakenWhole) {
-    settings().WriteValue(Settings::langu, QStringLiteral("English"));
+    settings().write(Settings::langu, QStringLiteral("English"));
     const QByteArray longText(100'000, 'y');
     Form1 form;
     form.languageFile = languageFile("[English]\r\nF105=" + longText + "\r\nF100=File\r\n");
@@ -251,7 +251,7 @@ TEST_F(Form1Language, LongTextsAreTakenWhole) {
 }
 
 TEST_F(Form1Language, AccentedNamesMatchInBothEncodings) {
-    settings().WriteValue(Settings::langu, QStringLiteral("Français"));
+    settings().write(Settings::langu, QStringLiteral("Français"));
     for (const QByteArray& bytes : {QByteArray("[English]\r\nF100=File\r\n[Fran\xe7"
                                                "ais]\r\nF100=Fichier \xe9\r\n"),
                                     QByteArray("\xef\xbb\xbf[English]\nF100=File\n[Fran\xc3\xa7"

@@ -27,7 +27,7 @@ class OptionsDialog : public LangTest {
 protected:
     // The main window started with `language` stored and the shipped file.
     void start(const QString& language = QStringLiteral("Français")) {
-        settings().WriteValue(Settings::langu, language);
+        settings().write(Settings::langu, language);
         form.languageFile = shippedLanguageFile();
         form.Form_Load();
         form.show();
@@ -50,7 +50,7 @@ protected:
     }
 
     static QByteArray settingsBytes() {
-        QFile file(RegistryAccess::defaultFilePath());
+        QFile file(SettingsStore::defaultFilePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -90,11 +90,11 @@ TEST_F(OptionsDialog, LayoutAndFrenchTexts) {
 }
 
 TEST_F(OptionsDialog, LoadFillsFromTheSettings) {
-    settings().WriteValue(Settings::mailSmtp, QStringLiteral("smtp.example.org"));
-    settings().WriteValue(Settings::mailEnvoiDe, QStringLiteral("me@example.org"));
-    settings().WriteValue(Settings::cle1, QStringLiteral("0"));
-    settings().WriteValue(Settings::cle2, QStringLiteral("x"));
-    settings().WriteValue(Settings::cle3, QStringLiteral("25"));
+    settings().write(Settings::mailSmtp, QStringLiteral("smtp.example.org"));
+    settings().write(Settings::mailEnvoiDe, QStringLiteral("me@example.org"));
+    settings().write(Settings::cle1, QStringLiteral("0"));
+    settings().write(Settings::cle2, QStringLiteral("x"));
+    settings().write(Settings::cle3, QStringLiteral("25"));
     start();
     Form3* dialog = open();
     ASSERT_NE(dialog, nullptr);
@@ -136,12 +136,12 @@ TEST_F(OptionsDialog, OkStoresTheFiveValuesAndPutsTheKeysInForce) {
     settle();
 
     EXPECT_TRUE(form.Form3.isNull());
-    RegistryAccess reg = settings();
-    EXPECT_EQ(reg.ReadValue(Settings::cle1), QStringLiteral("0"));
-    EXPECT_EQ(reg.ReadValue(Settings::cle2), QStringLiteral("0"));
-    EXPECT_EQ(reg.ReadValue(Settings::cle3), QStringLiteral("16"));
-    EXPECT_EQ(reg.ReadValue(Settings::mailSmtp), smtp);
-    EXPECT_EQ(reg.ReadValue(Settings::mailEnvoiDe), mail);
+    SettingsStore reg = settings();
+    EXPECT_EQ(reg.read(Settings::cle1), QStringLiteral("0"));
+    EXPECT_EQ(reg.read(Settings::cle2), QStringLiteral("0"));
+    EXPECT_EQ(reg.read(Settings::cle3), QStringLiteral("16"));
+    EXPECT_EQ(reg.read(Settings::mailSmtp), smtp);
+    EXPECT_EQ(reg.read(Settings::mailEnvoiDe), mail);
     EXPECT_EQ(form.Combo1->currentText(), QString());
     EXPECT_EQ(form.Combo2->currentText(), QString());
     EXPECT_EQ(form.Combo3->currentText(), QStringLiteral("Q"));
@@ -159,21 +159,21 @@ TEST_F(OptionsDialog, OkStoresTheFiveValuesAndPutsTheKeysInForce) {
 }
 
 TEST_F(OptionsDialog, OkWithoutChangesWritesTheSameValues) {
-    settings().WriteValue(Settings::mailSmtp, QStringLiteral("smtp.example.org"));
-    settings().WriteValue(Settings::cle3, QStringLiteral("oops"));
+    settings().write(Settings::mailSmtp, QStringLiteral("smtp.example.org"));
+    settings().write(Settings::cle3, QStringLiteral("oops"));
     start();
     const QString before = QString::fromUtf8(settingsBytes());
     Form3* dialog = open();
     ASSERT_NE(dialog, nullptr);
     dialog->Command1->click();
     settle();
-    RegistryAccess reg = settings();
-    EXPECT_EQ(reg.ReadValue(Settings::cle1), QStringLiteral("1"));
-    EXPECT_EQ(reg.ReadValue(Settings::cle2), QStringLiteral("2"));
+    SettingsStore reg = settings();
+    EXPECT_EQ(reg.read(Settings::cle1), QStringLiteral("1"));
+    EXPECT_EQ(reg.read(Settings::cle2), QStringLiteral("2"));
     // A list left without a selection stores "-1".
-    EXPECT_EQ(reg.ReadValue(Settings::cle3), QStringLiteral("-1"));
-    EXPECT_EQ(reg.ReadValue(Settings::mailSmtp), QStringLiteral("smtp.example.org"));
-    EXPECT_EQ(reg.ReadValue(Settings::mailEnvoiDe), QString());
+    EXPECT_EQ(reg.read(Settings::cle3), QStringLiteral("-1"));
+    EXPECT_EQ(reg.read(Settings::mailSmtp), QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(reg.read(Settings::mailEnvoiDe), QString());
     EXPECT_TRUE(before.contains(QStringLiteral("clé3=oops")));
 }
 
@@ -232,7 +232,7 @@ TEST_F(OptionsDialog, ActivationAppliesTheCurrentLanguage) {
 }
 
 TEST_F(OptionsDialog, FaultyTextClosesTheDialog) {
-    settings().WriteValue(Settings::langu, QStringLiteral("X"));
+    settings().write(Settings::langu, QStringLiteral("X"));
     form.languageFile = languageFile("[X]\r\nF119=Choices\r\nF121= \r\nF130=Server\r\n");
     form.Form_Load();
     form.show();

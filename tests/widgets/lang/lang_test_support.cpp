@@ -36,15 +36,15 @@ void MessageBoxAnswerer::poll() {
 
 void LangTest::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
-    QFile::remove(RegistryAccess::defaultFilePath());
+    QFile::remove(SettingsStore::defaultFilePath());
 }
 
 void LangTest::TearDown() {
-    QFile::remove(RegistryAccess::defaultFilePath());
+    QFile::remove(SettingsStore::defaultFilePath());
 }
 
-RegistryAccess LangTest::settings() {
-    RegistryAccess reg;
+SettingsStore LangTest::settings() {
+    SettingsStore reg;
     reg.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
     return reg;
 }

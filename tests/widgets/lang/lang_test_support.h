@@ -41,7 +41,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    static RegistryAccess settings();
+    static SettingsStore settings();
     // Writes a language file (raw bytes) in the test's folder and returns its path.
     QString languageFile(const QByteArray& bytes, const QString& name = QStringLiteral("glanzerlang.ini"));
     // The language file the program ships.

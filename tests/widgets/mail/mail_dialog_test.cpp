@@ -233,20 +233,20 @@ class MainWindowMail : public MailFixture {
 protected:
     void SetUp() override {
         MailFixture::SetUp();
-        QFile::remove(RegistryAccess::defaultFilePath());
+        QFile::remove(SettingsStore::defaultFilePath());
     }
     void TearDown() override {
-        QFile::remove(RegistryAccess::defaultFilePath());
+        QFile::remove(SettingsStore::defaultFilePath());
         MailFixture::TearDown();
     }
 };
 
 TEST_F(MainWindowMail, TheMailButtonOpensOneDialogOnlyWithACapture) {
     {
-        RegistryAccess reg;
+        SettingsStore reg;
         reg.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
-        reg.WriteValue(QStringLiteral("MailSMTP"), QStringLiteral("smtp.example.org"));
-        reg.WriteValue(QStringLiteral("MailEnvoiDe"), QStringLiteral("moi@example.org"));
+        reg.write(QStringLiteral("MailSMTP"), QStringLiteral("smtp.example.org"));
+        reg.write(QStringLiteral("MailEnvoiDe"), QStringLiteral("moi@example.org"));
     }
     Form1 form;
     form.Form_Load();

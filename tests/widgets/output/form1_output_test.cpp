@@ -41,13 +41,13 @@ struct Seen {
 class Form1OutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::remove(RegistryAccess::defaultFilePath());
+        QFile::remove(SettingsStore::defaultFilePath());
         form.Form_Load();
         form.show();
         form.Picture1->setPicture(ImageTools::screenshot());
         form.presencecapture = QStringLiteral("1");
     }
-    void TearDown() override { QFile::remove(RegistryAccess::defaultFilePath()); }
+    void TearDown() override { QFile::remove(SettingsStore::defaultFilePath()); }
 
     // Once the save dialog is up: records what it offers, then `answer` acts on it.
     void onSaveDialog(Seen* seen, std::function<void(QFileDialog*)> answer) {

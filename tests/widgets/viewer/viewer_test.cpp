@@ -1,5 +1,5 @@
 #include "app/form1.h"
-#include "platform/registry.h"
+#include "platform/settings_store.h"
 #include "viewer/picture_box.h"
 
 #include <QApplication>
@@ -16,12 +16,12 @@ namespace {
 class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::remove(RegistryAccess::defaultFilePath());
+        QFile::remove(SettingsStore::defaultFilePath());
         form.Form_Load();
         form.TS1->setCurrentIndex(1);
         form.TS1_Click();
     }
-    void TearDown() override { QFile::remove(RegistryAccess::defaultFilePath()); }
+    void TearDown() override { QFile::remove(SettingsStore::defaultFilePath()); }
 
     static QImage filled(int width, int height, QColor colour) {
         QImage image(width, height, QImage::Format_RGB32);

@@ -1,4 +1,4 @@
-#include "platform/registry.h"
+#include "platform/settings_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,26 +150,26 @@ QString normalisedPath(QString path) {
 
 } // namespace
 
-QString RegistryAccess::defaultFilePath() {
+QString SettingsStore::defaultFilePath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/glanzer/registry.ini");
 }
 
-RegistryAccess::RegistryAccess()
+SettingsStore::SettingsStore()
     : m_filePath(defaultFilePath()) {}
 
-RegistryAccess::RegistryAccess(QString filePath)
+SettingsStore::SettingsStore(QString filePath)
     : m_filePath(std::move(filePath)) {}
 
-bool RegistryAccess::ValueExists(const QString& name, int) const {
+bool SettingsStore::contains(const QString& name) const {
     std::vector<Key> keys = load(m_filePath);
     const Key* key = findKey(keys, normalisedPath(m_keyPath));
     return key != nullptr && findValue(*key, name) != nullptr;
 }
 
-bool RegistryAccess::CreateKey(const QString& sub) {
+bool SettingsStore::createKey(const QString& sub) {
     std::vector<Key> keys = load(m_filePath);
     const QString path = normalisedPath(m_keyPath) + u'\\' + sub;
     if (findKey(keys, path) != nullptr)
@@ -178,7 +178,7 @@ bool RegistryAccess::CreateKey(const QString& sub) {
     return save(m_filePath, keys);
 }
 
-bool RegistryAccess::WriteValue(const QString& name, const QString& text) {
+bool SettingsStore::write(const QString& name, const QString& text) {
     std::vector<Key> keys = load(m_filePath);
     const QString path = normalisedPath(m_keyPath);
     Key* key = findKey(keys, path);
@@ -195,7 +195,7 @@ bool RegistryAccess::WriteValue(const QString& name, const QString& text) {
     return save(m_filePath, keys);
 }
 
-QString RegistryAccess::ReadValue(const QString& name) const {
+QString SettingsStore::read(const QString& name) const {
     std::vector<Key> keys = load(m_filePath);
     const Key* key = findKey(keys, normalisedPath(m_keyPath));
     if (key == nullptr)

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The settings store, reached as a registry would be: select a key by its full path
+// The settings store, reached by key paths as the stored file names them: select a key by its full path
 // ("HKEY_LOCAL_MACHINE\software\Glanzer\Glanzer"), then read and write text values by name.
 //
 // Backed by one INI file, `$XDG_CONFIG_HOME/glanzer/registry.ini` (default
@@ -13,27 +13,26 @@
 //
 // Nothing here fails loudly: a missing, unreadable or corrupt file reads as empty (the lines
 // that can be understood are kept), and a write that cannot be done returns false.
-class RegistryAccess {
+class SettingsStore {
 public:
     // The file used by default, from XDG_CONFIG_HOME or HOME.
     static QString defaultFilePath();
 
-    RegistryAccess();
-    explicit RegistryAccess(QString filePath);
+    SettingsStore();
+    explicit SettingsStore(QString filePath);
 
     void setKeyPath(const QString& path) { m_keyPath = path; }
     const QString& keyPath() const { return m_keyPath; }
     const QString& filePath() const { return m_filePath; }
 
     // True when the value exists under the current key (false when the key itself is missing).
-    // The second argument is the component's flag, always 0 here.
-    bool ValueExists(const QString& name, int flags = 0) const;
+    bool contains(const QString& name) const;
     // Creates `sub` under the current key; an existing key is left as it is.
-    bool CreateKey(const QString& sub);
+    bool createKey(const QString& sub);
     // Stores `text` under `name` in the current key, creating the key and the value when missing.
-    bool WriteValue(const QString& name, const QString& text);
+    bool write(const QString& name, const QString& text);
     // The text stored under `name`; empty when there is none.
-    QString ReadValue(const QString& name) const;
+    QString read(const QString& name) const;
 
 private:
     QString m_filePath;

@@ -1,4 +1,4 @@
-#include "platform/registry.h"
+#include "platform/settings_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +17,8 @@ class RegistryTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString file() const { return dir.path() + QStringLiteral("/glanzer/registry.ini"); }
-    RegistryAccess open() const {
-        RegistryAccess reg(file());
+    SettingsStore open() const {
+        SettingsStore reg(file());
         reg.setKeyPath(settingsKey);
         return reg;
     }
@@ -31,35 +31,35 @@ protected:
 };
 
 TEST_F(RegistryTest, MissingFileReadsAsEmptyAndFirstWriteCreatesIt) {
-    RegistryAccess reg = open();
-    EXPECT_FALSE(reg.ValueExists(QStringLiteral("clé1"), 0));
-    EXPECT_EQ(reg.ReadValue(QStringLiteral("clé1")), QString());
-    EXPECT_TRUE(reg.WriteValue(QStringLiteral("clé1"), QStringLiteral("1")));
+    SettingsStore reg = open();
+    EXPECT_FALSE(reg.contains(QStringLiteral("clé1")));
+    EXPECT_EQ(reg.read(QStringLiteral("clé1")), QString());
+    EXPECT_TRUE(reg.write(QStringLiteral("clé1"), QStringLiteral("1")));
     EXPECT_TRUE(QFile::exists(file()));
-    EXPECT_TRUE(reg.ValueExists(QStringLiteral("clé1"), 0));
+    EXPECT_TRUE(reg.contains(QStringLiteral("clé1")));
 }
 
 TEST_F(RegistryTest, WritesAreSeenAtOnceByAnotherInstance) {
-    RegistryAccess writer = open();
-    RegistryAccess reader = open();
-    writer.WriteValue(QStringLiteral("Langu"), QStringLiteral("Français"));
-    EXPECT_EQ(reader.ReadValue(QStringLiteral("Langu")), QStringLiteral("Français"));
-    writer.WriteValue(QStringLiteral("Langu"), QStringLiteral("English"));
-    EXPECT_EQ(reader.ReadValue(QStringLiteral("Langu")), QStringLiteral("English"));
+    SettingsStore writer = open();
+    SettingsStore reader = open();
+    writer.write(QStringLiteral("Langu"), QStringLiteral("Français"));
+    EXPECT_EQ(reader.read(QStringLiteral("Langu")), QStringLiteral("Français"));
+    writer.write(QStringLiteral("Langu"), QStringLiteral("English"));
+    EXPECT_EQ(reader.read(QStringLiteral("Langu")), QStringLiteral("English"));
 }
 
 TEST_F(RegistryTest, ValueNamesKeepTheirSpellingAndMatchWithoutCase) {
-    RegistryAccess reg = open();
-    reg.WriteValue(QStringLiteral("clé1"), QStringLiteral("1"));
-    EXPECT_FALSE(reg.ValueExists(QStringLiteral("cle1"), 0)); // the accent is part of the name
-    EXPECT_TRUE(reg.ValueExists(QStringLiteral("CLÉ1"), 0));
+    SettingsStore reg = open();
+    reg.write(QStringLiteral("clé1"), QStringLiteral("1"));
+    EXPECT_FALSE(reg.contains(QStringLiteral("cle1"))); // the accent is part of the name
+    EXPECT_TRUE(reg.contains(QStringLiteral("CLÉ1")));
     QFile f(file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("clé1=1"));
 }
 
 TEST_F(RegistryTest, ValuesComeBackAsTyped) {
-    RegistryAccess reg = open();
+    SettingsStore reg = open();
     const QStringList texts = {QString(),
                                QStringLiteral("  blanks  "),
                                QStringLiteral("a=b=c"),
@@ -67,28 +67,28 @@ TEST_F(RegistryTest, ValuesComeBackAsTyped) {
                                QStringLiteral("[not a key]"),
                                QStringLiteral("ünïcødé ✓")};
     for (int i = 0; i < texts.size(); ++i)
-        reg.WriteValue(QStringLiteral("v%1").arg(i), texts[i]);
-    RegistryAccess again = open();
+        reg.write(QStringLiteral("v%1").arg(i), texts[i]);
+    SettingsStore again = open();
     for (int i = 0; i < texts.size(); ++i) {
-        EXPECT_TRUE(again.ValueExists(QStringLiteral("v%1").arg(i), 0));
-        EXPECT_EQ(again.ReadValue(QStringLiteral("v%1").arg(i)), texts[i]);
+        EXPECT_TRUE(again.contains(QStringLiteral("v%1").arg(i)));
+        EXPECT_EQ(again.read(QStringLiteral("v%1").arg(i)), texts[i]);
     }
 }
 
 TEST_F(RegistryTest, KeysAreSeparateAndCreateKeyIsHarmless) {
-    RegistryAccess reg(file());
+    SettingsStore reg(file());
     reg.setKeyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\software"));
-    EXPECT_TRUE(reg.CreateKey(QStringLiteral("Glanzer")));
+    EXPECT_TRUE(reg.createKey(QStringLiteral("Glanzer")));
     reg.setKeyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\software\\Glanzer"));
-    reg.WriteValue(QStringLiteral("x"), QStringLiteral("parent"));
-    EXPECT_TRUE(reg.CreateKey(QStringLiteral("Glanzer")));
-    EXPECT_TRUE(reg.CreateKey(QStringLiteral("Glanzer")));
-    EXPECT_EQ(reg.ReadValue(QStringLiteral("x")), QStringLiteral("parent"));
+    reg.write(QStringLiteral("x"), QStringLiteral("parent"));
+    EXPECT_TRUE(reg.createKey(QStringLiteral("Glanzer")));
+    EXPECT_TRUE(reg.createKey(QStringLiteral("Glanzer")));
+    EXPECT_EQ(reg.read(QStringLiteral("x")), QStringLiteral("parent"));
     reg.setKeyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Glanzer\\Glanzer\\"));
-    EXPECT_FALSE(reg.ValueExists(QStringLiteral("x"), 0));
-    reg.WriteValue(QStringLiteral("x"), QStringLiteral("child"));
+    EXPECT_FALSE(reg.contains(QStringLiteral("x")));
+    reg.write(QStringLiteral("x"), QStringLiteral("child"));
     reg.setKeyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\software\\Glanzer"));
-    EXPECT_EQ(reg.ReadValue(QStringLiteral("x")), QStringLiteral("parent"));
+    EXPECT_EQ(reg.read(QStringLiteral("x")), QStringLiteral("parent"));
 }
 
 TEST_F(RegistryTest, CorruptFileKeepsWhatCanBeRead) {
@@ -98,11 +98,11 @@ TEST_F(RegistryTest, CorruptFileKeepsWhatCanBeRead) {
         junk += char(i * 37 % 256);
     junk += "\nclé3=4\n";
     writeRaw(junk);
-    RegistryAccess reg = open();
-    EXPECT_EQ(reg.ReadValue(QStringLiteral("Langu")), QStringLiteral("English"));
-    EXPECT_TRUE(reg.WriteValue(QStringLiteral("clé1"), QStringLiteral("0")));
-    EXPECT_EQ(reg.ReadValue(QStringLiteral("Langu")), QStringLiteral("English"));
-    EXPECT_EQ(reg.ReadValue(QStringLiteral("clé1")), QStringLiteral("0"));
+    SettingsStore reg = open();
+    EXPECT_EQ(reg.read(QStringLiteral("Langu")), QStringLiteral("English"));
+    EXPECT_TRUE(reg.write(QStringLiteral("clé1"), QStringLiteral("0")));
+    EXPECT_EQ(reg.read(QStringLiteral("Langu")), QStringLiteral("English"));
+    EXPECT_EQ(reg.read(QStringLiteral("clé1")), QStringLiteral("0"));
 }
 
 TEST_F(RegistryTest, UnwritableFolderIsNoFailure) {
@@ -110,25 +110,25 @@ TEST_F(RegistryTest, UnwritableFolderIsNoFailure) {
         GTEST_SKIP() << "root writes through any permission bits";
     QDir().mkpath(dir.path() + QStringLiteral("/glanzer"));
     ASSERT_EQ(chmod(QFile::encodeName(dir.path() + QStringLiteral("/glanzer")).constData(), 0500), 0);
-    RegistryAccess reg = open();
-    EXPECT_FALSE(reg.WriteValue(QStringLiteral("Langu"), QStringLiteral("English")));
-    EXPECT_FALSE(reg.ValueExists(QStringLiteral("Langu"), 0));
+    SettingsStore reg = open();
+    EXPECT_FALSE(reg.write(QStringLiteral("Langu"), QStringLiteral("English")));
+    EXPECT_FALSE(reg.contains(QStringLiteral("Langu")));
     chmod(QFile::encodeName(dir.path() + QStringLiteral("/glanzer")).constData(), 0700);
 }
 
 TEST_F(RegistryTest, FolderInPlaceOfTheFileIsNoFailure) {
     QDir().mkpath(file());
-    RegistryAccess reg = open();
-    EXPECT_FALSE(reg.WriteValue(QStringLiteral("Langu"), QStringLiteral("English")));
-    EXPECT_EQ(reg.ReadValue(QStringLiteral("Langu")), QString());
+    SettingsStore reg = open();
+    EXPECT_FALSE(reg.write(QStringLiteral("Langu"), QStringLiteral("English")));
+    EXPECT_EQ(reg.read(QStringLiteral("Langu")), QString());
 }
 
 TEST(RegistryDefaultPath, FollowsXdgConfigHome) {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", "/some/where");
-    EXPECT_EQ(RegistryAccess::defaultFilePath(), QStringLiteral("/some/where/glanzer/registry.ini"));
+    EXPECT_EQ(SettingsStore::defaultFilePath(), QStringLiteral("/some/where/glanzer/registry.ini"));
     qputenv("XDG_CONFIG_HOME", "relative/is/ignored");
-    EXPECT_TRUE(RegistryAccess::defaultFilePath().endsWith(QStringLiteral("/.config/glanzer/registry.ini")));
+    EXPECT_TRUE(SettingsStore::defaultFilePath().endsWith(QStringLiteral("/.config/glanzer/registry.ini")));
     qputenv("XDG_CONFIG_HOME", saved);
 }
 
