@@ -3,7 +3,9 @@
 #include "app/settings.h"
 #include "platform/backend_factories.h"
 #include "platform/desktop.h"
+#include "platform/key_watch.h"
 #include "platform/scanner.h"
+#include "platform/screen_grabber.h"
 #include "platform/twips.h"
 #include "viewer/picture_box.h"
 
@@ -46,7 +48,14 @@ constexpr int statusBarTwips = 375;
 
 Form1::Form1(QWidget* parent)
     : QMainWindow(parent)
-    , m_desktop(makeSystemDesktop()) {
+    , m_desktop(makeSystemDesktop())
+    , m_screenGrabber(makeX11ScreenGrabber())
+    , m_keyWatch(makeX11KeyWatch()) {
+    // Off an X display (offscreen) the screen and the keys cannot be read.
+    if (!m_screenGrabber)
+        m_screenGrabber = makeNullScreenGrabber();
+    if (!m_keyWatch)
+        m_keyWatch = makeNullKeyWatch();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf16(Settings::productName));
     setWindowIcon(QIcon(QStringLiteral(":/icons/glanzer.png")));

@@ -13,6 +13,8 @@
 #include <memory>
 
 class Desktop;
+class KeyWatch;
+class ScreenGrabber;
 
 class PictureBox;
 class QAction;
@@ -149,8 +151,6 @@ public:
     bool setScrollRanges();
 
     // --- Members added by the capture and viewer code ---
-    // Keys held anywhere on the desktop; Timer2 runs only while one is down.
-    class SystemKeys* systemKeys = nullptr;
     // Twips the picture moves for one unit of HScroll1 and VScroll1 (more than one for
     // pictures too large for the bars' 16-bit values).
     int hScrollTwipsPerStep = 1;
@@ -210,4 +210,7 @@ private:
 
     std::array<QAction*, 10> m_buttons{};
     std::unique_ptr<Desktop> m_desktop;
+    std::unique_ptr<ScreenGrabber> m_screenGrabber;
+    // Keys held anywhere on the desktop; Timer2 runs only while one is down.
+    std::unique_ptr<KeyWatch> m_keyWatch;
 };

@@ -1,8 +1,8 @@
 #include "app/form1.h"
 
-#include "capture/grabbing.h"
 #include "capture/key_matcher.h"
-#include "platform/system_keys.h"
+#include "platform/key_watch.h"
+#include "platform/screen_grabber.h"
 #include "viewer/picture_box.h"
 
 #include <QComboBox>
@@ -27,9 +27,8 @@ void Form1::setUpCapture() {
 
     // A poll tick with no key down can never match, so the poll sleeps until a key goes
     // down: an idle program then costs nothing.
-    systemKeys = new SystemKeys(this);
-    connect(systemKeys, &SystemKeys::firstKeyPressed, Timer2, qOverload<>(&QTimer::start));
-    if (systemKeys->anyDown())
+    connect(m_keyWatch.get(), &KeyWatch::firstKeyPressed, Timer2, qOverload<>(&QTimer::start));
+    if (m_keyWatch->anyDown())
         Timer2->start();
 
     setUpViewer();
@@ -42,7 +41,7 @@ void Form1::capture() {
     delayTicks = 0;
     // The overlay's frozen screen then appears at once on the tick.
     if (Option3->isChecked())
-        Module1::PrepareFreeze();
+        m_screenGrabber->prepareFreeze();
     // Restarted by every call, so the picture is taken a full delay after the last one:
     // holding the combination keeps the window hidden until the keys are released.
     Timer1->start();
@@ -52,11 +51,11 @@ void Form1::Timer1_Timer() {
     ++delayTicks;
     if (delayTicks == 1) {
         if (Option1->isChecked()) {
-            Picture1->setPicture(Module1::GrabScreen());
+            Picture1->setPicture(m_screenGrabber->grabScreen());
             presencecapture = QStringLiteral("1");
         } else if (Option2->isChecked()) {
             // Our window is hidden: the active one is the one the user was working in.
-            Picture1->setPicture(Module1::GrabActiveWindow());
+            Picture1->setPicture(m_screenGrabber->grabActiveWindow());
             presencecapture = QStringLiteral("1");
         } else if (Option3->isChecked()) {
             showRegionOverlay();
@@ -87,9 +86,9 @@ void Form1::Timer1_Timer() {
 
 void Form1::Timer2_Timer() {
     const KeyMatcher::HeldKeys held =
-        KeyMatcher::heldKeys([this](int virtualKey) { return systemKeys->isDown(virtualKey); });
+        KeyMatcher::heldKeys([this](int virtualKey) { return m_keyWatch->isDown(virtualKey); });
     if (KeyMatcher::matches(held, Combo1->currentText(), Combo2->currentText(), Combo3->currentText()))
         capture();
-    if (!systemKeys->anyDown())
+    if (!m_keyWatch->anyDown())
         Timer2->stop();
 }

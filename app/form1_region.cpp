@@ -1,7 +1,7 @@
 #include "app/form1.h"
 
-#include "capture/form2.h"
-#include "capture/grabbing.h"
+#include "capture/region_overlay.h"
+#include "platform/screen_grabber.h"
 #include "viewer/picture_box.h"
 
 #include <utility>
@@ -15,15 +15,15 @@ void Form1::showRegionOverlay() {
         Form2->raise();
         return;
     }
-    Module1::FrozenScreen frozen = Module1::FreezeScreen();
+    FrozenScreen frozen = m_screenGrabber->freezeScreen();
     if (frozen.picture.isNull()) {
         // Nothing to select from: bring the window back rather than leave the program unseen.
         show();
         return;
     }
-    auto* overlay = new ::Form2(std::move(frozen.picture), this, std::move(frozen.shown));
+    auto* overlay = new RegionOverlay(std::move(frozen), this);
     Form2 = overlay;
-    connect(overlay, &::Form2::cropped, this, [this](const QImage& crop) {
+    connect(overlay, &RegionOverlay::cropped, this, [this](const QImage& crop) {
         Picture1->setPicture(crop);
         setScrollRanges();
         // Shown before the overlay closes, so the program is never left without a window.
