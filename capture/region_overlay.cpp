@@ -31,7 +31,7 @@ RegionOverlay::RegionOverlay(FrozenScreen frozen, QWidget* parent)
     setGeometry(0, 0, int(std::ceil(size.width())), int(std::ceil(size.height())));
 
     // Drawn through Qt, a full-screen picture first fills a fresh window buffer of its size, which
-    // at 4K takes well over 100 ms here. Held by the server as the window's background, it is on
+    // at 4K takes well over 100 ms. Held by the server as the window's background, it is on
     // screen as soon as the window is mapped.
     if (m_shown) {
         setAttribute(Qt::WA_PaintOnScreen);

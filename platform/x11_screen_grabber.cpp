@@ -46,7 +46,7 @@ struct PixelLayout {
     }
 };
 
-// X displays here are TrueColor: 24 or 32 bits in 32-bit pixels, or 16 bits as 5-6-5. Colour
+// Only TrueColor displays are read: 24 or 32 bits in 32-bit pixels, or 16 bits as 5-6-5. Colour
 // maps of 8-bit displays (where the palette would matter) are not read at all.
 std::optional<PixelLayout> rootLayout(xcb_connection_t* c) {
     const xcb_setup_t* setup = xcb_get_setup(c);
@@ -106,8 +106,8 @@ struct Bitmap {
     QImage::Format format = QImage::Format_Invalid;
 };
 
-// The pixels wrapped into a picture that owns them, without copying them. X displays here are
-// TrueColor, so a picture never carries a palette.
+// The pixels wrapped into a picture that owns them, without copying them. Only TrueColor
+// displays are read, so a picture never carries a palette.
 QImage pictureOf(Bitmap bitmap) {
     if (!bitmap.pixels || bitmap.size.isEmpty())
         return {};
