@@ -39,7 +39,8 @@ namespace {
 
 // A theme icon when the desktop has one, else the one we ship.
 QIcon icon(const char* themeName, const char* bundled) {
-    return QIcon::fromTheme(QLatin1String(themeName), QIcon(QStringLiteral(":/icons/") + QLatin1String(bundled)));
+    return QIcon::fromTheme(QLatin1String(themeName),
+                            QIcon(QStringLiteral(":/icons/") + QLatin1String(bundled)));
 }
 
 // The client area holds the tab strip (which ends 5775 twips down) above the status bar.
@@ -73,7 +74,7 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
     , m_capture(new CurrentCapture(this))
     , m_sequence(new CaptureSequence(*m_backends.screen, *m_backends.keys, this))
     , m_scanner(std::make_unique<ScannerAcquisition>(*m_backends.scanner, *m_texts, this,
-                                                   QString::fromUtf16(Settings::productName))) {
+                                                     QString::fromUtf16(Settings::productName))) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf16(Settings::productName));
     setWindowIcon(QIcon(QStringLiteral(":/icons/glanzer.png")));
@@ -113,7 +114,8 @@ void MainWindow::buildMenus() {
 
     m_fileMenu = bar->addMenu(QStringLiteral("Fichier"));
     m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    m_startCaptureAction = m_fileMenu->addAction(QStringLiteral("Commencer la capture"), this, &MainWindow::startCapture);
+    m_startCaptureAction =
+        m_fileMenu->addAction(QStringLiteral("Commencer la capture"), this, &MainWindow::startCapture);
     m_startCaptureAction->setObjectName(QStringLiteral("startCaptureAction"));
     m_fileMenu->addSeparator();
     m_saveAction = m_fileMenu->addAction(QStringLiteral("Enregistrer"), this, &MainWindow::saveCapture);
@@ -158,14 +160,15 @@ void MainWindow::buildToolbar() {
     m_toolbar->addSeparator();
     m_captureButton = button("captureButton", "Commencer la capture", "camera-photo", "capture.png",
                              &MainWindow::startCapture);
-    m_eraseButton = button("eraseButton", "Effacer la Capture", "edit-clear", "erase.png", &MainWindow::eraseCapture);
+    m_eraseButton =
+        button("eraseButton", "Effacer la Capture", "edit-clear", "erase.png", &MainWindow::eraseCapture);
     m_toolbar->addSeparator();
     m_saveButton =
         button("saveButton", "Enregistrer la capture", "document-save", "save.png", &MainWindow::saveCapture);
-    m_printButton =
-        button("printButton", "Imprimer la capture", "document-print", "print.png", &MainWindow::printCapture);
-    m_mailButton =
-        button("mailButton", "Envoyer la capture par mail", "mail-send", "mail.png", &MainWindow::openMailDialog);
+    m_printButton = button("printButton", "Imprimer la capture", "document-print", "print.png",
+                           &MainWindow::printCapture);
+    m_mailButton = button("mailButton", "Envoyer la capture par mail", "mail-send", "mail.png",
+                          &MainWindow::openMailDialog);
     m_toolbar->addSeparator();
     m_helpButton = button("helpButton", "Aide", "help-contents", "help.png", &MainWindow::openHelp);
     m_quitButton = button("quitButton", "Quitter", "application-exit", "quit.png", &QWidget::close);
@@ -210,11 +213,12 @@ void MainWindow::buildClientArea() {
         const char* bundled;
     };
     const Kind choices[4] = {
-        {&m_screenKind, CaptureKind::Screen, "captureKindScreen", "Capture d'écran (Tout ce qui est visible à l'écran)",
-         Twips::rect(960, 600, 4935, 375), 555, "video-display", "screen.png"},
+        {&m_screenKind, CaptureKind::Screen, "captureKindScreen",
+         "Capture d'écran (Tout ce qui est visible à l'écran)", Twips::rect(960, 600, 4935, 375), 555,
+         "video-display", "screen.png"},
         {&m_windowKind, CaptureKind::ActiveWindow, "captureKindWindow",
-         "Capture de la fenêtre active (Fenêtre en cours d'utilisation)", Twips::rect(960, 1440, 5175, 375), 1380,
-         "window-new", "window.png"},
+         "Capture de la fenêtre active (Fenêtre en cours d'utilisation)", Twips::rect(960, 1440, 5175, 375),
+         1380, "window-new", "window.png"},
         {&m_regionKind, CaptureKind::Region, "captureKindRegion", "Capture d'une région de la fenêtre",
          Twips::rect(960, 2280, 3495, 375), 2205, "edit-select", "region.png"},
         {&m_scannerKind, CaptureKind::Scanner, "captureKindScanner", "Capture par acquisition",
@@ -259,8 +263,10 @@ void MainWindow::showSelectedTab() {
 void MainWindow::load() {
     createSettings();
     showSelectedTab();
-    setCombination(KeyCombination::fromStored(m_settings.read(Settings::cle1), m_settings.read(Settings::cle2),
-                                              m_settings.read(Settings::cle3)));
+    setCombination(KeyCombination::fromStored(
+        m_settings.read(Settings::cle1), m_settings.read(Settings::cle2), m_settings.read(Settings::cle3)));
+    m_mailSettings.smtpServer = m_settings.read(Settings::mailSmtp);
+    m_mailSettings.senderAddress = m_settings.read(Settings::mailEnvoiDe);
     m_texts->load();
     buildLanguageMenu();
 }
@@ -335,8 +341,9 @@ void MainWindow::applyTexts() {
     // The capture command names the key combination after its text.
     const auto captureEntry = anyText("F112", [this](const QString& text) {
         const KeyCombination& keys = m_sequence->combination();
-        m_startCaptureAction->setText(text + QStringLiteral("  ") + keys.modifier1Text() + QStringLiteral("+ ") +
-                                      keys.modifier2Text() + QStringLiteral("+ ") + keys.letterText());
+        m_startCaptureAction->setText(text + QStringLiteral("  ") + keys.modifier1Text() +
+                                      QStringLiteral("+ ") + keys.modifier2Text() + QStringLiteral("+ ") +
+                                      keys.letterText());
     });
 
     m_texts->applyTo(*this, {
@@ -408,7 +415,8 @@ void MainWindow::saveCapture() {
     const QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty())
         return;
-    if (const std::optional<SaveFailure> failure = ::saveCapture(*m_capture->picture(), path, m_saveFilterIndex))
+    if (const std::optional<SaveFailure> failure =
+            ::saveCapture(*m_capture->picture(), path, m_saveFilterIndex))
         showSaveFailure(failure->file, failure->reason);
 }
 
@@ -442,8 +450,8 @@ void MainWindow::openMailDialog() {
         m_mail->activateWindow();
         return;
     }
-    m_mail = new MailDialog(m_mailSettings, [this] { return m_capture->picture().value_or(QImage()); }, *m_texts,
-                            this);
+    m_mail = new MailDialog(
+        m_mailSettings, [this] { return m_capture->picture().value_or(QImage()); }, *m_texts, this);
     m_mail->show();
 }
 
@@ -451,10 +459,11 @@ void MainWindow::openOptions() {
     // One dialog at a time: opening it again brings the open one forward.
     if (!m_options) {
         m_options = new OptionsDialog(m_settings, *m_texts, this);
-        connect(m_options, &OptionsDialog::combinationChosen, this, [this](const KeyCombination& combination) {
-            setCombination(combination);
-            applyTexts();
-        });
+        connect(m_options, &OptionsDialog::combinationChosen, this,
+                [this](const KeyCombination& combination) {
+                    setCombination(combination);
+                    applyTexts();
+                });
     }
     m_options->show();
     m_options->raise();
@@ -489,8 +498,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    const QList<QPointer<QWidget>> windows = {m_sequence->regionOverlay(), m_options.data(), m_fullScreen.data(),
-                                              m_mail.data(), m_about.data()};
+    const QList<QPointer<QWidget>> windows = {m_sequence->regionOverlay(), m_options.data(),
+                                              m_fullScreen.data(), m_mail.data(), m_about.data()};
     for (const QPointer<QWidget>& window : windows)
         if (window)
             window->close();

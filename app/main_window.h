@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/backends.h"
+#include "mail/mail_settings.h"
 #include "platform/settings_store.h"
 
 #include <QMainWindow>
@@ -48,6 +49,7 @@ public:
     CurrentCapture& currentCapture() { return *m_capture; }
     CaptureSequence& captureSequence() { return *m_sequence; }
     LanguageTexts& texts() { return *m_texts; }
+    const MailSettings& mailSettings() const { return m_mailSettings; }
 
     // Where the help pages are.
     static QUrl helpUrl();
@@ -109,6 +111,8 @@ private:
     QRadioButton* m_scannerKind = nullptr;
     ViewerPane* m_viewer = nullptr;
 
+    // Read at start-up: changes made in the options take effect at the next start.
+    MailSettings m_mailSettings;
     // The save dialog's filter chosen last, kept for the next save.
     int m_saveFilterIndex = 1;
 

@@ -52,7 +52,8 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(Twips::toPixels(widthTwips), Twips::toPixels(heightTwips));
 
-    m_keyFrame = place(new QGroupBox(Lang::builtInText(u"F119"), this), "keyFrame", Twips::rect(120, 120, 4455, 1335));
+    m_keyFrame =
+        place(new QGroupBox(Lang::builtInText(u"F119"), this), "keyFrame", Twips::rect(120, 120, 4455, 1335));
     m_keyLabel = label(Lang::builtInText(u"F120"), m_keyFrame, "keyLabel", Twips::rect(120, 360, 4215, 255));
     m_modifier1List = place(new QComboBox(m_keyFrame), "keyModifier1List", Twips::rect(600, 720, 855, 315));
     auto* plus1 = label(QStringLiteral("+"), m_keyFrame, "keyPlus1", Twips::rect(1440, 750, 375, 255));
@@ -62,15 +63,19 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
     plus1->setAlignment(Qt::AlignCenter);
     plus2->setAlignment(Qt::AlignCenter);
 
-    m_mailFrame = place(new QGroupBox(Lang::builtInText(u"F129"), this), "mailFrame", Twips::rect(120, 1560, 4455, 2055));
-    m_serverLabel = label(Lang::builtInText(u"F130"), m_mailFrame, "smtpServerLabel", Twips::rect(120, 360, 4095, 255));
+    m_mailFrame = place(new QGroupBox(Lang::builtInText(u"F129"), this), "mailFrame",
+                        Twips::rect(120, 1560, 4455, 2055));
+    m_serverLabel =
+        label(Lang::builtInText(u"F130"), m_mailFrame, "smtpServerLabel", Twips::rect(120, 360, 4095, 255));
     m_serverField = place(new QLineEdit(m_mailFrame), "smtpServerField", Twips::rect(120, 600, 4215, 315));
-    m_senderLabel = label(Lang::builtInText(u"F131"), m_mailFrame, "senderLabel", Twips::rect(120, 1200, 4215, 255));
+    m_senderLabel =
+        label(Lang::builtInText(u"F131"), m_mailFrame, "senderLabel", Twips::rect(120, 1200, 4215, 255));
     m_senderField = place(new QLineEdit(m_mailFrame), "senderField", Twips::rect(120, 1440, 4215, 315));
 
-    m_okButton = place(new QPushButton(QStringLiteral("Ok"), this), "okButton", Twips::rect(1080, 3840, 975, 495));
-    m_cancelButton =
-        place(new QPushButton(Lang::builtInText(u"F121"), this), "cancelButton", Twips::rect(2640, 3840, 975, 495));
+    m_okButton =
+        place(new QPushButton(QStringLiteral("Ok"), this), "okButton", Twips::rect(1080, 3840, 975, 495));
+    m_cancelButton = place(new QPushButton(Lang::builtInText(u"F121"), this), "cancelButton",
+                           Twips::rect(2640, 3840, 975, 495));
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &OptionsDialog::store);
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
@@ -115,9 +120,9 @@ void OptionsDialog::applyTexts() {
                                   }};
     // Set first: the error box's own activations must not apply the texts again.
     m_languageFailed = true;
-    m_languageFailed = !m_texts.applyTo(*this, {title("F119", m_keyFrame), caption("F120", m_keyLabel), cancel,
-                                                title("F129", m_mailFrame), caption("F130", m_serverLabel),
-                                                caption("F131", m_senderLabel)});
+    m_languageFailed = !m_texts.applyTo(
+        *this, {title("F119", m_keyFrame), caption("F120", m_keyLabel), cancel, title("F129", m_mailFrame),
+                caption("F130", m_serverLabel), caption("F131", m_senderLabel)});
 }
 
 void OptionsDialog::store() {

@@ -33,6 +33,10 @@ CaptureSequence::~CaptureSequence() {
     delete m_overlay;
 }
 
+RegionOverlay* CaptureSequence::regionOverlay() const {
+    return m_overlay;
+}
+
 void CaptureSequence::start() {
     const CaptureSteps::Start step = CaptureSteps::onStart(m_kind);
     emit started(step.hideWindow);

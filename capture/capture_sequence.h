@@ -37,7 +37,7 @@ public:
     void start();
 
     // The region overlay while it shows; null otherwise.
-    RegionOverlay* regionOverlay() const { return m_overlay; }
+    RegionOverlay* regionOverlay() const;
 
 signals:
     // A capture starts: the previous picture is gone; `hideWindow` asks the main window to

@@ -13,6 +13,7 @@ class ScreenGrabber;
 std::unique_ptr<ScreenGrabber> makeX11ScreenGrabber();
 std::unique_ptr<ScreenGrabber> makeNullScreenGrabber();
 
+// Also null when the X server has no XInput 2, whose raw key events it reads.
 std::unique_ptr<KeyWatch> makeX11KeyWatch();
 std::unique_ptr<KeyWatch> makeNullKeyWatch();
 

@@ -5,7 +5,8 @@
 namespace XConnection {
 
 xcb_connection_t* get() {
-    const auto* app = qGuiApp;
+    // A console application (QCoreApplication) has no display at all.
+    const auto* app = qobject_cast<const QGuiApplication*>(QCoreApplication::instance());
     if (app == nullptr)
         return nullptr;
     const auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-// The X connection Qt opened for the application, shared by the platform's X11 code.
+// The X connection Qt opened for the application, shared by the platform's X11 code. Only the
+// platform's own sources include this: nothing outside it sees xcb.
 namespace XConnection {
 
 // Qt's connection, or null when the application does not run on an X display (offscreen).

@@ -48,8 +48,8 @@ void ViewerPane::showCapture() {
 }
 
 void ViewerPane::setScrollRanges() {
-    const ScrollRange::Range vertical =
-        ScrollRange::rangeFor(Twips::fromPixels(m_viewport->height()), Twips::fromPixels(m_picture->height()));
+    const ScrollRange::Range vertical = ScrollRange::rangeFor(Twips::fromPixels(m_viewport->height()),
+                                                              Twips::fromPixels(m_picture->height()));
     m_verticalTwipsPerStep = vertical.twipsPerStep;
     m_vertical->setMaximum(vertical.maximum);
     m_vertical->setPageStep(vertical.pageStep);

@@ -1,6 +1,6 @@
 #include "bench/capture/shm_floor.h"
-#include "capture/grabbing.h"
-#include "platform/x_connection.h"
+#include "platform/backend_factories.h"
+#include "platform/screen_grabber.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -20,8 +21,9 @@ double median(std::vector<double> v) {
 
 // GrabScreen and the floor taken in turns, so both see the same load on a busy machine.
 void GrabScreenBesideFloor(benchmark::State& state) {
-    ShmFloor floor(XConnection::get());
-    if (!floor.valid()) {
+    ShmFloor floor;
+    const std::unique_ptr<ScreenGrabber> grabber = makeX11ScreenGrabber();
+    if (!floor.valid() || !grabber) {
         state.SkipWithError("no MIT-SHM");
         return;
     }
@@ -30,7 +32,7 @@ void GrabScreenBesideFloor(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(floor.grabAndCopy());
         auto middle = std::chrono::steady_clock::now();
-        QImage picture = Module1::GrabScreen();
+        QImage picture = grabber->grabScreen();
         benchmark::DoNotOptimize(picture.constBits());
         auto end = std::chrono::steady_clock::now();
         bare.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
@@ -44,8 +46,13 @@ void GrabScreenBesideFloor(benchmark::State& state) {
 void GrabScreenToBmpFile(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("capture.bmp"));
+    const std::unique_ptr<ScreenGrabber> grabber = makeX11ScreenGrabber();
+    if (!grabber) {
+        state.SkipWithError("no X display");
+        return;
+    }
     for (auto _ : state)
-        if (!Module1::GrabScreen().save(file, "BMP"))
+        if (!grabber->grabScreen().save(file, "BMP"))
             state.SkipWithError("cannot write the file");
 }
 

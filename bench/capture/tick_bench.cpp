@@ -2,7 +2,6 @@
 // beside the bare MIT-SHM grab-and-copy of the same screen.
 #include "app/form1.h"
 #include "bench/capture/shm_floor.h"
-#include "platform/x_connection.h"
 #include "viewer/picture_box.h"
 
 #include <QApplication>
@@ -89,7 +88,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    ShmFloor floor(XConnection::get());
+    ShmFloor floor;
     std::vector<double> floorTimes;
     for (int i = 0; floor.valid() && i < 15; ++i) {
         QElapsedTimer clock;

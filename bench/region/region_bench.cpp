@@ -5,8 +5,9 @@
 //
 // usage: bench_region RUNS
 #include "app/form1.h"
-#include "capture/form2.h"
-#include "capture/grabbing.h"
+#include "capture/region_overlay.h"
+#include "platform/backend_factories.h"
+#include "platform/screen_grabber.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -110,6 +112,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
+    const std::unique_ptr<ScreenGrabber> grabber = makeX11ScreenGrabber();
+    if (!grabber) {
+        std::fputs("no X display\n", stderr);
+        return 1;
+    }
     Form1 form;
     form.Form_Load();
     form.Option3->setChecked(true);
@@ -122,7 +129,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i <= runs; ++i) {
         QElapsedTimer clock;
         clock.start();
-        QImage picture = Module1::GrabScreen();
+        QImage picture = grabber->grabScreen();
         const double grabMs = double(clock.nsecsElapsed()) / 1e6;
         size = picture.size();
 
@@ -142,7 +149,7 @@ int main(int argc, char** argv) {
         form.show();
         settle();
         // The capture command hides the window and arms the delay; its tick shows the overlay.
-        if (!firstPaint.measure([](QObject* o) { return qobject_cast<Form2*>(o) != nullptr; },
+        if (!firstPaint.measure([](QObject* o) { return qobject_cast<RegionOverlay*>(o) != nullptr; },
                                 [&form] { form.capture(); }, form.Timer1)) {
             std::fputs("the overlay was never painted\n", stderr);
             return 1;

@@ -1,6 +1,7 @@
 // Grabbing on an X server without MIT-SHM and without a window manager, started here: the
 // plain GetImage path, and the input focus standing in for the active window.
-#include "capture/grabbing.h"
+#include "platform/backend_factories.h"
+#include "platform/screen_grabber.h"
 #include "tests/system/capture/same_pixels.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -52,8 +54,10 @@ TEST(BareDisplay, ServerHasNoSharedMemoryAndNoWindowManager) {
 }
 
 TEST(BareDisplay, GrabsTheScreenAndTheFocusedWindowInPlaceOfTheActiveOne) {
+    const std::unique_ptr<ScreenGrabber> grabber = makeX11ScreenGrabber();
+    ASSERT_NE(grabber, nullptr);
     // Nothing holds the focus yet.
-    EXPECT_TRUE(Module1::GrabActiveWindow().isNull());
+    EXPECT_TRUE(grabber->grabActiveWindow().isNull());
 
     QProcess xterm;
     xterm.start(QStringLiteral("xterm"),
@@ -75,12 +79,12 @@ TEST(BareDisplay, GrabsTheScreenAndTheFocusedWindowInPlaceOfTheActiveOne) {
         before = after;
     }
 
-    const QImage screen = Module1::GrabScreen();
+    const QImage screen = grabber->grabScreen();
     EXPECT_EQ(screen.size(), QSize(1280, 1024));
     const QImage reference = rootGrab();
     EXPECT_TRUE(sameRgb(screen, reference));
 
-    const QImage grabbed = Module1::GrabActiveWindow();
+    const QImage grabbed = grabber->grabActiveWindow();
     const QByteArray info = run(QStringLiteral("xwininfo"), {"-id", QString::fromLatin1(id)});
     // Without a frame around it, the window is its own outer rectangle, border included;
     // xwininfo gives the outer corner and the inner size.

@@ -2,9 +2,9 @@
 // (xdotool) while another program (xterm) has the focus, and checked against independent
 // grabs of the same screen (ImageMagick's import).
 #include "app/form1.h"
-#include "capture/grabbing.h"
+#include "platform/backend_factories.h"
 #include "platform/settings_store.h"
-#include "platform/x_connection.h"
+#include "platform/screen_grabber.h"
 #include "tests/system/capture/same_pixels.h"
 #include "viewer/picture_box.h"
 
@@ -21,8 +21,6 @@
 #include <memory>
 
 namespace {
-
-using XConnection::Reply;
 
 QByteArray run(const QString& program, const QStringList& arguments, int timeoutMs = 20000) {
     QProcess process;
@@ -46,11 +44,10 @@ QImage rootGrab() {
     return image.convertToFormat(QImage::Format_RGB888);
 }
 
+// Whether the X server has the window mapped, as xwininfo reads it.
 bool isMapped(QWidget& window) {
-    xcb_connection_t* c = XConnection::get();
-    const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window.winId())), nullptr));
-    return attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    const QByteArray info = run(QStringLiteral("xwininfo"), {"-id", QString::number(window.winId())});
+    return info.contains("Map State:") && !info.contains("Map State: IsUnMapped");
 }
 
 // Numbers of a line "name: a, b, c" or "name = a, b, c" printed by xprop or xwininfo.
@@ -72,7 +69,10 @@ class CaptureTest : public ::testing::Test {
 protected:
     static constexpr auto title = "glanzer-capture-test";
 
-    void SetUp() override { QFile::remove(SettingsStore::defaultFilePath()); }
+    void SetUp() override {
+        QFile::remove(SettingsStore::defaultFilePath());
+        ASSERT_NE(m_grabber, nullptr);
+    }
 
     void TearDown() override {
         // Keys left down would stay down for every later test.
@@ -156,13 +156,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
 
+    const std::unique_ptr<ScreenGrabber> m_grabber = makeX11ScreenGrabber();
     std::unique_ptr<QProcess> m_xterm;
     quint64 m_terminal = 0;
 };
 
 TEST_F(CaptureTest, GrabScreenEqualsAnIndependentGrab) {
     startTerminal();
-    const QImage grabbed = Module1::GrabScreen();
+    const QImage grabbed = m_grabber->grabScreen();
     const QImage reference = rootGrab();
     EXPECT_EQ(grabbed.size(), QSize(1920, 1080));
     EXPECT_TRUE(sameRgb(grabbed, reference));
@@ -201,8 +202,14 @@ TEST_F(CaptureTest, CtrlRAloneCapturesNothing) {
     showMainWindow(form);
     startTerminal();
 
+    // The poll wakes with the first key down; it then runs once a millisecond while keys are held.
+    int ticks = 0;
+    QObject::connect(form.Timer2, &QTimer::timeout, [&ticks] { ++ticks; });
     xdotool({"keydown", "ctrl+r"});
-    QTest::qWait(700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Timer2->isActive(); }, 5000));
+    ticks = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 50; }, 5000));
+    EXPECT_TRUE(form.Timer2->isActive());
     EXPECT_TRUE(isMapped(form));
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_EQ(form.presencecapture, QStringLiteral("0"));
@@ -217,7 +224,7 @@ TEST_F(CaptureTest, AWindowPartlyOffTheScreenComesBackWithBlackOutside) {
     ASSERT_LT(frame.left(), 0);
     ASSERT_LT(frame.top(), 0);
 
-    const QImage grabbed = Module1::GrabActiveWindow().convertToFormat(QImage::Format_RGB888);
+    const QImage grabbed = m_grabber->grabActiveWindow().convertToFormat(QImage::Format_RGB888);
     ASSERT_EQ(grabbed.size(), frame.size());
     const QRect onScreen = frame & QRect(0, 0, 1920, 1080);
     EXPECT_TRUE(sameRgb(grabbed.copy(onScreen.translated(-frame.topLeft())), rootGrab().copy(onScreen)));
@@ -225,9 +232,7 @@ TEST_F(CaptureTest, AWindowPartlyOffTheScreenComesBackWithBlackOutside) {
         EXPECT_EQ(grabbed.pixelColor(outside), QColor(Qt::black));
 }
 
-TEST_F(CaptureTest, NoActiveWindowOrAClosedOneGivesAZeroSizePicture) {
-    // A window id nobody holds, as when the window closed just before the grab.
-    EXPECT_TRUE(Module1::GrabWindowArea(0x7ffffff, 0, 0, 100, 100).isNull());
+TEST_F(CaptureTest, AClosedActiveWindowGivesAZeroSizePicture) {
     // The active window closes: the window manager may still name it for a while.
     startTerminal();
     m_xterm->kill();
@@ -238,7 +243,7 @@ TEST_F(CaptureTest, NoActiveWindowOrAClosedOneGivesAZeroSizePicture) {
                 .isEmpty();
         },
         5000));
-    EXPECT_TRUE(Module1::GrabActiveWindow().isNull());
+    EXPECT_TRUE(m_grabber->grabActiveWindow().isNull());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // overlay opens, a drag with real pointer events, and what the main window and the clipboard
 // hold afterwards.
 #include "app/form1.h"
-#include "capture/form2.h"
+#include "capture/region_overlay.h"
 #include "region_support.h"
 #include "viewer/picture_box.h"
 
@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ public:
         m_picture.setDevicePixelRatio(devicePixelRatio());
         update();
     }
+    // How many times the window has painted itself.
+    int paints() const { return m_paints; }
     // Where the picture lies on the screen, in device pixels.
     QRect deviceArea() const {
         const QString info = QString::fromLatin1(
@@ -51,10 +54,14 @@ public:
     Raster raster() const { return rasterOf(m_picture, m_picture.rect()); }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(QPoint(0, 0), m_picture); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).drawImage(QPoint(0, 0), m_picture);
+        ++m_paints;
+    }
 
 private:
     QImage m_picture;
+    int m_paints = 0;
 };
 
 struct Ranges {
@@ -70,7 +77,7 @@ Ranges rangesOf(const Form1& form) {
 QList<QWidget*> overlaysOnScreen() {
     QList<QWidget*> found;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<Form2*>(w) != nullptr && w->isVisible())
+        if (qobject_cast<RegionOverlay*>(w) != nullptr && w->isVisible())
             found << w;
     return found;
 }
@@ -86,7 +93,8 @@ protected:
         pattern.move(200, 150);
         pattern.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pattern));
-        QTest::qWait(300);
+        ASSERT_TRUE(
+            waitUntil([this] { return grabRoot().cropped(pattern.deviceArea()) == pattern.raster(); }));
     }
 
     void TearDown() override {
@@ -99,17 +107,23 @@ protected:
     // Hides the main window as the capture command does before the delay.
     void hideForCapture() {
         form.hide();
-        ASSERT_TRUE(waitUntil([this] { return !form.isVisible(); }));
-        QTest::qWait(300);
+        ASSERT_TRUE(waitUntil([this] { return !isMapped(form.winId()); }));
+        ASSERT_TRUE(waitUntilScreenSettles());
     }
 
-    Form2* waitForOverlay() {
+    RegionOverlay* waitForOverlay() {
         waitUntil([] { return overlaysOnScreen().size() == 1; });
-        auto* overlay = qobject_cast<Form2*>(form.Form2.data());
+        auto* overlay = qobject_cast<RegionOverlay*>(form.Form2.data());
         if (overlay == nullptr || !QTest::qWaitForWindowExposed(overlay))
             return nullptr;
-        QTest::qWait(200);
         return overlay;
+    }
+
+    // Changes the pattern window's picture under the overlay and waits until it has painted it.
+    void repaintPattern(int seed) {
+        const int before = pattern.paints();
+        pattern.setSeed(seed);
+        ASSERT_TRUE(waitUntil([&] { return pattern.paints() > before; }));
     }
 
     Form1 form;
@@ -119,10 +133,9 @@ protected:
 TEST_F(RegionCapture, KeyCombinationStartsItAndHoldingItAgainStacksNoOverlay) {
     xdotool(args({"keydown", "ctrl+shift+r"}));
     EXPECT_TRUE(waitUntil([this] { return !form.isVisible(); }));
-    QTest::qWait(200);
     xdotool(args({"keyup", "ctrl+shift+r"}));
     // The delay runs from the last poll that saw the keys.
-    Form2* overlay = waitForOverlay();
+    RegionOverlay* overlay = waitForOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(form.presencecapture, QStringLiteral("1"));
 
@@ -135,17 +148,17 @@ TEST_F(RegionCapture, KeyCombinationStartsItAndHoldingItAgainStacksNoOverlay) {
     // The combination held again while the overlay is open re-arms the capture; its tick
     // must not put a second overlay over the first.
     xdotool(args({"keydown", "ctrl+shift+r"}));
-    QTest::qWait(400);
+    EXPECT_TRUE(waitUntil([this] { return form.Timer1->isActive(); }));
     xdotool(args({"keyup", "ctrl+shift+r"}));
-    QTest::qWait(900);
+    EXPECT_TRUE(waitUntil([this] { return !form.Timer1->isActive(); }));
+    EXPECT_EQ(form.delayTicks, 1);
     EXPECT_EQ(overlaysOnScreen().size(), 1);
     EXPECT_EQ(form.Form2.data(), overlay);
     EXPECT_FALSE(form.isVisible());
 
     xdotool(args({"mousemove", "260", "190", "mousedown", "1"}));
     xdotool(args({"mousemove", "500", "400"}));
-    pattern.setSeed(42);
-    QTest::qWait(200);
+    repaintPattern(42);
     xdotool(args({"mousemove", "781", "593"}));
     xdotool(args({"mouseup", "1"}));
 
@@ -166,7 +179,7 @@ TEST_F(RegionCapture, CropIsTheFrozenScreenEvenWhenAWindowChangesDuringTheDrag) 
     ASSERT_GT(frozen.width, 0);
 
     form.showRegionOverlay();
-    Form2* overlay = waitForOverlay();
+    RegionOverlay* overlay = waitForOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_FALSE(form.isVisible());
     // The overlay shows the screen as it was, one to one.
@@ -175,9 +188,10 @@ TEST_F(RegionCapture, CropIsTheFrozenScreenEvenWhenAWindowChangesDuringTheDrag) 
     xdotool(args({"mousemove", "250", "200", "mousedown", "1"}));
     xdotool(args({"mousemove", "300", "260"}));
     // Under the overlay the window is repainted and moved.
-    pattern.setSeed(99);
+    const QRect before = pattern.deviceArea();
+    repaintPattern(99);
     pattern.move(420, 330);
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return pattern.deviceArea() != before; }));
     xdotool(args({"mousemove", "701", "555"}));
     xdotool(args({"mouseup", "1"}));
 
@@ -204,11 +218,10 @@ TEST_F(RegionCapture, ASecondRegionCaptureWhileTheOverlayIsOpenStacksNothing) {
     hideForCapture();
     const Raster frozen = grabRoot();
     form.showRegionOverlay();
-    Form2* first = waitForOverlay();
+    RegionOverlay* first = waitForOverlay();
     ASSERT_NE(first, nullptr);
 
     form.showRegionOverlay();
-    QTest::qWait(300);
     EXPECT_EQ(overlaysOnScreen().size(), 1);
     EXPECT_EQ(form.Form2.data(), first);
 
@@ -227,7 +240,7 @@ TEST_F(RegionCapture, ASecondRegionCaptureWhileTheOverlayIsOpenStacksNothing) {
     // The next region capture opens a fresh overlay on a fresh picture.
     hideForCapture();
     form.showRegionOverlay();
-    Form2* next = waitForOverlay();
+    RegionOverlay* next = waitForOverlay();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(overlaysOnScreen().size(), 1);
     xdotool(args({"mousemove", "10", "10", "mousedown", "1", "mouseup", "1"}));

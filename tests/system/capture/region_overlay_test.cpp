@@ -1,6 +1,7 @@
 // The overlay on the real X server, driven by real pointer events: what it shows, the band the
 // mouse draws, and the crop that reaches the clipboard as other programs read it.
-#include "capture/form2.h"
+#include "capture/region_overlay.h"
+#include "platform/backend_factories.h"
 #include "region_support.h"
 
 #include <QGuiApplication>
@@ -10,6 +11,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -21,7 +25,7 @@ QSize screenSize() {
     return (QSizeF(screen->virtualSize()) * screen->devicePixelRatio()).toSize();
 }
 
-class RegionOverlay : public ::testing::Test {
+class RegionOverlayTest : public ::testing::Test {
 protected:
     void TearDown() override {
         // A button left down would start a drag in the next test.
@@ -32,13 +36,17 @@ protected:
         waitUntil([this] { return overlay.isNull(); });
     }
 
-    // Shows an overlay frozen on `picture` and waits until it is on screen.
-    void open(const QImage& picture) {
-        overlay = new Form2(picture);
-        QObject::connect(overlay, &Form2::cropped, [this](const QImage& crop) { crops << crop; });
+    // Shows an overlay frozen on `picture`, painted by the X server or else through Qt, and
+    // waits until the screen shows it.
+    void open(const QImage& picture, bool serverPainted = true) {
+        const std::unique_ptr<ScreenGrabber> grabber = makeX11ScreenGrabber();
+        ASSERT_NE(grabber, nullptr);
+        overlay = new RegionOverlay({picture, serverPainted ? grabber->show(picture) : nullptr});
+        QObject::connect(overlay, &RegionOverlay::cropped, [this](const QImage& crop) { crops << crop; });
         overlay->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
-        QTest::qWait(200);
+        const QRect corner(0, 0, 64, 64);
+        ASSERT_TRUE(waitUntil([&] { return grabRoot().cropped(corner) == rasterOf(picture, corner); }));
     }
 
     // Waits for the release to hand over its crop and the overlay to go.
@@ -47,21 +55,22 @@ protected:
         EXPECT_EQ(crops.size(), 1);
     }
 
-    QPointer<Form2> overlay;
+    QPointer<RegionOverlay> overlay;
     QList<QImage> crops;
 };
 
-TEST_F(RegionOverlay, DragCopiesItsRectangleOfTheFrozenPictureToTheClipboard) {
+// Whether the X server paints the frozen picture (else Qt does).
+class RegionOverlayPainting : public RegionOverlayTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RegionOverlayPainting, DragCopiesItsRectangleOfTheFrozenPictureToTheClipboard) {
     // The frozen picture is not what the screen shows: only the picture can give these pixels.
     const QImage picture = patternPicture(screenSize(), 17);
-    open(picture);
+    open(picture, GetParam());
     ASSERT_TRUE(overlay->geometry().topLeft().isNull());
     EXPECT_EQ(overlay->cursor().shape(), Qt::CrossCursor);
     EXPECT_TRUE(overlay->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(overlay->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_FALSE(overlay->Shape1.visible);
-    EXPECT_FALSE(overlay->dragging);
-    // One picture pixel on each screen pixel, the whole screen covered.
+    // One picture pixel on each screen pixel, the whole screen covered, no band yet.
     ASSERT_TRUE(grabRoot() == rasterOf(picture, picture.rect()));
 
     // Another program owns the clipboard; the drag must take it away.
@@ -72,12 +81,15 @@ TEST_F(RegionOverlay, DragCopiesItsRectangleOfTheFrozenPictureToTheClipboard) {
     owner.closeWriteChannel();
     ASSERT_TRUE(waitUntil([] { return clipboardTargets().contains(QStringLiteral("UTF8_STRING")); }));
 
+    // The press shows a band of one pixel at the pointer.
+    const QByteArray black(3, '\0');
     xdotool(args({"mousemove", "301", "207", "mousedown", "1"}));
-    EXPECT_TRUE(overlay->dragging);
-    EXPECT_EQ(overlay->Shape1, (RubberBand{301, 207, 1, 1, true}));
+    const QRect around(300, 206, 3, 3);
+    Raster expected = rasterOf(picture, around);
+    expected.rgb.replace(4 * 3, 3, black);
+    EXPECT_TRUE(waitUntil([&] { return grabRoot().cropped(around) == expected; }));
     xdotool(args({"mousemove", "400", "300"}));
     xdotool(args({"mousemove", "611", "437"}));
-    EXPECT_EQ(overlay->Shape1, (RubberBand{301, 207, 310, 230, true}));
 
     // While dragging the clipboard holds nothing: its previous owner lost it.
     EXPECT_TRUE(waitUntil([&owner] { return owner.state() == QProcess::NotRunning; }));
@@ -86,10 +98,14 @@ TEST_F(RegionOverlay, DragCopiesItsRectangleOfTheFrozenPictureToTheClipboard) {
     EXPECT_FALSE(during.contains(QStringLiteral("image/png"))) << during.join(u' ').toStdString();
 
     // The outline lies on the band's edge pixels, the frozen picture inside and outside it.
-    const Raster screen = grabRoot();
-    const QByteArray black(3, '\0');
-    for (const QPoint corner : {QPoint(301, 207), QPoint(610, 207), QPoint(301, 436), QPoint(610, 436)})
-        EXPECT_EQ(screen.cropped(QRect(corner, QSize(1, 1))).rgb, black) << corner.x() << "," << corner.y();
+    const QList<QPoint> corners = {QPoint(301, 207), QPoint(610, 207), QPoint(301, 436), QPoint(610, 436)};
+    Raster screen;
+    EXPECT_TRUE(waitUntil([&] {
+        screen = grabRoot();
+        return std::all_of(corners.begin(), corners.end(), [&](QPoint corner) {
+            return screen.cropped(QRect(corner, QSize(1, 1))).rgb == black;
+        });
+    }));
     EXPECT_TRUE(screen.cropped(QRect(302, 208, 308, 228)) == rasterOf(picture, QRect(302, 208, 308, 228)));
     EXPECT_TRUE(screen.cropped(QRect(0, 0, 300, 200)) == rasterOf(picture, QRect(0, 0, 300, 200)));
 
@@ -107,6 +123,11 @@ TEST_F(RegionOverlay, DragCopiesItsRectangleOfTheFrozenPictureToTheClipboard) {
     EXPECT_TRUE(pasted == rasterOf(picture, selected));
 }
 
+INSTANTIATE_TEST_SUITE_P(Overlay, RegionOverlayPainting, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ServerPainted" : "QtPainted");
+                         });
+
 struct MouseCase {
     const char* name;
     std::vector<std::vector<const char*>> steps; // xdotool commands, in order
@@ -114,7 +135,7 @@ struct MouseCase {
     QSize picture;                               // the frozen picture; empty: the screen's size
 };
 
-class RegionMouseRules : public RegionOverlay, public ::testing::WithParamInterface<MouseCase> {};
+class RegionMouseRules : public RegionOverlayTest, public ::testing::WithParamInterface<MouseCase> {};
 
 TEST_P(RegionMouseRules, ReleaseStoresTheBandTheRulesGive) {
     const MouseCase& c = GetParam();

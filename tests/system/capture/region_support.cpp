@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 namespace RegionTest {
 
 QStringList args(std::initializer_list<const char*> words) {
@@ -68,8 +70,22 @@ ToolResult runTool(const QString& program, const QStringList& arguments, int tim
 
 void xdotool(const QStringList& arguments) {
     runTool(QStringLiteral("xdotool"), arguments);
-    // Motion and button events reach Qt through the X connection's reader; give them time.
-    QTest::qWait(150);
+}
+
+bool isMapped(WId window) {
+    const ToolResult info =
+        runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    return info.exitCode == 0 && !info.out.contains("Map State: IsUnMapped");
+}
+
+bool waitUntilScreenSettles() {
+    Raster before = grabRoot();
+    return waitUntil([&before] {
+        Raster now = grabRoot();
+        const bool same = now == before;
+        before = std::move(now);
+        return same;
+    });
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {

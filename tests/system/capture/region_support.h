@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <qwindowdefs.h>
 
 #include <functional>
 #include <initializer_list>
@@ -23,8 +24,12 @@ ToolResult runTool(const QString& program, const QStringList& arguments, int tim
 // A command line's words as arguments.
 QStringList args(std::initializer_list<const char*> words);
 
-// Runs xdotool with `arguments`, then lets the events it caused arrive.
+// Runs xdotool with `arguments`. The server has done all it asked when this returns; the
+// events it caused reach this process in order, after the ones before.
 void xdotool(const QStringList& arguments);
+
+// Whether the X server has `window` mapped, as xwininfo reads it.
+bool isMapped(WId window);
 
 // Lets events run until `condition` holds or `timeoutMs` passes; returns the condition.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
@@ -44,6 +49,9 @@ Raster rasterOf(const QImage& image, const QRect& rect);
 
 // The screen now, read by ImageMagick's `import` straight from the X server.
 Raster grabRoot();
+
+// Waits until two grabs of the screen in a row are the same: every window has finished painting.
+bool waitUntilScreenSettles();
 
 // The clipboard's image/png as another program reads it (xclip), decoded by ImageMagick;
 // empty when the clipboard offers no PNG.

@@ -8,6 +8,18 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 import harness  # noqa: E402
 
 TITLE = "glanzer-key-test"
+# Longer than the capture delay (500 ms): a capture the keys started would show by then.
+LONGER_THAN_THE_DELAY = 0.8
+
+
+def holds_throughout(predicate, seconds):
+    """Whether `predicate` holds at every look over `seconds`; False at the first look it fails."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not predicate():
+            return False
+        time.sleep(0.05)
+    return predicate()
 
 
 class KeyCombination(harness.GlanzerTestCase):
@@ -37,8 +49,8 @@ class KeyCombination(harness.GlanzerTestCase):
         harness.wait_for(lambda: window not in harness.find_windows("Glanzer", env=self.env),
                          what="the main window to leave the screen")
         # Held, the combination keeps the window away.
-        time.sleep(0.8)
-        self.assertNotIn(window, harness.find_windows("Glanzer", env=self.env))
+        self.assertTrue(holds_throughout(
+            lambda: window not in harness.find_windows("Glanzer", env=self.env), LONGER_THAN_THE_DELAY))
         harness.run(["xdotool", "keyup", "ctrl+shift+r"], env=self.env)
         harness.wait_for(lambda: window in harness.find_windows("Glanzer", env=self.env),
                          what="the main window to come back")
@@ -51,7 +63,7 @@ class KeyCombination(harness.GlanzerTestCase):
         self.start_terminal()
         for keys in ("ctrl+r", "ctrl+shift", "ctrl+shift+r"):
             harness.run(["xdotool", "keydown", keys], env=self.env)
-            time.sleep(0.7)
-            self.assertIn(window, harness.find_windows("Glanzer", env=self.env), keys)
+            self.assertTrue(holds_throughout(
+                lambda: window in harness.find_windows("Glanzer", env=self.env), LONGER_THAN_THE_DELAY), keys)
             harness.run(["xdotool", "keyup", keys], env=self.env)
         self.assertIsNone(self.proc.poll())

@@ -78,8 +78,6 @@ TEST_F(MainWindowTest, FirstStartWritesTheTenDefaultsAndSelectsCtrlShiftR) {
     }
     EXPECT_FALSE(store.contains(QStringLiteral("TestValue")));
     EXPECT_EQ(window.captureSequence().combination(), KeyCombination::fromStored("1", "2", "17"));
-    EXPECT_EQ(child<QAction>(window, "startCaptureAction")->text(),
-              QStringLiteral("Commencer la capture  CTRL+ SHIFT+ R"));
     EXPECT_FALSE(window.currentCapture().isPresent());
     const QList<QAction*> languages = child<QMenu>(window, "languageMenu")->actions();
     ASSERT_EQ(languages.size(), 1);
@@ -98,9 +96,9 @@ TEST_F(MainWindowTest, StoredValuesAreKeptAndBadPositionsLeaveNoSelection) {
 
     MainWindow window(createBackends());
     window.load();
-    EXPECT_EQ(window.captureSequence().combination(),
-              (KeyCombination{KeyCombination::Modifier1::None, KeyCombination::Modifier2::Alt, std::nullopt}));
-    EXPECT_EQ(child<QAction>(window, "startCaptureAction")->text(), QStringLiteral("Commencer la capture  + ALT+ "));
+    EXPECT_EQ(
+        window.captureSequence().combination(),
+        (KeyCombination{KeyCombination::Modifier1::None, KeyCombination::Modifier2::Alt, std::nullopt}));
     // Values that exist, even empty, are never overwritten with their defaults.
     EXPECT_EQ(store.read(QStringLiteral("Langu")), QString());
     EXPECT_EQ(store.read(QStringLiteral("clé1")), QStringLiteral("abc"));
@@ -132,8 +130,8 @@ TEST_F(MainWindowTest, LayoutInPixelsAndMenus) {
     QStringList fileMenu;
     for (QAction* a : child<QMenu>(window, "fileMenu")->actions())
         fileMenu << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(fileMenu, QStringList({"Commencer la capture  CTRL+ SHIFT+ R", "-", "Enregistrer", "Imprimer", "-",
-                                     "Quitter"}));
+    EXPECT_EQ(fileMenu,
+              QStringList({"Commencer la capture", "-", "Enregistrer", "Imprimer", "-", "Quitter"}));
     QStringList bar;
     for (QAction* a : window.menuBar()->actions())
         bar << a->text();
@@ -171,7 +169,8 @@ TEST_F(MainWindowTest, TabsSwitchTheFramesAndTheEraseButton) {
     EXPECT_FALSE(kinds->isVisible());
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_TRUE(erase->isEnabled());
-    for (const char* name : {"captureButton", "saveButton", "printButton", "mailButton", "helpButton", "quitButton"})
+    for (const char* name :
+         {"captureButton", "saveButton", "printButton", "mailButton", "helpButton", "quitButton"})
         EXPECT_TRUE(child<QAction>(window, name)->isEnabled()) << name;
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
@@ -184,6 +183,10 @@ TEST_F(MainWindowTest, EraseEmptiesTheViewerAndKeepsTheKind) {
     window.load();
     window.currentCapture().set(red(40, 30));
     child<QRadioButton>(window, "captureKindRegion")->setChecked(true);
+    window.show();
+    auto* tabs = child<QTabBar>(window, "tabs");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(child<QWidget>(window, "viewerPicture")->size(), QSize(40, 30));
 
     child<QAction>(window, "eraseButton")->trigger();
     EXPECT_FALSE(window.currentCapture().isPresent());
@@ -213,7 +216,8 @@ TEST_F(MainWindowTest, ToolbarAndMenuOpenTheHelpPage) {
     ASSERT_EQ(sink.opened.size(), 2);
     EXPECT_EQ(sink.opened[0], sink.opened[1]);
     EXPECT_EQ(sink.opened[0], MainWindow::helpUrl());
-    EXPECT_TRUE(sink.opened[0].toEncoded().endsWith("/aide%20glanzer.html")) << sink.opened[0].toString().toStdString();
+    EXPECT_TRUE(sink.opened[0].toEncoded().endsWith("/aide%20glanzer.html"))
+        << sink.opened[0].toString().toStdString();
 }
 
 TEST_F(MainWindowTest, QuitAsksAndCancelKeepsEverything) {

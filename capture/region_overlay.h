@@ -1,10 +1,12 @@
 #pragma once
 
 #include "capture/rubber_band.h"
-#include "platform/screen_grab.h"
+#include "platform/screen_grabber.h"
 
 #include <QImage>
 #include <QWidget>
+
+#include <memory>
 
 class QRegion;
 
@@ -13,20 +15,17 @@ class QRegion;
 // A release copies that rectangle out of the frozen picture (never from the live screen, and
 // never with the band in it), puts it on the clipboard, hands it over and closes the overlay,
 // which then deletes itself.
-class Form2 : public QWidget {
+class RegionOverlay : public QWidget {
     Q_OBJECT
 public:
-    // `frozen` is the whole root window in device pixels; the overlay covers the screen from 0, 0
-    // with it. `shown` is the same picture held by the X server, when the caller has it.
-    explicit Form2(QImage frozen, QWidget* parent = nullptr, ScreenGrab::ServerPicture shown = {});
+    // `frozen.picture` is the whole root window in device pixels; the overlay covers the screen
+    // from 0, 0 with it. When `frozen.shown` holds the same picture, the display server paints it.
+    explicit RegionOverlay(FrozenScreen frozen, QWidget* parent = nullptr);
+    ~RegionOverlay() override;
 
     const QImage& frozenPicture() const { return m_frozen; }
 
     QPaintEngine* paintEngine() const override;
-
-    RubberBand Shape1;     // the band, in device pixels
-    QImage P;              // the crop of the last release
-    bool dragging = false; // from a press to the next release
 
 signals:
     // The selection is over: `crop` is already on the clipboard. The overlay closes next.
@@ -46,9 +45,11 @@ private:
     void setBand(const RubberBand& band);
 
     QImage m_frozen;
-    // The X server paints the picture itself, as the window's background; only the band's
-    // outline is drawn, straight on the window.
-    bool m_serverPainted = false;
+    // The server paints the picture itself, as the window's background; only the band's
+    // outline is drawn, straight on the window. Null when the picture is painted through Qt.
+    std::unique_ptr<ShownPicture> m_shown;
+    RubberBand m_band;       // in device pixels
+    bool m_dragging = false; // from a press to the next release
     bool m_clipboardEmptied = false;
     bool m_finished = false;
 };

@@ -1,4 +1,4 @@
-#include "capture/form2.h"
+#include "capture/region_overlay.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -13,11 +13,12 @@
 
 // Unmanaged by the window manager (override-redirect on X11): nothing moves it off 0, 0, shrinks
 // it to one monitor, frames it or lists it in a task bar, and it needs no focus.
-Form2::Form2(QImage frozen, QWidget* parent, ScreenGrab::ServerPicture shown)
+RegionOverlay::RegionOverlay(FrozenScreen frozen, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint)
-    , m_frozen(std::move(frozen)) {
-    setObjectName(QStringLiteral("Form2"));
+    , m_frozen(std::move(frozen.picture))
+    , m_shown(std::move(frozen.shown)) {
+    setObjectName(QStringLiteral("regionOverlay"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -30,19 +31,20 @@ Form2::Form2(QImage frozen, QWidget* parent, ScreenGrab::ServerPicture shown)
     setGeometry(0, 0, int(std::ceil(size.width())), int(std::ceil(size.height())));
 
     // Drawn through Qt, a full-screen picture first fills a fresh window buffer of its size, which
-    // at 4K takes well over 100 ms here. Held by the server as the window's background, it is on
+    // at 4K takes well over 100 ms. Held by the server as the window's background, it is on
     // screen as soon as the window is mapped.
-    if (shown.isNull())
-        shown = ScreenGrab::ServerPicture::fromImage(m_frozen);
-    if (!shown.isNull()) {
+    if (m_shown) {
         setAttribute(Qt::WA_PaintOnScreen);
-        m_serverPainted = shown.setAsBackground(ScreenGrab::WindowId(winId()));
-        setAttribute(Qt::WA_PaintOnScreen, m_serverPainted);
+        if (!m_shown->setAsBackground(*this))
+            m_shown.reset();
+        setAttribute(Qt::WA_PaintOnScreen, m_shown != nullptr);
     }
 }
 
-QPaintEngine* Form2::paintEngine() const {
-    return m_serverPainted ? nullptr : QWidget::paintEngine();
+RegionOverlay::~RegionOverlay() = default;
+
+QPaintEngine* RegionOverlay::paintEngine() const {
+    return m_shown ? nullptr : QWidget::paintEngine();
 }
 
 namespace {
@@ -58,66 +60,65 @@ QList<QRect> edgesOf(const RubberBand& band) {
 
 } // namespace
 
-void Form2::paintEvent(QPaintEvent*) {
-    if (m_serverPainted) {
+void RegionOverlay::paintEvent(QPaintEvent*) {
+    if (m_shown) {
         // The server has already given the exposed part its background.
-        ScreenGrab::fillRects(ScreenGrab::WindowId(winId()), edgesOf(Shape1));
+        m_shown->fillRects(*this, edgesOf(m_band));
         return;
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_frozen);
     // A thin solid line, drawn in device pixels so it lies on the band's own pixels.
     painter.scale(1 / m_frozen.devicePixelRatio(), 1 / m_frozen.devicePixelRatio());
-    for (const QRect& edge : edgesOf(Shape1))
+    for (const QRect& edge : edgesOf(m_band))
         painter.fillRect(edge, Qt::black);
 }
 
-void Form2::mousePressEvent(QMouseEvent* event) {
+void RegionOverlay::mousePressEvent(QMouseEvent* event) {
     if (m_finished)
         return;
-    dragging = true;
-    setBand(RubberBandRules::press(Shape1, devicePoint(event)));
+    m_dragging = true;
+    setBand(RubberBandRules::press(m_band, devicePoint(event)));
 }
 
-void Form2::mouseMoveEvent(QMouseEvent* event) {
-    if (m_finished || !RubberBandRules::moveActs(event->buttons(), dragging))
+void RegionOverlay::mouseMoveEvent(QMouseEvent* event) {
+    if (m_finished || !RubberBandRules::moveActs(event->buttons(), m_dragging))
         return;
     if (!m_clipboardEmptied) {
         // Owning the clipboard with nothing in it empties it whoever held it before.
         QGuiApplication::clipboard()->setMimeData(new QMimeData);
         m_clipboardEmptied = true;
     }
-    setBand(RubberBandRules::stretch(Shape1, devicePoint(event)));
+    setBand(RubberBandRules::stretch(m_band, devicePoint(event)));
 }
 
-void Form2::mouseReleaseEvent(QMouseEvent*) {
+void RegionOverlay::mouseReleaseEvent(QMouseEvent*) {
     // Letting events run below may deliver the release of another button: one release ends it.
     if (m_finished)
         return;
     m_finished = true;
-    dragging = false;
-    P = QImage();
-    RubberBand hidden = Shape1;
+    m_dragging = false;
+    RubberBand hidden = m_band;
     hidden.visible = false;
     setBand(hidden);
     QCoreApplication::processEvents();
 
-    P = m_frozen.copy(RubberBandRules::cropRect(Shape1, m_frozen.size()));
-    P.setDevicePixelRatio(1);
-    if (!P.isNull())
-        QGuiApplication::clipboard()->setImage(P);
-    emit cropped(P);
+    QImage crop = m_frozen.copy(RubberBandRules::cropRect(m_band, m_frozen.size()));
+    crop.setDevicePixelRatio(1);
+    if (!crop.isNull())
+        QGuiApplication::clipboard()->setImage(crop);
+    emit cropped(crop);
     close();
 }
 
-QPoint Form2::devicePoint(const QMouseEvent* event) const {
+QPoint RegionOverlay::devicePoint(const QMouseEvent* event) const {
     // The scene position keeps the fraction a fractional interface scale gives; position() is
     // rounded to whole logical pixels and can land one device pixel off. The overlay is its
     // own window, so both are measured from the same corner.
     return RubberBandRules::toDevicePixels(event->scenePosition(), m_frozen.devicePixelRatio());
 }
 
-QRegion Form2::outline(const RubberBand& band) const {
+QRegion RegionOverlay::outline(const RubberBand& band) const {
     const qreal ratio = m_frozen.devicePixelRatio();
     QRegion region;
     for (const QRect& device : edgesOf(band)) {
@@ -127,21 +128,20 @@ QRegion Form2::outline(const RubberBand& band) const {
     return region;
 }
 
-void Form2::setBand(const RubberBand& band) {
-    if (m_serverPainted) {
+void RegionOverlay::setBand(const RubberBand& band) {
+    if (m_shown) {
         // Only what the new outline does not cover goes back to the picture, so nothing flickers.
         QRegion stale;
-        for (const QRect& edge : edgesOf(Shape1))
+        for (const QRect& edge : edgesOf(m_band))
             stale += edge;
-        Shape1 = band;
-        for (const QRect& edge : edgesOf(Shape1))
+        m_band = band;
+        for (const QRect& edge : edgesOf(m_band))
             stale -= edge;
-        const auto window = ScreenGrab::WindowId(winId());
-        ScreenGrab::clearRects(window, QList<QRect>(stale.begin(), stale.end()));
-        ScreenGrab::fillRects(window, edgesOf(Shape1));
+        m_shown->clearRects(*this, QList<QRect>(stale.begin(), stale.end()));
+        m_shown->fillRects(*this, edgesOf(m_band));
         return;
     }
-    const QRegion stale = outline(Shape1);
-    Shape1 = band;
-    update(stale + outline(Shape1));
+    const QRegion stale = outline(m_band);
+    m_band = band;
+    update(stale + outline(m_band));
 }

@@ -1,0 +1,17 @@
+#include "platform/backend_factories.h"
+#include "platform/key_watch.h"
+
+namespace {
+
+// A desktop that tells no key state: no key is ever down.
+class NullKeyWatch final : public KeyWatch {
+public:
+    bool isDown(int) const override { return false; }
+    bool anyDown() const override { return false; }
+};
+
+} // namespace
+
+std::unique_ptr<KeyWatch> makeNullKeyWatch() {
+    return std::make_unique<NullKeyWatch>();
+}

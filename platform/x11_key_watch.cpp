@@ -1,0 +1,156 @@
+#include "platform/backend_factories.h"
+#include "platform/key_watch.h"
+#include "platform/x_connection.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using XConnection::Reply;
+
+// Keysyms (X11/keysymdef.h) that each virtual-key code stands for.
+std::vector<xcb_keysym_t> keysymsOf(int virtualKey) {
+    if (virtualKey == 0x10)
+        return {0xffe1, 0xffe2}; // Shift_L, Shift_R
+    if (virtualKey == 0x11)
+        return {0xffe3, 0xffe4}; // Control_L, Control_R
+    if (virtualKey == 0x12)
+        return {0xffe9, 0xffea}; // Alt_L, Alt_R
+    if (virtualKey >= '0' && virtualKey <= '9')
+        return {static_cast<xcb_keysym_t>(virtualKey)};
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+        return {static_cast<xcb_keysym_t>(virtualKey), static_cast<xcb_keysym_t>(virtualKey + 0x20)};
+    if (virtualKey >= 0x60 && virtualKey <= 0x69)
+        return {static_cast<xcb_keysym_t>(0xffb0 + virtualKey - 0x60)}; // KP_0 … KP_9
+    if (virtualKey >= 0x70 && virtualKey <= 0x7b)
+        return {static_cast<xcb_keysym_t>(0xffbe + virtualKey - 0x70)}; // F1 … F12
+    return {};
+}
+
+// Asks the server for every key press and release, whatever window has the focus. Gives the
+// events' extension opcode; none when the server has no XInput 2 or refuses.
+std::optional<std::uint8_t> selectRawKeys(xcb_connection_t* c, xcb_window_t root) {
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(c, &xcb_input_id);
+    if (input == nullptr || input->present == 0)
+        return std::nullopt;
+    // Qt has already agreed an XInput version above 2.1 on this connection, so raw events
+    // come from the master keyboard whatever window has the focus. Selecting them for the
+    // master devices leaves Qt's own selection (made for all devices) as it is.
+    struct {
+        xcb_input_event_mask_t header;
+        uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    const Reply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &selection.header)));
+    if (error)
+        return std::nullopt;
+    return input->major_opcode;
+}
+
+// The server reports every key press and release (XInput 2 raw events on the root window);
+// they keep a local table, so asking costs nothing and nothing runs while no key is down.
+class X11KeyWatch final : public KeyWatch, public QAbstractNativeEventFilter {
+public:
+    // Watches the raw key events already selected on `c`, coming as extension `inputOpcode`.
+    X11KeyWatch(xcb_connection_t* c, std::uint8_t inputOpcode)
+        : m_connection(c)
+        , m_inputOpcode(inputOpcode) {
+        readKeyboardMapping();
+        // Keys already held when we start.
+        const Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        if (keymap)
+            for (size_t code = 0; code < 256; ++code)
+                m_down[code] = ((keymap->keys[code / 8] >> (code % 8)) & 1) != 0;
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    ~X11KeyWatch() override {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool isDown(int virtualKey) const override {
+        if (virtualKey < 0 || virtualKey > 255)
+            return false;
+        return (m_keycodesOfKey[static_cast<size_t>(virtualKey)] & m_down).any();
+    }
+
+    bool anyDown() const override { return m_down.any(); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_MAPPING_NOTIFY) {
+            readKeyboardMapping();
+            return false;
+        }
+        if (type != XCB_GE_GENERIC)
+            return false;
+        const auto* generic = static_cast<const xcb_ge_generic_event_t*>(message);
+        if (generic->extension != m_inputOpcode || (generic->event_type != XCB_INPUT_RAW_KEY_PRESS &&
+                                                    generic->event_type != XCB_INPUT_RAW_KEY_RELEASE))
+            return false;
+        const auto* raw = static_cast<const xcb_input_raw_key_press_event_t*>(message);
+        const bool wasIdle = m_down.none();
+        m_down[raw->detail & 0xff] = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
+        if (wasIdle && m_down.any())
+            emit firstKeyPressed();
+        return true;
+    }
+
+private:
+    void readKeyboardMapping() {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const uint8_t first = setup->min_keycode;
+        const uint8_t count = static_cast<uint8_t>(setup->max_keycode - first + 1);
+        const Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr));
+        if (!mapping)
+            return;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        const int perCode = mapping->keysyms_per_keycode;
+        const int codes = xcb_get_keyboard_mapping_keysyms_length(mapping.get()) / std::max(perCode, 1);
+        for (size_t key = 0; key < m_keycodesOfKey.size(); ++key) {
+            m_keycodesOfKey[key].reset();
+            for (const xcb_keysym_t wanted : keysymsOf(static_cast<int>(key)))
+                for (int code = 0; code < codes; ++code)
+                    // The first group's plain and shifted levels: where a layout puts the key's
+                    // own symbol (digits are shifted on French keyboards).
+                    for (int level = 0; level < std::min(perCode, 2); ++level)
+                        if (syms[code * perCode + level] == wanted)
+                            m_keycodesOfKey[key].set(static_cast<size_t>(first + code));
+        }
+    }
+
+    xcb_connection_t* m_connection;
+    std::uint8_t m_inputOpcode;
+    std::bitset<256> m_down;                             // by keycode
+    std::array<std::bitset<256>, 256> m_keycodesOfKey{}; // by virtual-key code
+};
+
+} // namespace
+
+std::unique_ptr<KeyWatch> makeX11KeyWatch() {
+    xcb_connection_t* c = XConnection::get();
+    const xcb_window_t root = XConnection::root(c);
+    if (root == 0)
+        return nullptr;
+    const std::optional<std::uint8_t> inputOpcode = selectRawKeys(c, root);
+    if (!inputOpcode)
+        return nullptr;
+    return std::make_unique<X11KeyWatch>(c, *inputOpcode);
+}
