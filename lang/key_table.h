@@ -9,11 +9,11 @@
 namespace Lang {
 
 enum class KeyUse {
-    Form1,   // a text of the main window, set by its `langage`
-    Form3,   // a text of the options dialog
-    Form5,   // a text of the send-mail dialog
-    Dialogs, // a text of both the options and the send-mail dialogs
-    Message, // a message, looked up when it is shown
+    MainWindow,    // a text of the main window
+    OptionsDialog, // a text of the options dialog
+    MailDialog,    // a text of the send-mail dialog
+    Dialogs,       // a text of both the options and the send-mail dialogs
+    Message,       // a message, looked up when it is shown
 };
 
 struct KeyText {

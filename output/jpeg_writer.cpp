@@ -80,7 +80,7 @@ Encoded encodeRows(const DibImage& dib, int top, int rows, int quality) {
     const int bottomRow = dib.height() - top - rows;
     const unsigned char* first = dib.bits() + std::ptrdiff_t(bottomRow) * dib.bytesPerRow();
     // Left to itself the encoder grows its output by doubling, each step a fresh block whose
-    // pages fault in one by one (slow on these machines); one block of the largest size it can
+    // pages fault in one by one (slow on virtual machines); one block of the largest size it can
     // need, in huge pages, is touched only as far as it is written.
     const unsigned long capacity = tjBufSize(dib.width(), rows, TJSAMP_420);
     LargeBuffer::Pointer room =

@@ -2,7 +2,7 @@
 
 #include <QRect>
 
-// The windows are laid out in twips (1/1440 inch), as they were designed. A twip is
+// The windows are laid out in twips (1/1440 inch), so they keep their proportions at any DPI. A twip is
 // 1440 / (the screen's logical DPI) pixels: 15 twips per pixel at 96 DPI.
 namespace Twips {
 
