@@ -5,14 +5,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <sane/sane.h>
 
 #include <dlfcn.h>
 
@@ -30,12 +28,7 @@ QWidget* shownWindow(const QString& objectName) {
 } // namespace
 
 bool pinTestBackend() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&sane_init), &info) == 0)
-        return false;
-    const QString backend =
-        QFileInfo(QString::fromLocal8Bit(info.dli_fname)).path() + QStringLiteral("/sane/libsane-test.so.1");
-    return dlopen(backend.toLocal8Bit().constData(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+    return dlopen(GLANZER_SANE_TEST_BACKEND, RTLD_NOW | RTLD_NODELETE) != nullptr;
 }
 
 void configureSane(const QStringList& extra, const QString& fixture) {
