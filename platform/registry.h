@@ -26,7 +26,7 @@ public:
     const QString& filePath() const { return m_filePath; }
 
     // True when the value exists under the current key (false when the key itself is missing).
-    // The second argument is the component's flag, always 0 here.
+    // The second argument is a flag that every caller leaves at 0.
     bool ValueExists(const QString& name, int flags = 0) const;
     // Creates `sub` under the current key; an existing key is left as it is.
     bool CreateKey(const QString& sub);
