@@ -4,8 +4,8 @@
 #include <memory>
 
 // Memory for large pixel buffers. Blocks of a few megabytes are asked of the system in huge
-// pages where it offers them (Linux transparent huge pages, "madvise" mode): on these virtual
-// machines touching a fresh 24 MB buffer one 4 KiB page at a time takes some 170 ms, with
+// pages where it offers them (Linux transparent huge pages, "madvise" mode): on a virtual
+// machine, touching a fresh 24 MB buffer one 4 KiB page at a time can take some 170 ms, with
 // huge pages about 5 ms. The contents start undefined.
 namespace LargeBuffer {
 

@@ -2,8 +2,12 @@
 
 Every test gets a private XDG_CONFIG_HOME, so the developer's settings are never touched.
 """
+import ctypes
+import itertools
 import os
+import select
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -62,6 +66,111 @@ def window_geometry(window, env=None):
             if line.startswith(key + ":"):
                 fields[key] = int(line.split(":")[1])
     return (fields["Absolute upper-left X"], fields["Absolute upper-left Y"], fields["Width"], fields["Height"])
+
+
+class WindowWatch:
+    """An X client of the test's own that records when windows are mapped and unmapped, and
+    can wait until a Qt program has handled every X event sent to it so far.
+
+    The wait sends the window _NET_WM_PING, which Qt answers from its event loop in the order the
+    events came: once the answer is back, the program has seen every key press or release made
+    before, and every map or unmap of a watched window it made before answering is in `events`.
+    """
+
+    _STRUCTURE_NOTIFY = 1 << 17
+    _CW_EVENT_MASK = 1 << 11
+    _UNMAP_NOTIFY, _MAP_NOTIFY, _CLIENT_MESSAGE = 18, 19, 33
+
+    class _RootIterator(ctypes.Structure):
+        _fields_ = [("data", ctypes.c_void_p), ("rem", ctypes.c_int), ("index", ctypes.c_int)]
+
+    def __init__(self, env):
+        xcb = ctypes.CDLL("libxcb.so.1")
+        self._libc = ctypes.CDLL(None)
+        self._libc.free.argtypes = [ctypes.c_void_p]
+        xcb.xcb_connect.restype = ctypes.c_void_p
+        xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+        for name in ("xcb_connection_has_error", "xcb_get_file_descriptor", "xcb_flush", "xcb_disconnect"):
+            getattr(xcb, name).argtypes = [ctypes.c_void_p]
+        xcb.xcb_get_setup.restype = ctypes.c_void_p
+        xcb.xcb_get_setup.argtypes = [ctypes.c_void_p]
+        xcb.xcb_setup_roots_iterator.restype = self._RootIterator
+        xcb.xcb_setup_roots_iterator.argtypes = [ctypes.c_void_p]
+        xcb.xcb_intern_atom.restype = ctypes.c_uint
+        xcb.xcb_intern_atom.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint16, ctypes.c_char_p]
+        xcb.xcb_intern_atom_reply.restype = ctypes.c_void_p
+        xcb.xcb_intern_atom_reply.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
+        xcb.xcb_change_window_attributes.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_uint32,
+                                                     ctypes.c_void_p]
+        xcb.xcb_send_event.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_uint32,
+                                       ctypes.c_char_p]
+        xcb.xcb_poll_for_event.restype = ctypes.c_void_p
+        xcb.xcb_poll_for_event.argtypes = [ctypes.c_void_p]
+        self._xcb = xcb
+        self._conn = xcb.xcb_connect(env["DISPLAY"].encode(), None)
+        if xcb.xcb_connection_has_error(self._conn):
+            xcb.xcb_disconnect(self._conn)
+            raise AssertionError(f"cannot connect to the X server {env['DISPLAY']}")
+        roots = xcb.xcb_setup_roots_iterator(xcb.xcb_get_setup(self._conn))
+        self._root = ctypes.c_uint32.from_address(roots.data).value
+        self._wm_protocols = self._atom(b"WM_PROTOCOLS")
+        self._ping = self._atom(b"_NET_WM_PING")
+        self._stamps = itertools.count(1)
+        # Qt sends its answers to the root window for its structure listeners.
+        self._select(self._root)
+        self.events = []
+
+    def close(self):
+        self._xcb.xcb_disconnect(self._conn)
+
+    def _atom(self, name):
+        reply = self._xcb.xcb_intern_atom_reply(self._conn, self._xcb.xcb_intern_atom(self._conn, 0, len(name), name),
+                                                None)
+        if not reply:
+            raise AssertionError(f"no atom {name}")
+        atom = struct.unpack_from("<I", ctypes.string_at(reply, 12), 8)[0]
+        self._libc.free(reply)
+        return atom
+
+    def _select(self, window):
+        mask = ctypes.c_uint32(self._STRUCTURE_NOTIFY)
+        self._xcb.xcb_change_window_attributes(self._conn, window, self._CW_EVENT_MASK, ctypes.byref(mask))
+        self._xcb.xcb_flush(self._conn)
+
+    def watch(self, window):
+        """Records ("map", window) and ("unmap", window) in `events` from now on."""
+        self._select(window)
+
+    def sync(self, window, timeout=20.0):
+        """Returns once the program owning `window` has handled every X event sent to it before."""
+        stamp = next(self._stamps)
+        ping = struct.pack("<BBHII5I", self._CLIENT_MESSAGE, 32, 0, window, self._wm_protocols,
+                           self._ping, stamp, window, 0, 0)
+        self._xcb.xcb_send_event(self._conn, 0, window, 0, ping)
+        self._xcb.xcb_flush(self._conn)
+        deadline = time.monotonic() + timeout
+        fd = self._xcb.xcb_get_file_descriptor(self._conn)
+        while True:
+            event = self._xcb.xcb_poll_for_event(self._conn)
+            if event:
+                raw = ctypes.string_at(event, 32)
+                self._libc.free(event)
+                kind = raw[0] & 0x7F
+                if kind in (self._MAP_NOTIFY, self._UNMAP_NOTIFY):
+                    event_window, mapped_window = struct.unpack_from("<II", raw, 4)
+                    if event_window == mapped_window:
+                        self.events.append(("map" if kind == self._MAP_NOTIFY else "unmap", mapped_window))
+                elif kind == self._CLIENT_MESSAGE:
+                    data = struct.unpack_from("<5I", raw, 12)
+                    if data[0] == self._ping and data[1] == stamp and data[2] == window:
+                        return
+                continue
+            if self._xcb.xcb_connection_has_error(self._conn):
+                raise AssertionError("the X connection broke")
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"window {window:#x} did not answer a ping")
+            select.select([fd], [], [], left)
 
 
 class GlanzerTestCase(unittest.TestCase):

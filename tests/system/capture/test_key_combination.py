@@ -8,27 +8,21 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 import harness  # noqa: E402
 
 TITLE = "glanzer-key-test"
-# Longer than the capture delay (500 ms): a capture the keys started would show by then.
-LONGER_THAN_THE_DELAY = 0.8
-
-
-def holds_throughout(predicate, seconds):
-    """Whether `predicate` holds at every look over `seconds`; False at the first look it fails."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if not predicate():
-            return False
-        time.sleep(0.05)
-    return predicate()
+# The program takes its picture this long after the last capture command.
+CAPTURE_DELAY = 0.5
+# Keys held this long span a great many ticks of the program's 1 ms key poll.
+POLL_SPAN = 0.1
 
 
 class KeyCombination(harness.GlanzerTestCase):
     def setUp(self):
         super().setUp()
         self.xterm = None
+        self.watch = harness.WindowWatch(self.env)
 
     def tearDown(self):
         super().tearDown()
+        self.watch.close()
         if self.xterm:
             self.xterm.kill()
             self.xterm.wait(10)
@@ -45,12 +39,16 @@ class KeyCombination(harness.GlanzerTestCase):
     def test_ctrl_shift_r_hides_the_window_and_brings_it_back(self):
         window = self.start()
         self.start_terminal()
+        self.watch.watch(window)
         harness.run(["xdotool", "keydown", "ctrl+shift+r"], env=self.env)
         harness.wait_for(lambda: window not in harness.find_windows("Glanzer", env=self.env),
                          what="the main window to leave the screen")
-        # Held, the combination keeps the window away.
-        self.assertTrue(holds_throughout(
-            lambda: window not in harness.find_windows("Glanzer", env=self.env), LONGER_THAN_THE_DELAY))
+        # Held across two capture delays, the combination keeps the window away all along.
+        self.watch.sync(window)
+        self.assertEqual(self.watch.events, [("unmap", window)])
+        time.sleep(2 * CAPTURE_DELAY)
+        self.watch.sync(window)
+        self.assertEqual(self.watch.events, [("unmap", window)])
         harness.run(["xdotool", "keyup", "ctrl+shift+r"], env=self.env)
         harness.wait_for(lambda: window in harness.find_windows("Glanzer", env=self.env),
                          what="the main window to come back")
@@ -61,9 +59,13 @@ class KeyCombination(harness.GlanzerTestCase):
         self.write_settings({"clé1": "1", "clé2": "2", "clé3": "99"})
         window = self.start()
         self.start_terminal()
+        self.watch.watch(window)
         for keys in ("ctrl+r", "ctrl+shift", "ctrl+shift+r"):
             harness.run(["xdotool", "keydown", keys], env=self.env)
-            self.assertTrue(holds_throughout(
-                lambda: window in harness.find_windows("Glanzer", env=self.env), LONGER_THAN_THE_DELAY), keys)
+            # Once the program has seen the keys, a capture would unmap its window at the next poll.
+            self.watch.sync(window)
+            time.sleep(POLL_SPAN)
+            self.watch.sync(window)
+            self.assertEqual(self.watch.events, [], keys)
             harness.run(["xdotool", "keyup", keys], env=self.env)
         self.assertIsNone(self.proc.poll())

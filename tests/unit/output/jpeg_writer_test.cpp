@@ -210,7 +210,7 @@ TEST(JpegWriter, FullDiskAndReadOnlyFolderKeepTheOldFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("small")));
     const QString why = ImageTools::mountTmpfs(mountPoint, 64);
     if (!why.isEmpty())
-        GTEST_SKIP() << "no private tmpfs here: " << why.toStdString();
+        GTEST_SKIP() << "no private tmpfs available: " << why.toStdString();
 
     const QString path = mountPoint + QStringLiteral("/écran.jpg");
     writeFile(path, QByteArray(20 * 1024, 'x'));

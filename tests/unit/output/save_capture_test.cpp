@@ -196,7 +196,7 @@ TEST(SaveCapture, FullDiskKeepsTheOldFileForEveryFormat) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("small")));
     const QString why = ImageTools::mountTmpfs(mountPoint, 128);
     if (!why.isEmpty())
-        GTEST_SKIP() << "no private tmpfs here: " << why.toStdString();
+        GTEST_SKIP() << "no private tmpfs available: " << why.toStdString();
     const QImage big = ImageTools::photoLike(1600, 1200); // every format well over 128 KB
     for (int filter : {1, 2, 3}) {
         const QString path = mountPoint + QStringLiteral("/old.gif");

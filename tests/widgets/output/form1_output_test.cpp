@@ -79,19 +79,22 @@ protected:
         };
     }
 
-    // Answers a message box that shows within the save, recording its text.
-    static void onMessageBox(Seen* seen) {
-        QTimer::singleShot(50, [seen] {
+    // Answers the first message box that shows within the save, whenever it comes, recording its text.
+    void onMessageBox(Seen* seen) {
+        QObject::connect(&messageBoxPoll, &QTimer::timeout, &messageBoxPoll, [this, seen] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messageBoxPoll.stop();
                 seen->shown = true;
                 seen->message = box->windowTitle() + u'|' + box->text();
                 box->accept();
             }
         });
+        messageBoxPoll.start(10);
     }
 
     Form1 form;
     QTemporaryDir dir;
+    QTimer messageBoxPoll;
 };
 
 TEST_F(Form1OutputTest, NoCaptureOpensNoDialog) {

@@ -126,7 +126,7 @@ TEST(PrintToCups, WideCaptureGoesThroughTheQueueUndistorted) {
     PrivateCups cups;
     const QString why = cups.start();
     if (!why.isEmpty())
-        GTEST_SKIP() << "no private CUPS here: " << why.toStdString();
+        GTEST_SKIP() << "no private CUPS available: " << why.toStdString();
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(QStringLiteral("glanzer"));
