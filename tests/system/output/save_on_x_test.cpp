@@ -1,15 +1,17 @@
 // Saving a real grab of the X screen through the save dialog on a real X server, with the
 // file name typed by real key events.
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "tests/unit/output/image_tools.h"
-#include "viewer/picture_box.h"
+#include "viewer/current_capture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -43,16 +45,15 @@ void whenDialogIsUp(std::function<void(QFileDialog*)> act) {
 
 TEST(SaveOnX, TypedNameInTheDialogSavesTheGrabAsJpeg) {
     // Something on the screen besides the desktop: our window and a clock.
-    Form1 form;
-    form.Form_Load();
-    form.show();
+    MainWindow window(createBackends());
+    window.load();
+    window.show();
     QProcess clock;
     clock.start(QStringLiteral("xclock"), {QStringLiteral("-geometry"), QStringLiteral("300x300+50+50")});
     ASSERT_TRUE(clock.waitForStarted());
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 1500)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+             QStringLiteral("--class"), QStringLiteral("XClock")});
 
     // The screen as the X server holds it, read by ImageMagick's own grabber.
     const QImage grab = ImageTools::parsePpm(ImageTools::run(
@@ -64,8 +65,7 @@ TEST(SaveOnX, TypedNameInTheDialogSavesTheGrabAsJpeg) {
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ma capture.jpg"));
-    form.Picture1->setPicture(grab);
-    form.presencecapture = QStringLiteral("1");
+    window.currentCapture().set(grab);
 
     bool seen = false;
     whenDialogIsUp([&](QFileDialog* dialog) {
@@ -76,7 +76,9 @@ TEST(SaveOnX, TypedNameInTheDialogSavesTheGrabAsJpeg) {
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), path});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     });
-    form.save();
+    QAction* save = window.findChild<QAction*>(QStringLiteral("saveAction"));
+    ASSERT_NE(save, nullptr);
+    save->trigger();
     ASSERT_TRUE(seen) << "the save dialog did not come up";
 
     ASSERT_TRUE(QFile::exists(path));

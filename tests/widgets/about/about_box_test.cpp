@@ -1,11 +1,12 @@
 #include "about/about_box.h"
 #include "about/link_label.h"
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "platform/backend_factories.h"
 #include "platform/desktop.h"
 #include "platform/settings_store.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -158,20 +159,21 @@ TEST_F(AboutTest, OkEnterAndEscapeCloseIt) {
 }
 
 TEST_F(AboutTest, MainWindowShowsOneModelessAboutBox) {
-    Form1 form;
-    form.Form_Load();
-    form.show();
-    form.ap->trigger();
-    QPointer<QWidget> first = form.frmAbout;
+    MainWindow window(createBackends());
+    window.load();
+    window.show();
+    const auto openBox = [&window] { return window.findChild<AboutBox*>(QStringLiteral("aboutBox")); };
+    part<QAction>(window, "aboutAction").trigger();
+    QPointer<QWidget> first = openBox();
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(first->isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(part<QLabel>(*first, "titleLabel").text(), form.replogiciel);
+    EXPECT_EQ(part<QLabel>(*first, "titleLabel").text(), QStringLiteral("Glanzer"));
     EXPECT_FALSE(part<QLabel>(*first, "iconLabel").pixmap().isNull());
 
-    form.showAbout();
-    EXPECT_EQ(form.frmAbout, first);
+    window.openAbout();
+    EXPECT_EQ(openBox(), first);
     int open = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         open += w->isVisible() && w->objectName() == u"aboutBox";
@@ -180,11 +182,11 @@ TEST_F(AboutTest, MainWindowShowsOneModelessAboutBox) {
     QTest::mouseClick(&part<QPushButton>(*first, "okButton"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
-    EXPECT_TRUE(form.frmAbout.isNull());
-    form.showAbout();
-    ASSERT_FALSE(form.frmAbout.isNull());
-    EXPECT_TRUE(form.frmAbout->isVisible());
-    form.frmAbout->close();
+    EXPECT_EQ(openBox(), nullptr);
+    window.openAbout();
+    ASSERT_NE(openBox(), nullptr);
+    EXPECT_TRUE(openBox()->isVisible());
+    openBox()->close();
 }
 
 // The system's desktop, with a note of every program it was asked to start and whether it did.

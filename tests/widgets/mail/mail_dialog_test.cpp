@@ -1,13 +1,14 @@
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/settings.h"
 #include "lang/language_texts.h"
 #include "mail/mail_dialog.h"
-#include "viewer/picture_box.h"
+#include "viewer/current_capture.h"
 
 #include "tests/unit/mail/smtp_peers.h"
 #include "tests/widgets/mail/mail_fixture.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFrame>
@@ -248,24 +249,25 @@ TEST_F(MainWindowMail, TheMailButtonOpensOneDialogOnlyWithACapture) {
         reg.write(QStringLiteral("MailSMTP"), QStringLiteral("smtp.example.org"));
         reg.write(QStringLiteral("MailEnvoiDe"), QStringLiteral("moi@example.org"));
     }
-    Form1 form;
-    form.Form_Load();
-    const auto openDialog = [&] { return form.findChild<MailDialog*>(QStringLiteral("mailDialog")); };
+    MainWindow window(createBackends());
+    window.load();
+    QAction* mailButton = window.findChild<QAction*>(QStringLiteral("mailButton"));
+    ASSERT_NE(mailButton, nullptr);
+    const auto openDialog = [&] { return window.findChild<MailDialog*>(QStringLiteral("mailDialog")); };
 
-    form.TB1_ButtonClick(QStringLiteral("mail"));
+    mailButton->trigger();
     EXPECT_EQ(openDialog(), nullptr);
 
-    form.Picture1->setPicture(picture);
-    form.presencecapture = QStringLiteral("1");
-    form.TB1_ButtonClick(QStringLiteral("mail"));
+    window.currentCapture().set(picture);
+    mailButton->trigger();
     MailDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->settings().smtpServer, QStringLiteral("smtp.example.org"));
     EXPECT_EQ(dialog->settings().senderAddress, QStringLiteral("moi@example.org"));
     EXPECT_EQ(dialog->settings().port, 25);
-    form.TB1_ButtonClick(QStringLiteral("mail"));
-    EXPECT_EQ(form.findChildren<MailDialog*>().size(), 1);
+    mailButton->trigger();
+    EXPECT_EQ(window.findChildren<MailDialog*>().size(), 1);
     EXPECT_EQ(openDialog(), dialog);
 
     // Cancelled, the dialog goes; the next one opens empty.
@@ -273,7 +275,7 @@ TEST_F(MainWindowMail, TheMailButtonOpensOneDialogOnlyWithACapture) {
     DialogParts(*dialog).cancelButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(openDialog(), nullptr);
-    form.TB1_ButtonClick(QStringLiteral("mail"));
+    mailButton->trigger();
     ASSERT_NE(openDialog(), nullptr);
     EXPECT_TRUE(DialogParts(*openDialog()).subject->text().isEmpty());
 }

@@ -1,11 +1,15 @@
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "platform/settings_store.h"
-#include "viewer/picture_box.h"
+#include "viewer/current_capture.h"
+#include "viewer/full_screen_view.h"
+#include "viewer/viewer_pane.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 
@@ -13,82 +17,113 @@
 
 namespace {
 
-class ViewerTest : public ::testing::Test {
+QImage filled(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+template <typename T> T* part(const QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+class ViewerPaneTest : public ::testing::Test {
+protected:
+    CurrentCapture capture;
+    ViewerPane pane{capture};
+    QWidget* viewport = part<QWidget>(pane, "viewerViewport");
+    QWidget* picture = part<QWidget>(pane, "viewerPicture");
+    QScrollBar* horizontal = part<QScrollBar>(pane, "viewerHorizontalScroll");
+    QScrollBar* vertical = part<QScrollBar>(pane, "viewerVerticalScroll");
+};
+
+TEST_F(ViewerPaneTest, ScrollBarsReachEveryPixelOfA4KCapture) {
+    // The viewport shows 385 x 249 pixels.
+    ASSERT_EQ(viewport->size(), QSize(385, 249));
+    capture.set(filled(3840, 2160, Qt::red));
+    ASSERT_EQ(picture->size(), QSize(3840, 2160));
+    EXPECT_LE(horizontal->maximum(), 32767);
+    horizontal->setValue(horizontal->maximum());
+    vertical->setValue(vertical->maximum());
+    EXPECT_EQ(picture->pos(), QPoint(-(3840 - 385), -(2160 - 249)));
+
+    // Halfway along, the picture is halfway along too.
+    horizontal->setValue(horizontal->maximum() / 2);
+    EXPECT_NEAR(picture->x(), -(3840 - 385) / 2, 1);
+
+    horizontal->setValue(0);
+    vertical->setValue(0);
+    EXPECT_EQ(picture->pos(), QPoint(0, 0));
+}
+
+TEST_F(ViewerPaneTest, CapturesThatFitKeepTheirRangesInTwips) {
+    capture.set(filled(1920, 1080, Qt::red));
+    EXPECT_EQ(horizontal->maximum(), 23025);
+    EXPECT_EQ(horizontal->pageStep(), 2302);
+    EXPECT_EQ(vertical->maximum(), 12465);
+    horizontal->setValue(23025);
+    EXPECT_EQ(picture->x(), -(1920 - 385));
+
+    // A new capture leaves the positions where they were, within the new ranges.
+    vertical->setValue(1500);
+    EXPECT_EQ(picture->y(), -100);
+    capture.set(filled(300, 200, Qt::blue));
+    EXPECT_EQ(horizontal->maximum(), (385 - 300) * 15);
+    EXPECT_EQ(vertical->value(), 735);
+    EXPECT_EQ(picture->y(), -49);
+}
+
+TEST_F(ViewerPaneTest, AClickOnThePictureIsReported) {
+    pane.show();
+    capture.set(filled(100, 50, Qt::red));
+    QSignalSpy clicked(&pane, &ViewerPane::pictureClicked);
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(clicked.size(), 1);
+
+    // Erased, the picture takes no room and a click where it was is none.
+    capture.clear();
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(clicked.size(), 1);
+}
+
+// The full-screen view as the main window opens it: a click on the viewer's picture.
+class FullScreenViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QFile::remove(SettingsStore::defaultFilePath());
-        form.Form_Load();
-        form.TS1->setCurrentIndex(1);
-        form.TS1_Click();
-    }
-    void TearDown() override { QFile::remove(SettingsStore::defaultFilePath()); }
-
-    static QImage filled(int width, int height, QColor colour) {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(colour);
-        return image;
-    }
-
-    void store(const QImage& picture) {
-        form.Picture1->setPicture(picture);
-        ASSERT_TRUE(form.setScrollRanges());
-    }
-
-    Form1 form;
-};
-
-TEST_F(ViewerTest, ScrollBarsReachEveryPixelOfA4KCapture) {
-    // The viewport shows 385 x 249 pixels.
-    ASSERT_EQ(form.Picture2->size(), QSize(385, 249));
-    store(filled(3840, 2160, Qt::red));
-    EXPECT_LE(form.HScroll1->maximum(), 32767);
-    form.HScroll1->setValue(form.HScroll1->maximum());
-    form.VScroll1->setValue(form.VScroll1->maximum());
-    EXPECT_EQ(form.Picture1->pos(), QPoint(-(3840 - 385), -(2160 - 249)));
-
-    // Halfway along, the picture is halfway along too.
-    form.HScroll1->setValue(form.HScroll1->maximum() / 2);
-    EXPECT_NEAR(form.Picture1->x(), -(3840 - 385) / 2, 1);
-
-    form.HScroll1->setValue(0);
-    form.VScroll1->setValue(0);
-    EXPECT_EQ(form.Picture1->pos(), QPoint(0, 0));
-}
-
-TEST_F(ViewerTest, CapturesThatFitKeepTheirRangesInTwips) {
-    store(filled(1920, 1080, Qt::red));
-    EXPECT_EQ(form.HScroll1->maximum(), 23025);
-    EXPECT_EQ(form.HScroll1->pageStep(), 2302);
-    EXPECT_EQ(form.VScroll1->maximum(), 12465);
-    form.HScroll1->setValue(23025);
-    EXPECT_EQ(form.Picture1->x(), -(1920 - 385));
-
-    // A new capture leaves the positions where they were, within the new ranges.
-    form.VScroll1->setValue(1500);
-    EXPECT_EQ(form.Picture1->y(), -100);
-    store(filled(300, 200, Qt::blue));
-    EXPECT_EQ(form.HScroll1->maximum(), (385 - 300) * 15);
-    EXPECT_EQ(form.VScroll1->value(), 735);
-    EXPECT_EQ(form.Picture1->y(), -49);
-}
-
-class FullScreenViewTest : public ViewerTest {
-protected:
-    void SetUp() override {
-        ViewerTest::SetUp();
         const QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(screen->geometry(), QRect(0, 0, 800, 800));
+        window.load();
+        window.show();
+        auto* tabs = part<QTabBar>(window, "tabs");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        ASSERT_TRUE(part<QWidget>(window, "viewerPane")->isVisible());
     }
+    void TearDown() override { QFile::remove(SettingsStore::defaultFilePath()); }
+
+    void clickThePicture() {
+        QTest::mouseClick(part<QWidget>(window, "viewerPicture"), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+
+    FullScreenView* view() const { return window.findChild<FullScreenView*>(); }
 
     // What the full-screen view shows.
     QImage openView() {
-        form.Picture1_Click();
-        if (!form.Form4)
+        clickThePicture();
+        if (view() == nullptr)
             return {};
-        EXPECT_TRUE(form.Form4->isVisible());
+        EXPECT_TRUE(view()->isVisible());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        return form.Form4->grab().toImage();
+        return view()->grab().toImage();
+    }
+
+    void closeView() {
+        view()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(view(), nullptr);
     }
 
     static QRect extentOf(const QImage& view, QColor colour) {
@@ -99,6 +134,8 @@ protected:
                     found |= QRect(x, y, 1, 1);
         return found;
     }
+
+    MainWindow window{createBackends()};
 };
 
 TEST_F(FullScreenViewTest, PlacesTheCaptureByTheFittingRule) {
@@ -113,45 +150,43 @@ TEST_F(FullScreenViewTest, PlacesTheCaptureByTheFittingRule) {
         {{300, 1200}, {300, 0, 200, 800}},  // taller than wide: fitted to the height
     };
     for (const Case& c : cases) {
-        store(filled(c.picture.width(), c.picture.height(), Qt::red));
-        form.presencecapture = QStringLiteral("1");
+        SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height());
+        window.currentCapture().set(filled(c.picture.width(), c.picture.height(), Qt::red));
         const QImage view = openView();
         ASSERT_FALSE(view.isNull());
         ASSERT_EQ(view.size(), QSize(800, 800));
         const QRect shown = extentOf(view, Qt::red);
         // Smoothing may soften the outermost row or column.
-        EXPECT_LE(std::abs(shown.left() - c.shown.left()), 1)
-            << c.picture.width() << "x" << c.picture.height();
-        EXPECT_LE(std::abs(shown.top() - c.shown.top()), 1) << c.picture.width() << "x" << c.picture.height();
-        EXPECT_LE(std::abs(shown.right() - c.shown.right()), 1)
-            << c.picture.width() << "x" << c.picture.height();
-        EXPECT_LE(std::abs(shown.bottom() - c.shown.bottom()), 1)
-            << c.picture.width() << "x" << c.picture.height();
-        form.Form4->close();
+        EXPECT_LE(std::abs(shown.left() - c.shown.left()), 1);
+        EXPECT_LE(std::abs(shown.top() - c.shown.top()), 1);
+        EXPECT_LE(std::abs(shown.right() - c.shown.right()), 1);
+        EXPECT_LE(std::abs(shown.bottom() - c.shown.bottom()), 1);
+        closeView();
     }
 }
 
 TEST_F(FullScreenViewTest, OpensOnlyWithACaptureAndClosesOnAClickNotOnKeys) {
-    store(filled(100, 50, Qt::red));
-    form.presencecapture = QStringLiteral("0");
-    form.Picture1_Click();
-    EXPECT_TRUE(form.Form4.isNull());
+    clickThePicture();
+    EXPECT_EQ(view(), nullptr);
+    window.currentCapture().set(filled(100, 50, Qt::red));
+    window.eraseCapture();
+    clickThePicture();
+    EXPECT_EQ(view(), nullptr);
 
-    form.presencecapture = QStringLiteral("1");
+    window.currentCapture().set(filled(100, 50, Qt::red));
     ASSERT_FALSE(openView().isNull());
-    QWidget* view = form.Form4;
-    QTest::keyClick(view, Qt::Key_Escape);
-    QTest::keyClick(view, Qt::Key_Return);
-    EXPECT_TRUE(view->isVisible());
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 10));
+    QPointer<QWidget> shown = view();
+    QTest::keyClick(shown, Qt::Key_Escape);
+    QTest::keyClick(shown, Qt::Key_Return);
+    EXPECT_TRUE(shown->isVisible());
+    QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(10, 10));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(form.Form4.isNull());
+    EXPECT_TRUE(shown.isNull());
 }
 
 TEST_F(FullScreenViewTest, APictureTallerThan32767TwipsIsFittedToTheHeight) {
     // 2200 pixels are 33000 twips: more than a 16-bit height could hold.
-    store(filled(100, 2200, Qt::red));
-    form.presencecapture = QStringLiteral("1");
+    window.currentCapture().set(filled(100, 2200, Qt::red));
     const QImage view = openView();
     ASSERT_FALSE(view.isNull());
     const QRect red = extentOf(view, Qt::red);

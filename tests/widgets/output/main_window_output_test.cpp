@@ -1,8 +1,8 @@
-#include "app/form1.h"
-#include "output/print_picture.h"
+#include "app/main_window.h"
 #include "tests/unit/output/image_tools.h"
-#include "viewer/picture_box.h"
+#include "viewer/current_capture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -32,30 +32,41 @@ QStringList entries(const QString& folder) {
 // What a modal dialog showed when the test answered it.
 struct Seen {
     bool shown = false;
+    QString objectName;
     QStringList filters;
     QString selectedFilter;
     QString fileName;
     QString message;
 };
 
-class Form1OutputTest : public ::testing::Test {
+class MainWindowOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QFile::remove(SettingsStore::defaultFilePath());
-        form.Form_Load();
-        form.show();
-        form.Picture1->setPicture(ImageTools::screenshot());
-        form.presencecapture = QStringLiteral("1");
+        window.load();
+        window.show();
+        window.currentCapture().set(ImageTools::screenshot());
     }
     void TearDown() override { QFile::remove(SettingsStore::defaultFilePath()); }
 
+    QAction* action(const char* name) {
+        auto* found = window.findChild<QAction*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    void save() { action("saveAction")->trigger(); }
+    void print() { action("printAction")->trigger(); }
+    const QImage& picture() { return *window.currentCapture().picture(); }
+
     // Once the save dialog is up: records what it offers, then `answer` acts on it.
-    void onSaveDialog(Seen* seen, std::function<void(QFileDialog*)> answer) {
+    static void onSaveDialog(Seen* seen, std::function<void(QFileDialog*)> answer) {
         QTimer::singleShot(0, [seen, answer] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr)
                 return;
             seen->shown = true;
+            seen->objectName = dialog->objectName();
             seen->filters = dialog->nameFilters();
             seen->selectedFilter = dialog->selectedNameFilter();
             seen->fileName = QFileInfo(dialog->selectedFiles().value(0)).fileName();
@@ -85,6 +96,7 @@ protected:
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 messageBoxPoll.stop();
                 seen->shown = true;
+                seen->objectName = box->objectName();
                 seen->message = box->windowTitle() + u'|' + box->text();
                 box->accept();
             }
@@ -92,35 +104,43 @@ protected:
         messageBoxPoll.start(10);
     }
 
-    Form1 form;
+    MainWindow window{createBackends()};
     QTemporaryDir dir;
     QTimer messageBoxPoll;
 };
 
-TEST_F(Form1OutputTest, NoCaptureOpensNoDialog) {
-    for (const char* flag : {"0", "", "1 "}) {
-        form.presencecapture = QString::fromLatin1(flag);
+TEST_F(MainWindowOutputTest, NoCaptureOpensNoDialog) {
+    const struct {
+        const char* what;
+        std::function<void(MainWindow&)> leaveNoCapture;
+    } cases[] = {
+        {"erased", [](MainWindow& w) { w.eraseCapture(); }},
+        {"a grab that gave no picture", [](MainWindow& w) { w.currentCapture().set(QImage()); }},
+    };
+    for (const auto& c : cases) {
+        window.currentCapture().set(ImageTools::screenshot());
+        c.leaveNoCapture(window);
+        ASSERT_FALSE(window.currentCapture().isPresent()) << c.what;
         Seen seen;
         onSaveDialog(&seen, [](QFileDialog* d) { d->reject(); });
-        form.save();
+        save();
         QApplication::processEvents();
-        EXPECT_FALSE(seen.shown) << flag;
+        EXPECT_FALSE(seen.shown) << c.what;
     }
 }
 
-TEST_F(Form1OutputTest, DialogOffersTheThreeFormatsAndRemembersTheLastOne) {
+TEST_F(MainWindowOutputTest, DialogOffersTheThreeFormatsAndRemembersTheLastOne) {
     Seen first;
     onSaveDialog(&first, choose(dir.filePath(QStringLiteral("premier.gif")), 2));
-    form.save();
+    save();
     ASSERT_TRUE(first.shown);
+    EXPECT_EQ(first.objectName, QStringLiteral("saveDialog"));
     EXPECT_EQ(first.filters, QStringList({"Fichiers Bitmap (*.bmp)", "Fichiers Compuserve (*.gif)",
                                           "Fichiers Jpg Images(*.jpg)"}));
     EXPECT_EQ(first.selectedFilter, QStringLiteral("Fichiers Bitmap (*.bmp)"));
     EXPECT_EQ(first.fileName, QStringLiteral("Sans_Nom"));
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("premier.gif")});
-    EXPECT_GE(
-        ImageTools::psnr(form.Picture1->picture(), ImageTools::decodeWithGiflib(dir.filePath("premier.gif"))),
-        35.0);
+    EXPECT_GE(ImageTools::psnr(picture(), ImageTools::decodeWithGiflib(dir.filePath("premier.gif"))), 35.0);
 
     // The next time the GIF entry is selected and the name is back to Sans_Nom; accepting
     // it as it stands gives the BMP "Sans_Nom" and the GIF "Sans.gif".
@@ -129,64 +149,55 @@ TEST_F(Form1OutputTest, DialogOffersTheThreeFormatsAndRemembersTheLastOne) {
         d->setDirectory(dir.path());
         clickSave(d);
     });
-    form.save();
+    save();
     ASSERT_TRUE(second.shown);
     EXPECT_EQ(second.selectedFilter, QStringLiteral("Fichiers Compuserve (*.gif)"));
     EXPECT_EQ(second.fileName, QStringLiteral("Sans_Nom"));
     EXPECT_EQ(entries(dir.path()), QStringList({"Sans.gif", "Sans_Nom", "premier.gif"}));
 
+    // The toolbar button opens the same dialog.
     Seen third;
     onSaveDialog(&third, choose(dir.filePath(QStringLiteral("photo d'écran")), 3));
-    form.save();
-    EXPECT_GE(ImageTools::psnr(form.Picture1->picture(),
-                               ImageTools::decodeWithDjpeg(dir.filePath("photo d'écran"))),
-              30.0);
+    action("saveButton")->trigger();
+    ASSERT_TRUE(third.shown);
+    EXPECT_GE(ImageTools::psnr(picture(), ImageTools::decodeWithDjpeg(dir.filePath("photo d'écran"))), 30.0);
     Seen fourth;
     onSaveDialog(&fourth, [](QFileDialog* d) { d->reject(); });
-    form.save();
+    save();
     EXPECT_EQ(fourth.selectedFilter, QStringLiteral("Fichiers Jpg Images(*.jpg)"));
 }
 
-TEST_F(Form1OutputTest, CancelWritesNothingAndSaysNothing) {
+TEST_F(MainWindowOutputTest, CancelWritesNothingAndSaysNothing) {
     Seen seen, message;
     onSaveDialog(&seen, [this](QFileDialog* d) {
         d->setDirectory(dir.path());
         d->reject();
     });
     onMessageBox(&message);
-    form.save();
+    save();
     QApplication::processEvents();
     EXPECT_TRUE(seen.shown);
     EXPECT_FALSE(message.shown);
     EXPECT_TRUE(entries(dir.path()).isEmpty());
 }
 
-TEST_F(Form1OutputTest, FailedWriteShowsOneMessageAndKeepsTheCapture) {
+TEST_F(MainWindowOutputTest, FailedWriteShowsOneMessageAndKeepsTheCapture) {
     QDir(dir.path()).mkdir(QStringLiteral("capture.gif"));
     Seen seen, message;
     onSaveDialog(&seen, [&](QFileDialog* d) {
         choose(dir.filePath(QStringLiteral("capture.bmp")), 2)(d);
         onMessageBox(&message);
     });
-    form.save();
+    save();
     ASSERT_TRUE(message.shown);
+    EXPECT_EQ(message.objectName, QStringLiteral("saveFailure"));
     EXPECT_TRUE(message.message.startsWith(QStringLiteral("Glanzer|")));
     EXPECT_TRUE(message.message.contains(dir.filePath(QStringLiteral("capture.gif"))))
         << message.message.toStdString();
     EXPECT_TRUE(message.message.contains(QString::fromLocal8Bit(std::strerror(EISDIR))));
-    EXPECT_EQ(form.presencecapture, QStringLiteral("1"));
-    EXPECT_FALSE(form.Picture1->picture().isNull());
+    ASSERT_TRUE(window.currentCapture().isPresent());
+    EXPECT_EQ(picture(), ImageTools::screenshot());
     EXPECT_EQ(entries(dir.path()), QStringList({"capture.bmp", "capture.gif"}));
-}
-
-TEST_F(Form1OutputTest, EmptyPictureWithTheFlagWritesNothing) {
-    form.Picture1->setPicture(QImage());
-    Seen seen, message;
-    onSaveDialog(&seen, choose(dir.filePath(QStringLiteral("vide.jpg")), 3));
-    form.save();
-    QApplication::processEvents();
-    EXPECT_TRUE(seen.shown);
-    EXPECT_TRUE(entries(dir.path()).isEmpty());
 }
 
 // Drives the print dialog as a user would: notes the destinations it offers, types the
@@ -195,6 +206,7 @@ void onPrintDialog(QStringList* offered, const QString& pdf, QDialogButtonBox::S
     QTimer::singleShot(0, [=] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("printDialog"));
         auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
         auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
@@ -206,24 +218,25 @@ void onPrintDialog(QStringList* offered, const QString& pdf, QDialogButtonBox::S
     });
 }
 
-TEST_F(Form1OutputTest, PrintCancelPrintsNothingAndNoPrinterStillPrintsToPdf) {
+TEST_F(MainWindowOutputTest, PrintCancelPrintsNothingAndNoPrinterStillPrintsToPdf) {
     const QString pdf = dir.filePath(QStringLiteral("sortie.pdf"));
     QStringList offered;
     onPrintDialog(&offered, pdf, QDialogButtonBox::Cancel);
-    form.printe();
+    print();
     EXPECT_FALSE(QFile::exists(pdf));
     // No printer is installed on the test machines: printing to a file is what is offered.
     EXPECT_TRUE(offered.contains(QStringLiteral("Print to File (PDF)"))) << offered.join(u',').toStdString();
 
     onPrintDialog(&offered, pdf, QDialogButtonBox::Ok);
-    form.printe();
+    action("printButton")->trigger();
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+    file.close();
 
-    form.presencecapture = QStringLiteral("0");
+    window.eraseCapture();
     QFile::remove(pdf);
-    form.printe(); // no dialog: a dialog here would block the test
+    print(); // no dialog: a dialog here would block the test
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
