@@ -1,5 +1,6 @@
 #include "lang_test_support.h"
 
+#include "app/main_window.h"
 #include "app/settings.h"
 #include "lang/key_table.h"
 #include "tests/support/test_env.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QMenu>
-#include <QRadioButton>
 #include <QTabBar>
 
 MessageBoxAnswerer::MessageBoxAnswerer(std::deque<QMessageBox::StandardButton> answers,
@@ -25,7 +25,7 @@ void MessageBoxAnswerer::poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || m_answers.empty() || !box->isVisible())
         return;
-    shown << box->windowTitle() + u'|' + box->text();
+    m_shown << box->windowTitle() + u'|' + box->text();
     if (m_onShow)
         m_onShow(box);
     QAbstractButton* button = box->button(m_answers.front());
@@ -61,20 +61,37 @@ QString LangTest::shippedLanguageFile() {
     return TestEnv::sourceDir() + QStringLiteral("/resources/glanzerlang.ini");
 }
 
-QStringList mainWindowTexts(const Form1& form) {
+QStringList mainWindowTexts(const MainWindow& window) {
+    const auto title = [&window](const char* name) { return child<QMenu>(window, name).title(); };
+    const auto entry = [&window](const char* name) { return child<QAction>(window, name).text(); };
+    const auto tooltip = [&window](const char* name) { return child<QAction>(window, name).toolTip(); };
+    const auto caption = [&window](const char* name) { return child<QAbstractButton>(window, name).text(); };
+    const auto frame = [&window](const char* name) { return child<QGroupBox>(window, name).title(); };
+    const auto& tabs = child<QTabBar>(window, "tabs");
     return {
-        form.fich->title(),         form.enreg->text(),
-        form.prints->text(),        form.quit->text(),
-        form.button(10)->toolTip(), form.aide->text(),
-        form.button(9)->toolTip(),  form.ap->text(),
-        form.TS1->tabText(0),       form.TS1->tabText(1),
-        form.Frame3->title(),       form.Frame1->title(),
-        form.Option1->text(),       form.Option2->text(),
-        form.Option3->text(),       form.button(2)->toolTip(),
-        form.comm->text(),          form.button(3)->toolTip(),
-        form.button(5)->toolTip(),  form.button(6)->toolTip(),
-        form.langue->title(),       form.Option4->text(),
-        form.button(7)->toolTip(),
+        title("fileMenu"),
+        entry("saveAction"),
+        entry("printAction"),
+        entry("quitAction"),
+        tooltip("quitButton"),
+        entry("helpAction"),
+        tooltip("helpButton"),
+        entry("aboutAction"),
+        tabs.tabText(0),
+        tabs.tabText(1),
+        frame("viewerPane"),
+        frame("captureKindFrame"),
+        caption("captureKindScreen"),
+        caption("captureKindWindow"),
+        caption("captureKindRegion"),
+        tooltip("captureButton"),
+        entry("startCaptureAction"),
+        tooltip("eraseButton"),
+        tooltip("saveButton"),
+        tooltip("printButton"),
+        title("languageMenu"),
+        caption("captureKindScanner"),
+        tooltip("mailButton"),
     };
 }
 

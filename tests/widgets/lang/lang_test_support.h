@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/form1.h"
+#include "platform/settings_store.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -13,10 +13,21 @@
 #include <deque>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
+
+class MainWindow;
 
 // Lets test failures show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
+}
+
+// The descendant of `parent` named `name`; a missing one ends the test as failed.
+template <typename T> T& child(const QObject& parent, const char* name) {
+    T* found = parent.findChild<T*>(QLatin1String(name));
+    if (found == nullptr)
+        throw std::runtime_error(std::string("no child named ") + name);
+    return *found;
 }
 
 // Answers the message boxes that show while it lives, in order, and records "title|text" of each.
@@ -26,12 +37,13 @@ public:
     // `onShow` runs on each box before it is answered.
     explicit MessageBoxAnswerer(std::deque<QMessageBox::StandardButton> answers,
                                 std::function<void(QMessageBox*)> onShow = {});
-    QStringList shown;
+    const QStringList& shown() const { return m_shown; }
 
 private:
     void poll();
     std::deque<QMessageBox::StandardButton> m_answers;
     std::function<void(QMessageBox*)> m_onShow;
+    QStringList m_shown;
     QTimer m_timer;
 };
 
@@ -51,7 +63,7 @@ protected:
 };
 
 // The texts of the main window that the language sets, in the order of their keys.
-QStringList mainWindowTexts(const Form1& form);
+QStringList mainWindowTexts(const MainWindow& window);
 
 // Those texts as the French design shows them; `capture` is the caption of the capture entry.
 QStringList frenchTexts(const QString& capture);
