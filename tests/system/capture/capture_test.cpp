@@ -157,8 +157,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !isMapped(window); }, 5000)) << "the main window stayed";
         EXPECT_GE(started.count(), 1);
         EXPECT_TRUE(started.value(0).value(0).toBool()) << "the window was not asked to hide";
-        // Held keys keep restarting the delay: nothing is taken before they are released.
-        EXPECT_EQ(captured.count(), 0);
+        // Held longer than the delay, the keys keep restarting it: the window stays away and
+        // nothing is taken before they are released.
+        EXPECT_TRUE(holdsThroughout([&] { return captured.isEmpty() && !isMapped(window); },
+                                    2 * CaptureSequence::delayMs));
         xdotool({"keyup", keys});
         ASSERT_TRUE(QTest::qWaitFor([&] { return isMapped(window) && windowWanted.count() > 0; }, 5000))
             << "the main window did not come back";
