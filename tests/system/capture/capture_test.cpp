@@ -94,8 +94,7 @@ protected:
         // Keys left down would stay down for every later test.
         xdotool({"keyup", "ctrl", "shift", "alt", "r"});
         if (m_xterm) {
-            m_xterm->kill();
-            m_xterm->waitForFinished();
+            EXPECT_TRUE(closeTerminal());
         }
         QFile::remove(SettingsStore::defaultFilePath());
     }
@@ -111,6 +110,20 @@ protected:
         m_terminal = id.split('\n').value(0).toULongLong();
         ASSERT_NE(m_terminal, 0U);
         activateTerminal();
+    }
+
+    // Ends the terminal and waits until the X server holds no window of it: the next test's
+    // terminal, of the same title, must not be confused with one being destroyed.
+    bool closeTerminal() {
+        m_xterm->kill();
+        m_xterm->waitForFinished();
+        m_xterm.reset();
+        return QTest::qWaitFor(
+            [] {
+                return run(QStringLiteral("xdotool"), {"search", "--name", QStringLiteral("^%1$").arg(title)})
+                    .isEmpty();
+            },
+            5000);
     }
 
     void activateTerminal() {
@@ -272,14 +285,7 @@ TEST_F(CaptureTest, AWindowPartlyOffTheScreenComesBackWithBlackOutside) {
 TEST_F(CaptureTest, AClosedActiveWindowGivesAZeroSizePicture) {
     // The active window closes: the window manager may still name it for a while.
     startTerminal();
-    m_xterm->kill();
-    m_xterm->waitForFinished();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            return run(QStringLiteral("xdotool"), {"search", "--name", QStringLiteral("^%1$").arg(title)})
-                .isEmpty();
-        },
-        5000));
+    ASSERT_TRUE(closeTerminal());
     EXPECT_TRUE(m_grabber->grabActiveWindow().isNull());
 }
 
