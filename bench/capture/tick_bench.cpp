@@ -1,12 +1,15 @@
 // Time from the delay tick of a whole-screen capture to the picture painted in the viewer,
 // beside the bare MIT-SHM grab-and-copy of the same screen.
-#include "app/form1.h"
+#include "app/backends.h"
+#include "app/main_window.h"
 #include "bench/capture/shm_floor.h"
+#include "capture/capture_sequence.h"
 #include "viewer/picture_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
@@ -18,22 +21,32 @@
 
 namespace {
 
+// The capture delay's timer. The sequence announces no tick of its own; its delay is the one
+// single-shot timer of that length it owns.
+QTimer* delayTimer(CaptureSequence& sequence) {
+    for (QTimer* timer : sequence.findChildren<QTimer*>())
+        if (timer->isSingleShot() && timer->interval() == CaptureSequence::delayMs)
+            return timer;
+    return nullptr;
+}
+
 // Notes when the delay tick starts and when the viewer has painted the new picture.
 class Probe : public QObject {
 public:
-    Probe(Form1& form)
-        : m_form(form) {
-        form.Timer1->installEventFilter(this);
-        form.Picture1->installEventFilter(this);
+    Probe(QTimer& delay, PictureBox& picture)
+        : m_delay(delay)
+        , m_picture(picture) {
+        delay.installEventFilter(this);
+        picture.installEventFilter(this);
     }
     std::vector<double> times;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_form.Timer1 && event->type() == QEvent::Timer) {
+        if (watched == &m_delay && event->type() == QEvent::Timer) {
             m_clock.start();
             m_waiting = true;
-        } else if (watched == m_form.Picture1 && event->type() == QEvent::Paint && m_waiting &&
-                   !m_form.Picture1->picture().isNull()) {
+        } else if (watched == &m_picture && event->type() == QEvent::Paint && m_waiting &&
+                   !m_picture.picture().isNull()) {
             m_waiting = false;
             // Posted now, run once this paint is over.
             QTimer::singleShot(0, this, [this] { times.push_back(m_clock.nsecsElapsed() / 1e6); });
@@ -42,7 +55,8 @@ public:
     }
 
 private:
-    Form1& m_form;
+    QTimer& m_delay;
+    PictureBox& m_picture;
     QElapsedTimer m_clock;
     bool m_waiting = false;
 };
@@ -69,19 +83,35 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    Form1 form;
-    form.Form_Load();
-    form.TS1->setCurrentIndex(1);
-    form.TS1_Click();
-    form.show();
-    if (!waitFor([&] { return form.windowHandle()->isExposed(); }, 10000))
+    MainWindow window(createBackends());
+    window.load();
+    window.show();
+    if (!waitFor([&] { return window.windowHandle()->isExposed(); }, 10000))
         return 1;
+    // The viewer tab, where the picture shows.
+    auto* tabs = window.findChild<QTabBar*>(QStringLiteral("tabs"));
+    auto* picture = window.findChild<PictureBox*>(QStringLiteral("viewerPicture"));
+    QTimer* delay = delayTimer(window.captureSequence());
+    if (tabs == nullptr || picture == nullptr || delay == nullptr) {
+        std::fputs("the main window lacks its tabs, its viewer or its capture delay\n", stderr);
+        return 1;
+    }
+    const QPointF onViewerTab = tabs->tabRect(1).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, onViewerTab, tabs->mapToGlobal(onViewerTab), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tabs, &click);
+    }
+    if (!picture->isVisible()) {
+        std::fputs("the viewer tab did not show\n", stderr);
+        return 1;
+    }
 
-    Probe probe(form);
+    Probe probe(*delay, *picture);
     constexpr int runs = 7;
     for (int i = 0; i < runs; ++i) {
         const size_t before = probe.times.size();
-        form.capture();
+        window.startCapture();
         if (!waitFor([&] { return probe.times.size() > before; }, 10000)) {
             std::fputs("the picture was never shown\n", stderr);
             return 1;

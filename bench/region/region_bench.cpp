@@ -1,10 +1,12 @@
 // The region capture's delay tick on the X server of the run: the time from the tick of the
-// capture delay (Timer1) to the overlay's first paint reaching the server, beside the screen grab alone
+// capture delay to the overlay's first paint reaching the server, beside the screen grab alone
 // (which the tick does first) and beside a bare Qt window of the screen's size painting a picture of that
 // size (the floor for showing any full-screen picture from Qt).
 //
 // usage: bench_region RUNS
-#include "app/form1.h"
+#include "app/backends.h"
+#include "app/main_window.h"
+#include "capture/capture_sequence.h"
 #include "capture/region_overlay.h"
 #include "platform/backend_factories.h"
 #include "platform/screen_grabber.h"
@@ -96,6 +98,15 @@ private:
     QImage m_picture;
 };
 
+// The capture delay's timer. The sequence announces no tick of its own; its delay is the one
+// single-shot timer of that length it owns.
+QTimer* delayTimer(CaptureSequence& sequence) {
+    for (QTimer* timer : sequence.findChildren<QTimer*>())
+        if (timer->isSingleShot() && timer->interval() == CaptureSequence::delayMs)
+            return timer;
+    return nullptr;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -117,9 +128,15 @@ int main(int argc, char** argv) {
         std::fputs("no X display\n", stderr);
         return 1;
     }
-    Form1 form;
-    form.Form_Load();
-    form.Option3->setChecked(true);
+    MainWindow mainWindow(createBackends());
+    mainWindow.load();
+    auto* regionKind = mainWindow.findChild<QRadioButton*>(QStringLiteral("captureKindRegion"));
+    QTimer* delay = delayTimer(mainWindow.captureSequence());
+    if (regionKind == nullptr || delay == nullptr) {
+        std::fputs("the main window lacks its region choice or its capture delay\n", stderr);
+        return 1;
+    }
+    regionKind->setChecked(true);
     FirstPaint firstPaint;
     app.installEventFilter(&firstPaint);
 
@@ -146,11 +163,11 @@ int main(int argc, char** argv) {
         delete window;
         settle();
 
-        form.show();
+        mainWindow.show();
         settle();
         // The capture command hides the window and arms the delay; its tick shows the overlay.
         if (!firstPaint.measure([](QObject* o) { return qobject_cast<RegionOverlay*>(o) != nullptr; },
-                                [&form] { form.capture(); }, form.Timer1)) {
+                                [&mainWindow] { mainWindow.startCapture(); }, delay)) {
             std::fputs("the overlay was never painted\n", stderr);
             return 1;
         }
@@ -159,8 +176,8 @@ int main(int argc, char** argv) {
             bare.push_back(bareMs);
             tick.push_back(firstPaint.ms());
         }
-        if (form.Form2)
-            form.Form2->close();
+        if (RegionOverlay* overlay = mainWindow.captureSequence().regionOverlay())
+            overlay->close();
         settle();
     }
 

@@ -1,20 +1,24 @@
 // Captures on the tests' X server with its window manager, started by real key presses
 // (xdotool) while another program (xterm) has the focus, and checked against independent
 // grabs of the same screen (ImageMagick's import).
-#include "app/form1.h"
+#include "app/backends.h"
+#include "app/main_window.h"
+#include "capture/capture_sequence.h"
 #include "platform/backend_factories.h"
-#include "platform/settings_store.h"
 #include "platform/screen_grabber.h"
+#include "platform/settings_store.h"
 #include "tests/system/capture/same_pixels.h"
+#include "viewer/current_capture.h"
 #include "viewer/picture_box.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +54,18 @@ bool isMapped(QWidget& window) {
     return info.contains("Map State:") && !info.contains("Map State: IsUnMapped");
 }
 
+// Whether `condition` holds at every look for `ms` milliseconds, events running meanwhile.
+template <typename Condition> bool holdsThroughout(Condition condition, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        if (!condition())
+            return false;
+        QTest::qWait(20);
+    }
+    return condition();
+}
+
 // Numbers of a line "name: a, b, c" or "name = a, b, c" printed by xprop or xwininfo.
 QList<int> numbersAfter(const QByteArray& text, const QString& name) {
     QList<int> numbers;
@@ -78,8 +94,7 @@ protected:
         // Keys left down would stay down for every later test.
         xdotool({"keyup", "ctrl", "shift", "alt", "r"});
         if (m_xterm) {
-            m_xterm->kill();
-            m_xterm->waitForFinished();
+            EXPECT_TRUE(closeTerminal());
         }
         QFile::remove(SettingsStore::defaultFilePath());
     }
@@ -95,6 +110,20 @@ protected:
         m_terminal = id.split('\n').value(0).toULongLong();
         ASSERT_NE(m_terminal, 0U);
         activateTerminal();
+    }
+
+    // Ends the terminal and waits until the X server holds no window of it: the next test's
+    // terminal, of the same title, must not be confused with one being destroyed.
+    bool closeTerminal() {
+        m_xterm->kill();
+        m_xterm->waitForFinished();
+        m_xterm.reset();
+        return QTest::qWaitFor(
+            [] {
+                return run(QStringLiteral("xdotool"), {"search", "--name", QStringLiteral("^%1$").arg(title)})
+                    .isEmpty();
+            },
+            5000);
     }
 
     void activateTerminal() {
@@ -129,31 +158,52 @@ protected:
         return {x - left, y - top, w + left + right, h + top + bottom};
     }
 
-    // Presses the combination, checks the main window leaves the screen before the delay
-    // tick, releases it and waits for the window to come back.
-    void pressCombination(Form1& form, const QString& keys) {
+    // Presses the combination, checks the main window leaves the screen and nothing is taken
+    // while the keys are held, releases them and waits for the window to come back with
+    // exactly one picture.
+    void pressCombination(MainWindow& window, const QString& keys) {
+        const CaptureSequence& sequence = window.captureSequence();
+        QSignalSpy started(&sequence, &CaptureSequence::started);
+        QSignalSpy captured(&sequence, &CaptureSequence::captured);
+        QSignalSpy windowWanted(&sequence, &CaptureSequence::windowWanted);
         xdotool({"keydown", keys});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !isMapped(form); }, 5000)) << "the main window stayed";
-        EXPECT_TRUE(form.Timer1->isActive());
-        EXPECT_EQ(form.delayTicks, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !isMapped(window); }, 5000)) << "the main window stayed";
+        EXPECT_GE(started.count(), 1);
+        EXPECT_TRUE(started.value(0).value(0).toBool()) << "the window was not asked to hide";
+        // Held longer than the delay, the keys keep restarting it: the window stays away and
+        // nothing is taken before they are released.
+        EXPECT_TRUE(holdsThroughout([&] { return captured.isEmpty() && !isMapped(window); },
+                                    2 * CaptureSequence::delayMs));
         xdotool({"keyup", keys});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return isMapped(form) && !form.Timer1->isActive(); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isMapped(window) && windowWanted.count() > 0; }, 5000))
             << "the main window did not come back";
-        EXPECT_EQ(form.delayTicks, 1);
+        EXPECT_EQ(captured.count(), 1);
+        // Released keys start nothing more: the window stays and no second picture comes.
+        const int startedBefore = started.count();
+        EXPECT_TRUE(holdsThroughout([&] { return isMapped(window); }, 2 * CaptureSequence::delayMs));
+        EXPECT_EQ(started.count(), startedBefore);
+        EXPECT_EQ(captured.count(), 1);
     }
 
     // The screen as it was during the capture: our window away, the terminal active.
-    QImage screenWithoutMainWindow(Form1& form) {
-        form.hide();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !isMapped(form); }, 5000));
+    QImage screenWithoutMainWindow(MainWindow& window) {
+        window.hide();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !isMapped(window); }, 5000));
         activateTerminal();
         return rootGrab();
     }
 
-    static void showMainWindow(Form1& form) {
-        form.Form_Load();
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    static void showMainWindow(MainWindow& window) {
+        window.load();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // The picture the viewer shows.
+    static QImage shownPicture(const MainWindow& window) {
+        const auto* picture = window.findChild<PictureBox*>(QStringLiteral("viewerPicture"));
+        EXPECT_NE(picture, nullptr);
+        return picture ? picture->picture() : QImage();
     }
 
     const std::unique_ptr<ScreenGrabber> m_grabber = makeX11ScreenGrabber();
@@ -170,50 +220,50 @@ TEST_F(CaptureTest, GrabScreenEqualsAnIndependentGrab) {
 }
 
 TEST_F(CaptureTest, KeyCombinationCapturesTheScreenWhileAnotherProgramHasTheFocus) {
-    Form1 form;
-    showMainWindow(form);
+    MainWindow window(createBackends());
+    showMainWindow(window);
     startTerminal();
 
-    pressCombination(form, QStringLiteral("ctrl+shift+r"));
-    EXPECT_EQ(form.presencecapture, QStringLiteral("1"));
-    const QImage captured = form.Picture1->picture();
+    pressCombination(window, QStringLiteral("ctrl+shift+r"));
+    EXPECT_TRUE(window.currentCapture().isPresent());
+    const QImage captured = shownPicture(window);
     EXPECT_EQ(captured.size(), QSize(1920, 1080));
-    EXPECT_EQ(form.HScroll1->maximum(), (1920 - 385) * 15);
-    EXPECT_TRUE(sameRgb(captured, screenWithoutMainWindow(form)));
+    EXPECT_EQ(window.findChild<QScrollBar*>(QStringLiteral("viewerHorizontalScroll"))->maximum(),
+              (1920 - 385) * 15);
+    EXPECT_TRUE(sameRgb(captured, screenWithoutMainWindow(window)));
 }
 
 TEST_F(CaptureTest, ActiveWindowCaptureHoldsTheFrameAndTitleBar) {
-    Form1 form;
-    showMainWindow(form);
-    form.Option2->setChecked(true);
+    MainWindow window(createBackends());
+    showMainWindow(window);
+    window.findChild<QRadioButton*>(QStringLiteral("captureKindWindow"))->setChecked(true);
     startTerminal();
 
-    pressCombination(form, QStringLiteral("ctrl+alt+shift+r"));
-    EXPECT_EQ(form.presencecapture, QStringLiteral("1"));
-    const QImage captured = form.Picture1->picture();
+    pressCombination(window, QStringLiteral("ctrl+alt+shift+r"));
+    EXPECT_TRUE(window.currentCapture().isPresent());
+    const QImage captured = shownPicture(window);
     const QRect frame = terminalFrame();
     ASSERT_EQ(captured.size(), frame.size());
-    const QImage reference = screenWithoutMainWindow(form).copy(frame);
+    const QImage reference = screenWithoutMainWindow(window).copy(frame);
     EXPECT_TRUE(sameRgb(captured, reference));
 }
 
 TEST_F(CaptureTest, CtrlRAloneCapturesNothing) {
-    Form1 form;
-    showMainWindow(form);
+    MainWindow window(createBackends());
+    showMainWindow(window);
     startTerminal();
+    QSignalSpy started(&window.captureSequence(), &CaptureSequence::started);
 
-    // The poll wakes with the first key down; it then runs once a millisecond while keys are held.
-    int ticks = 0;
-    QObject::connect(form.Timer2, &QTimer::timeout, [&ticks] { ++ticks; });
     xdotool({"keydown", "ctrl+r"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Timer2->isActive(); }, 5000));
-    ticks = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 50; }, 5000));
-    EXPECT_TRUE(form.Timer2->isActive());
-    EXPECT_TRUE(isMapped(form));
-    EXPECT_FALSE(form.Timer1->isActive());
-    EXPECT_EQ(form.presencecapture, QStringLiteral("0"));
-    xdotool({"keyup", "ctrl+r"});
+    EXPECT_TRUE(
+        holdsThroughout([&] { return started.isEmpty() && isMapped(window); }, 2 * CaptureSequence::delayMs));
+    EXPECT_FALSE(window.currentCapture().isPresent());
+    // The keys were being watched all along: Shift added to them makes the combination.
+    xdotool({"keydown", "shift"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !started.isEmpty(); }, 5000));
+    xdotool({"keyup", "ctrl+r+shift"});
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return isMapped(window) && window.currentCapture().isPresent(); }, 5000));
 }
 
 TEST_F(CaptureTest, AWindowPartlyOffTheScreenComesBackWithBlackOutside) {
@@ -235,14 +285,7 @@ TEST_F(CaptureTest, AWindowPartlyOffTheScreenComesBackWithBlackOutside) {
 TEST_F(CaptureTest, AClosedActiveWindowGivesAZeroSizePicture) {
     // The active window closes: the window manager may still name it for a while.
     startTerminal();
-    m_xterm->kill();
-    m_xterm->waitForFinished();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            return run(QStringLiteral("xdotool"), {"search", "--name", QStringLiteral("^%1$").arg(title)})
-                .isEmpty();
-        },
-        5000));
+    ASSERT_TRUE(closeTerminal());
     EXPECT_TRUE(m_grabber->grabActiveWindow().isNull());
 }
 

@@ -1,20 +1,25 @@
 // A region capture from the main window on the real X server: the screen frozen when the
 // overlay opens, a drag with real pointer events, and what the main window and the clipboard
 // hold afterwards.
-#include "app/form1.h"
+#include "app/backends.h"
+#include "app/main_window.h"
+#include "capture/capture_sequence.h"
 #include "capture/region_overlay.h"
 #include "region_support.h"
+#include "viewer/current_capture.h"
 #include "viewer/picture_box.h"
+#include "viewer/viewer_pane.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -69,10 +74,40 @@ struct Ranges {
     friend bool operator==(const Ranges&, const Ranges&) = default;
 };
 
-Ranges rangesOf(const Form1& form) {
-    return {form.HScroll1->maximum(), form.HScroll1->pageStep(), form.VScroll1->maximum(),
-            form.VScroll1->pageStep()};
+Ranges rangesOf(const QWidget& viewer) {
+    const auto* horizontal = viewer.findChild<QScrollBar*>(QStringLiteral("viewerHorizontalScroll"));
+    const auto* vertical = viewer.findChild<QScrollBar*>(QStringLiteral("viewerVerticalScroll"));
+    if (horizontal == nullptr || vertical == nullptr)
+        return {};
+    return {horizontal->maximum(), horizontal->pageStep(), vertical->maximum(), vertical->pageStep()};
 }
+
+// The picture the viewer shows, as 8-bit RGB.
+Raster shownRaster(const QWidget& window) {
+    const auto* picture = window.findChild<PictureBox*>(QStringLiteral("viewerPicture"));
+    return picture ? rasterOf(picture->picture(), picture->picture().rect()) : Raster{};
+}
+
+// When the capture sequence last started: its delay is over a while after that.
+class StartWatch {
+public:
+    explicit StartWatch(const CaptureSequence& sequence) {
+        QObject::connect(&sequence, &CaptureSequence::started, &m_context, [this] {
+            m_sinceStart.start();
+            ++m_starts;
+        });
+    }
+    int starts() const { return m_starts; }
+    // Twice the delay since the last start: its tick has run.
+    bool delayPast() const {
+        return m_sinceStart.isValid() && m_sinceStart.elapsed() > 2 * CaptureSequence::delayMs;
+    }
+
+private:
+    QObject m_context;
+    QElapsedTimer m_sinceStart;
+    int m_starts = 0;
+};
 
 QList<QWidget*> overlaysOnScreen() {
     QList<QWidget*> found;
@@ -86,10 +121,10 @@ class RegionCapture : public ::testing::Test {
 protected:
     void SetUp() override {
         QFile::remove(SettingsStore::defaultFilePath());
-        form.Form_Load();
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.Option3->setChecked(true);
+        window.load();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.findChild<QRadioButton*>(QStringLiteral("captureKindRegion"))->setChecked(true);
         pattern.move(200, 150);
         pattern.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pattern));
@@ -104,16 +139,23 @@ protected:
         QFile::remove(SettingsStore::defaultFilePath());
     }
 
-    // Hides the main window as the capture command does before the delay.
+    // Hides the main window as the capture command does before the delay, so the screen can be
+    // read as the capture will freeze it.
     void hideForCapture() {
-        form.hide();
-        ASSERT_TRUE(waitUntil([this] { return !isMapped(form.winId()); }));
+        window.hide();
+        ASSERT_TRUE(waitUntil([this] { return !isMapped(window.winId()); }));
         ASSERT_TRUE(waitUntilScreenSettles());
+    }
+
+    // The main window is back and the overlay gone.
+    bool regionCaptureOver() {
+        return waitUntil(
+            [this] { return window.isVisible() && window.captureSequence().regionOverlay() == nullptr; });
     }
 
     RegionOverlay* waitForOverlay() {
         waitUntil([] { return overlaysOnScreen().size() == 1; });
-        auto* overlay = qobject_cast<RegionOverlay*>(form.Form2.data());
+        RegionOverlay* overlay = window.captureSequence().regionOverlay();
         if (overlay == nullptr || !QTest::qWaitForWindowExposed(overlay))
             return nullptr;
         return overlay;
@@ -126,18 +168,25 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return pattern.paints() > before; }));
     }
 
-    Form1 form;
+    MainWindow window{createBackends()};
     PatternWindow pattern;
 };
 
 TEST_F(RegionCapture, KeyCombinationStartsItAndHoldingItAgainStacksNoOverlay) {
+    const CaptureSequence& sequence = window.captureSequence();
+    StartWatch starts(sequence);
+    QSignalSpy captured(&sequence, &CaptureSequence::captured);
+    QSignalSpy windowWanted(&sequence, &CaptureSequence::windowWanted);
+
     xdotool(args({"keydown", "ctrl+shift+r"}));
-    EXPECT_TRUE(waitUntil([this] { return !form.isVisible(); }));
+    EXPECT_TRUE(waitUntil([this] { return !window.isVisible(); }));
     xdotool(args({"keyup", "ctrl+shift+r"}));
     // The delay runs from the last poll that saw the keys.
     RegionOverlay* overlay = waitForOverlay();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(form.presencecapture, QStringLiteral("1"));
+    // Nothing is held until the crop arrives.
+    EXPECT_FALSE(window.currentCapture().isPresent());
+    EXPECT_EQ(captured.count(), 0);
 
     // What the overlay shows is what the grab froze: the screen without the main window,
     // with the pattern window where it stands.
@@ -147,14 +196,16 @@ TEST_F(RegionCapture, KeyCombinationStartsItAndHoldingItAgainStacksNoOverlay) {
 
     // The combination held again while the overlay is open re-arms the capture; its tick
     // must not put a second overlay over the first.
+    const int startsBefore = starts.starts();
     xdotool(args({"keydown", "ctrl+shift+r"}));
-    EXPECT_TRUE(waitUntil([this] { return form.Timer1->isActive(); }));
+    EXPECT_TRUE(waitUntil([&] { return starts.starts() > startsBefore; }));
     xdotool(args({"keyup", "ctrl+shift+r"}));
-    EXPECT_TRUE(waitUntil([this] { return !form.Timer1->isActive(); }));
-    EXPECT_EQ(form.delayTicks, 1);
+    EXPECT_TRUE(waitUntil([&] { return starts.delayPast(); }));
     EXPECT_EQ(overlaysOnScreen().size(), 1);
-    EXPECT_EQ(form.Form2.data(), overlay);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(sequence.regionOverlay(), overlay);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(captured.count(), 0);
+    EXPECT_EQ(windowWanted.count(), 0);
 
     xdotool(args({"mousemove", "260", "190", "mousedown", "1"}));
     xdotool(args({"mousemove", "500", "400"}));
@@ -162,15 +213,17 @@ TEST_F(RegionCapture, KeyCombinationStartsItAndHoldingItAgainStacksNoOverlay) {
     xdotool(args({"mousemove", "781", "593"}));
     xdotool(args({"mouseup", "1"}));
 
-    ASSERT_TRUE(waitUntil([this] { return form.isVisible() && form.Form2.isNull(); }));
+    ASSERT_TRUE(regionCaptureOver());
     EXPECT_TRUE(overlaysOnScreen().isEmpty());
+    // Two holds of the combination, one picture.
+    EXPECT_EQ(captured.count(), 1);
+    EXPECT_EQ(windowWanted.count(), 1);
     const QRect selected(260, 190, 521, 403);
     const Raster pasted = clipboardPng();
     EXPECT_EQ(QSize(pasted.width, pasted.height), selected.size());
     EXPECT_TRUE(pasted == shown.cropped(selected));
-    EXPECT_TRUE(rasterOf(form.Picture1->picture(), form.Picture1->picture().rect()) ==
-                shown.cropped(selected));
-    EXPECT_EQ(form.presencecapture, QStringLiteral("1"));
+    EXPECT_TRUE(shownRaster(window) == shown.cropped(selected));
+    EXPECT_TRUE(window.currentCapture().isPresent());
 }
 
 TEST_F(RegionCapture, CropIsTheFrozenScreenEvenWhenAWindowChangesDuringTheDrag) {
@@ -178,10 +231,10 @@ TEST_F(RegionCapture, CropIsTheFrozenScreenEvenWhenAWindowChangesDuringTheDrag) 
     const Raster frozen = grabRoot();
     ASSERT_GT(frozen.width, 0);
 
-    form.showRegionOverlay();
+    window.startCapture();
     RegionOverlay* overlay = waitForOverlay();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(window.isVisible());
     // The overlay shows the screen as it was, one to one.
     EXPECT_TRUE(grabRoot() == frozen);
 
@@ -195,57 +248,65 @@ TEST_F(RegionCapture, CropIsTheFrozenScreenEvenWhenAWindowChangesDuringTheDrag) 
     xdotool(args({"mousemove", "701", "555"}));
     xdotool(args({"mouseup", "1"}));
 
-    ASSERT_TRUE(waitUntil([this] { return form.isVisible() && form.Form2.isNull(); }));
+    ASSERT_TRUE(regionCaptureOver());
     EXPECT_TRUE(overlaysOnScreen().isEmpty());
     const QRect selected(250, 200, 451, 355);
     const Raster pasted = clipboardPng();
     EXPECT_EQ(QSize(pasted.width, pasted.height), selected.size());
     EXPECT_TRUE(pasted == frozen.cropped(selected));
-    const QImage& stored = form.Picture1->picture();
+    ASSERT_TRUE(window.currentCapture().isPresent());
+    const QImage stored = *window.currentCapture().picture();
     EXPECT_EQ(stored.size(), selected.size());
     EXPECT_TRUE(rasterOf(stored, stored.rect()) == frozen.cropped(selected));
+    EXPECT_TRUE(shownRaster(window) == frozen.cropped(selected));
     // The live screen did change there, so the crop could only come from the frozen picture.
     EXPECT_FALSE(grabRoot().cropped(selected) == frozen.cropped(selected));
 
     // The ranges are the ones the viewer sets for that picture.
-    Form1 reference;
-    reference.Picture1->setPicture(stored);
-    reference.setScrollRanges();
-    EXPECT_TRUE(rangesOf(form) == rangesOf(reference));
+    CurrentCapture referenceCapture;
+    ViewerPane reference(referenceCapture);
+    referenceCapture.set(stored);
+    EXPECT_TRUE(rangesOf(*window.findChild<ViewerPane*>(QStringLiteral("viewerPane"))) ==
+                rangesOf(reference));
 }
 
 TEST_F(RegionCapture, ASecondRegionCaptureWhileTheOverlayIsOpenStacksNothing) {
+    const CaptureSequence& sequence = window.captureSequence();
+    StartWatch starts(sequence);
     hideForCapture();
     const Raster frozen = grabRoot();
-    form.showRegionOverlay();
+    window.startCapture();
     RegionOverlay* first = waitForOverlay();
     ASSERT_NE(first, nullptr);
 
-    form.showRegionOverlay();
+    window.startCapture();
+    EXPECT_TRUE(waitUntil([&] { return starts.delayPast(); }));
     EXPECT_EQ(overlaysOnScreen().size(), 1);
-    EXPECT_EQ(form.Form2.data(), first);
+    EXPECT_EQ(sequence.regionOverlay(), first);
 
     xdotool(args({"mousemove", "900", "500", "mousedown", "1"}));
     xdotool(args({"mousemove", "940", "530"}));
     // Again in the middle of the drag.
-    form.showRegionOverlay();
+    window.startCapture();
+    EXPECT_TRUE(waitUntil([&] { return starts.delayPast(); }));
     EXPECT_EQ(overlaysOnScreen().size(), 1);
+    EXPECT_EQ(sequence.regionOverlay(), first);
     xdotool(args({"mouseup", "1"}));
 
-    ASSERT_TRUE(waitUntil([this] { return form.isVisible() && form.Form2.isNull(); }));
+    ASSERT_TRUE(regionCaptureOver());
     EXPECT_TRUE(overlaysOnScreen().isEmpty());
-    EXPECT_TRUE(rasterOf(form.Picture1->picture(), form.Picture1->picture().rect()) ==
-                frozen.cropped(QRect(900, 500, 40, 30)));
+    EXPECT_TRUE(shownRaster(window) == frozen.cropped(QRect(900, 500, 40, 30)));
 
     // The next region capture opens a fresh overlay on a fresh picture.
     hideForCapture();
-    form.showRegionOverlay();
+    window.startCapture();
     RegionOverlay* next = waitForOverlay();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(overlaysOnScreen().size(), 1);
     xdotool(args({"mousemove", "10", "10", "mousedown", "1", "mouseup", "1"}));
-    ASSERT_TRUE(waitUntil([this] { return form.isVisible() && form.Form2.isNull(); }));
-    EXPECT_EQ(form.Picture1->picture().size(), QSize(1, 1));
+    ASSERT_TRUE(regionCaptureOver());
+    ASSERT_TRUE(window.currentCapture().isPresent());
+    EXPECT_EQ(window.currentCapture().picture()->size(), QSize(1, 1));
 }
 
 } // namespace
