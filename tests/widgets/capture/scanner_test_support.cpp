@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-
 #include <dlfcn.h>
 
 namespace ScannerTest {
