@@ -5,8 +5,8 @@
 #include "about/version_line.h"
 #include "maker.h"
 #include "platform/desktop.h"
-#include "platform/settings_store.h"
 #include "platform/screen_centre.h"
+#include "platform/settings_store.h"
 #include "version.h"
 
 #include <QFileInfo>
