@@ -5,11 +5,102 @@
 #include "mail/files.h"
 #include "mail/large_buffer.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace {
 
 constexpr auto crlf = "\r\n";
-constexpr auto delimiterLine = "------=_BaliseMIME\r\n";
-constexpr auto closeDelimiterLine = "------=_BaliseMIME--\r\n";
+constexpr char hexDigits[] = "0123456789ABCDEF";
+// The longest line SMTP carries, without its CR LF (RFC 5321 §4.5.3.1.6).
+constexpr qsizetype longestLine = 998;
+// The longest line that holds encoded words (RFC 2047 §2) or quoted-printable text (RFC 2045 §6.7).
+constexpr qsizetype longestEncodedLine = 76;
+constexpr QByteArrayView usualBoundary = "----=_BaliseMIME";
+constexpr QByteArrayView wordStart = "=?iso-8859-1?Q?";
+constexpr QByteArrayView wordEnd = "?=";
+
+void appendHexEscape(QByteArray& out, uchar octet) {
+    out += '=';
+    out += hexDigits[octet >> 4];
+    out += hexDigits[octet & 15];
+}
+
+// One octet as the "Q" encoding of an encoded word writes it (RFC 2047 §4.2).
+void appendQEncoded(QByteArray& out, char octet) {
+    const auto u = static_cast<unsigned char>(octet);
+    if (u == ' ')
+        out += '_';
+    else if (u >= 33 && u <= 126 && u != '=' && u != '?' && u != '_')
+        out += octet;
+    else
+        appendHexEscape(out, u);
+}
+
+// True when a line of the text (CR LF between lines) is longer than `limit` octets.
+bool hasLineLongerThan(QByteArrayView text, qsizetype limit) {
+    qsizetype lineStart = 0;
+    while (lineStart < text.size()) {
+        qsizetype end = text.indexOf(QByteArrayView(crlf), lineStart);
+        if (end < 0)
+            end = text.size();
+        if (end - lineStart > limit)
+            return true;
+        lineStart = end + 2;
+    }
+    return false;
+}
+
+// The text (CR LF between lines) in quoted-printable (RFC 2045 §6.7): its line breaks kept,
+// every line cut to 76 characters by soft line breaks.
+QByteArray quotedPrintable(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 4 + 16);
+    qsizetype lineLength = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.sliced(i).startsWith(QByteArrayView(crlf))) {
+            out += crlf;
+            ++i;
+            lineLength = 0;
+            continue;
+        }
+        const auto u = static_cast<unsigned char>(text[i]);
+        // A blank at the end of a line could be lost on the way: it is written as an escape.
+        const bool atLineEnd = i + 1 == text.size() || text.sliced(i + 1).startsWith(QByteArrayView(crlf));
+        const bool literal = (u >= 33 && u <= 126 && u != '=') || ((u == ' ' || u == '\t') && !atLineEnd);
+        const qsizetype width = literal ? 1 : 3;
+        // Room is left for the "=" of a soft line break.
+        if (lineLength + width > longestEncodedLine - 1) {
+            out += "=\r\n";
+            lineLength = 0;
+        }
+        if (literal)
+            out += text[i];
+        else
+            appendHexEscape(out, u);
+        lineLength += width;
+    }
+    return out;
+}
+
+// The usual boundary when neither the text part nor an attachment's name holds it, else one
+// derived from the text that none holds, so that no line of theirs can end a part.
+QByteArray boundaryFor(const QByteArray& text, const std::vector<QByteArray>& names) {
+    const auto occurs = [&](QByteArrayView boundary) {
+        return text.contains(boundary) ||
+               std::any_of(names.begin(), names.end(),
+                           [&](const QByteArray& name) { return name.contains(boundary); });
+    };
+    if (!occurs(usualBoundary))
+        return usualBoundary.toByteArray();
+    for (size_t seed = 0;; ++seed) {
+        const QByteArray boundary =
+            usualBoundary.toByteArray() + '_' + QByteArray::number(qulonglong(qHash(text, seed)), 16);
+        if (!occurs(boundary))
+            return boundary;
+    }
+}
 
 // Every kind of line break typed in the body becomes CR LF, the only one SMTP knows.
 QString withCrLf(const QString& text) {
@@ -48,58 +139,82 @@ QByteArray toHeader(const QStringList& recipients) {
 }
 
 QByteArray subjectLine(const QString& subject) {
-    return "Subject: " + EncodeSubject(subject) + crlf;
+    const QByteArray line = "Subject: " + EncodeSubject(subject);
+    if (line.size() <= longestLine)
+        return line + crlf;
+    // Several encoded words, each on a line of its own; a decoder drops the blanks between them.
+    QByteArray field = "Subject:";
+    qsizetype lineStart = 0;
+    QByteArray payload;
+    QByteArray octet;
+    for (char b : Windows1252::encode(subject)) {
+        octet.clear();
+        appendQEncoded(octet, b);
+        const qsizetype withOctet =
+            field.size() - lineStart + 1 + wordStart.size() + payload.size() + octet.size() + wordEnd.size();
+        if (withOctet > longestEncodedLine) {
+            field += ' ' + wordStart.toByteArray() + payload + wordEnd.toByteArray() + crlf;
+            lineStart = field.size();
+            payload.clear();
+        }
+        payload += octet;
+    }
+    return field + ' ' + wordStart.toByteArray() + payload + wordEnd.toByteArray() + crlf;
 }
 
 } // namespace Composition
 
 QByteArray EncodeSubject(const QString& subject) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    QByteArray word = "=?iso-8859-1?Q?";
-    for (char b : Windows1252::encode(subject)) {
-        const auto u = static_cast<unsigned char>(b);
-        if (u == ' ') {
-            word += '_';
-        } else if (u >= 33 && u <= 126 && u != '=' && u != '?' && u != '_') {
-            word += b;
-        } else {
-            word += '=';
-            word += hex[u >> 4];
-            word += hex[u & 15];
-        }
-    }
-    return word + "?=";
+    QByteArray word = wordStart.toByteArray();
+    for (char b : Windows1252::encode(subject))
+        appendQEncoded(word, b);
+    return word + wordEnd.toByteArray();
+}
+
+qsizetype expectedMessageSize(const QString& body, const AttachmentList& attachmentList) {
+    qsizetype expected = body.size() * 2 + 1024;
+    for (const AttachmentRecord& a : attachmentList)
+        expected += qsizetype(a.size) / 3 * 4 * 42 / 40 + 512;
+    return expected;
 }
 
 ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList) {
     ComposedMessage message;
     QByteArray& m = message.text;
-    qsizetype expected = body.size() * 2 + 1024;
+    reserveLarge(m, expectedMessageSize(body, attachmentList));
+
+    const QByteArray text = Windows1252::encode(withCrLf(body));
+    std::vector<QByteArray> names;
     for (const AttachmentRecord& a : attachmentList)
-        expected += qsizetype(a.size) / 3 * 4 * 42 / 40 + 512;
-    reserveLarge(m, expected);
+        names.push_back(Windows1252::encode(a.name));
+    const QByteArray boundary = boundaryFor(text, names);
+    const QByteArray delimiterLine = "--" + boundary + crlf;
+    // Most texts go as typed; one with a line too long for SMTP goes in quoted-printable.
+    const bool tooLongForSmtp = hasLineLongerThan(text, longestLine);
 
     m += "MIME-Version: 1.0\r\n";
-    m += "Content-Type: multipart/mixed; boundary=\"----=_BaliseMIME\"\r\n";
+    m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n";
     m += "X-Mailer: Ferrowin\r\n";
     m += crlf;
     m += "This is a multi-part message in MIME format.\r\n";
     m += crlf;
     m += delimiterLine;
     m += "Content-Type: text/plain; charset=\"iso-8859-1\"\r\n";
-    m += "Content-Transfer-Encoding: 8bit\r\n";
+    m += tooLongForSmtp ? "Content-Transfer-Encoding: quoted-printable\r\n"
+                        : "Content-Transfer-Encoding: 8bit\r\n";
     m += crlf;
-    m += Windows1252::encode(withCrLf(body));
+    m += tooLongForSmtp ? quotedPrintable(text) : text;
     m += "\r\n\r\n\r\n";
 
-    for (const AttachmentRecord& a : attachmentList) {
+    for (size_t i = 0; i < attachmentList.size(); ++i) {
+        const AttachmentRecord& a = attachmentList[i];
         const QByteArray bytes = Fichiers::ReadWholeFile(a.path);
         if (bytes.isEmpty()) {
             message.smtpError =
                 QStringLiteral("Impossible d'ouvrir le fichier suivant :\r\n\"%1\".").arg(a.path);
             return message;
         }
-        const QByteArray name = Windows1252::encode(a.name);
+        const QByteArray& name = names[i];
         m += delimiterLine;
         m += "Content-Type: application/octet-stream;\r\n";
         m += "   name=\"" + name + "\"\r\n";
@@ -110,6 +225,6 @@ ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attach
         Base64::AppendBase64(m, bytes);
         m += crlf;
     }
-    m += closeDelimiterLine;
+    m += "--" + boundary + "--" + crlf;
     return message;
 }

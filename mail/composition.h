@@ -28,7 +28,8 @@ QByteArray fromLine(const QString& sender);
 // No recipient gives "To: <>".
 QByteArray toHeader(const QStringList& recipients);
 
-// "Subject: " and the subject as one encoded word, CR LF.
+// "Subject: " and the subject as one encoded word, CR LF. A subject too long for one line of
+// 998 octets is folded instead: encoded words on continuation lines of at most 76 characters.
 QByteArray subjectLine(const QString& subject);
 
 } // namespace Composition
@@ -42,8 +43,13 @@ struct ComposedMessage {
     QString smtpError;
 };
 
+// About how many bytes ComposeMessage gives for this body and these attachments.
+qsizetype expectedMessageSize(const QString& body, const AttachmentList& attachmentList);
+
 // The MIME headers, the plain-text part holding `body` (its line breaks made CR LF) and one
-// Base64 part per attachment, up to the close-delimiter line. An attachment that cannot be
-// read (or is empty) ends the text right there, without the close-delimiter, and sets the
-// error text.
+// Base64 part per attachment, up to the close-delimiter line. The boundary is
+// "----=_BaliseMIME" unless the body or an attachment's name holds it; the text part is 8-bit
+// unless one of its lines is longer than 998 octets, then quoted-printable. An attachment that
+// cannot be read (or is empty) ends the text right there, without the close-delimiter, and
+// sets the error text.
 ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList);

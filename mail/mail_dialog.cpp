@@ -1,7 +1,6 @@
 #include "mail/mail_dialog.h"
 
 #include "lang/language_texts.h"
-#include "mail/send_workflow.h"
 #include "platform/screen_centre.h"
 #include "platform/twips.h"
 
@@ -66,7 +65,7 @@ MailDialog::MailDialog(MailSettings settings, std::function<QImage()> capture, c
     m_cancelButton = named(new QPushButton(QStringLiteral("Annuler"), this), "cancelButton");
     m_cancelButton->setGeometry(Twips::rect(4080, 4620, 1455, 375));
     connect(m_sendButton, &QPushButton::clicked, this, &MailDialog::send);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_cancelButton, &QPushButton::clicked, this, &MailDialog::cancelSendOrClose);
 
     setFixedSize(Twips::toPixels(clientWidthTwips), Twips::toPixels(clientHeightTwips));
     centreOnScreen(*this);
@@ -100,25 +99,39 @@ void MailDialog::send() {
     }
     MailDraft draft{splitRecipients(m_recipients->text()), m_subject->text(), m_body->toPlainText(), {}};
 
-    // The waits of the SMTP client let events run: the buttons stay off until the send is over.
+    // The waits of the SMTP client let events run: "Envoyer" stays off until the send is over,
+    // "Annuler" may end it.
     setSending(true);
-    const QString error = sendCapture(m_settings, std::move(draft), m_capture(), m_captureName->text());
+    m_cancelRequested = false;
+    const QString error =
+        sendCapture(m_settings, std::move(draft), m_capture(), m_captureName->text(), &m_canceller);
     setSending(false);
 
     if (error.isEmpty())
         close();
+    else if (m_cancelRequested)
+        showSendCancelled(error);
     else
         showSendError(error);
+}
+
+void MailDialog::cancelSendOrClose() {
+    if (m_sending) {
+        m_cancelRequested = true;
+        m_canceller.cancel();
+    } else {
+        close();
+    }
 }
 
 void MailDialog::setSending(bool sending) {
     m_sending = sending;
     m_sendButton->setEnabled(!sending);
-    m_cancelButton->setEnabled(!sending);
 }
 
 void MailDialog::closeEvent(QCloseEvent* event) {
-    // The send in progress runs on this window's stack; it ends at the latest at its timeout.
+    // The send in progress runs on this window's stack; it ends at the latest at its deadline,
+    // or at once with "Annuler".
     if (m_sending)
         event->ignore();
     else
@@ -128,5 +141,11 @@ void MailDialog::closeEvent(QCloseEvent* event) {
 void MailDialog::showSendError(const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("sendError"));
+    box.exec();
+}
+
+void MailDialog::showSendCancelled(const QString& text) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("sendCancelled"));
     box.exec();
 }

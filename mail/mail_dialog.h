@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/mail_settings.h"
+#include "mail/send_workflow.h"
 
 #include <QImage>
 #include <QWidget>
@@ -16,8 +17,9 @@ class QPushButton;
 
 // The send dialog: a name for the capture, the recipient, the subject and the message.
 // "Envoyer" sends the capture as a JPEG attachment and closes the dialog once the server has
-// accepted the mail; a failure is shown and the fields are kept for another try. The dialog
-// deletes itself when closed.
+// accepted the mail; a failure is shown and the fields are kept for another try. "Annuler"
+// closes the dialog, or, while a send runs, ends that send at once (then says so and keeps
+// the fields). The dialog deletes itself when closed.
 class MailDialog : public QWidget {
     Q_OBJECT
 public:
@@ -34,13 +36,17 @@ protected:
 private:
     void applyTexts();
     void send();
+    void cancelSendOrClose();
     void setSending(bool sending);
     void showSendError(const QString& text);
+    void showSendCancelled(const QString& text);
 
     MailSettings m_settings;
     std::function<QImage()> m_capture;
     const LanguageTexts& m_texts;
     bool m_sending = false;
+    bool m_cancelRequested = false;
+    SendCanceller m_canceller;
 
     QFrame* m_fields = nullptr;
     QLabel* m_captureNameLabel = nullptr;

@@ -11,4 +11,7 @@ struct MailSettings {
     quint16 port = 25;
     // The longest a wait for the server lasts without a byte going out or coming in.
     std::chrono::milliseconds idleTimeout{60000};
+    // The longest a whole send lasts, from the connection to the server's last reply, before the
+    // time its message takes at 64 KiB/s is added.
+    std::chrono::milliseconds sendTimeout{60000};
 };

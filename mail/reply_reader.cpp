@@ -8,24 +8,49 @@ bool isContinuation(QByteArrayView line) {
 
 } // namespace
 
+void ReplyReader::feed(QByteArrayView bytes) {
+    if (m_overflowed)
+        return;
+    // Replies already given go now rather than one by one: one move per arrival.
+    if (m_replyStart > 0) {
+        m_pending.remove(0, m_replyStart);
+        m_lineStart -= m_replyStart;
+        m_searched -= m_replyStart;
+        m_replyStart = 0;
+    }
+    m_pending.append(bytes);
+}
+
 std::optional<ReplyReader::Reply> ReplyReader::next() {
-    qsizetype start = m_scanned;
-    for (;;) {
-        const qsizetype lf = m_pending.indexOf('\n', start);
+    // A line and the CR of its line break.
+    constexpr qsizetype longest = maxLineLength + 1;
+    while (!m_overflowed) {
+        const qsizetype lf = m_pending.indexOf('\n', m_searched);
         if (lf < 0) {
-            m_scanned = start;
+            m_searched = m_pending.size();
+            if (m_searched - m_lineStart > longest)
+                break;
             return std::nullopt;
         }
-        QByteArrayView line = QByteArrayView(m_pending).sliced(start, lf - start);
+        if (lf - m_lineStart > longest)
+            break;
+        QByteArrayView line = QByteArrayView(m_pending).sliced(m_lineStart, lf - m_lineStart);
         if (line.endsWith('\r'))
             line.chop(1);
-        if (!isContinuation(line)) {
-            Reply reply{line.first(std::min<qsizetype>(3, line.size())).toByteArray(),
-                        m_pending.first(lf + 1)};
-            m_pending.remove(0, lf + 1);
-            m_scanned = 0;
-            return reply;
+        m_lineStart = m_searched = lf + 1;
+        if (isContinuation(line)) {
+            if (++m_lines >= maxLines)
+                break;
+            continue;
         }
-        start = lf + 1;
+        Reply reply{line.first(std::min<qsizetype>(3, line.size())).toByteArray(),
+                    m_pending.sliced(m_replyStart, lf + 1 - m_replyStart)};
+        m_replyStart = lf + 1;
+        m_lines = 0;
+        return reply;
     }
+    m_overflowed = true;
+    m_pending.clear();
+    m_pending.squeeze();
+    return std::nullopt;
 }

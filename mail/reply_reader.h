@@ -9,20 +9,37 @@
 // line but the last has a "-" after its three-digit code (RFC 5321 §4.2.1), and the reply's
 // code is the one on its last line. TCP may split a reply or join several in one arrival, so
 // bytes are kept until a last line is complete.
+//
+// A reply is bounded: a line of more than maxLineLength octets besides its CR LF, or more
+// than maxLines lines, make the reader overflow. It then gives no more replies and drops
+// whatever it is fed, so a server cannot fill memory with one endless reply.
 class ReplyReader {
 public:
+    // RFC 5321 §4.5.3.1.5 allows 512 octets a reply line; servers that send more get room.
+    static constexpr qsizetype maxLineLength = 4096;
+    static constexpr int maxLines = 100;
+
     struct Reply {
         QByteArray code; // the first three bytes of the last line
         QByteArray text; // every line of the reply, line breaks included
     };
 
     // Adds the bytes that have just arrived.
-    void feed(QByteArrayView bytes) { m_pending.append(bytes); }
+    void feed(QByteArrayView bytes);
 
     // The next complete reply, if the bytes fed so far hold one.
     std::optional<Reply> next();
 
+    // True once a reply has passed the bounds.
+    bool overflowed() const { return m_overflowed; }
+
 private:
+    // m_pending holds the unfinished reply from its start; each search for a line feed resumes
+    // where the last one stopped, so every byte is looked at once.
     QByteArray m_pending;
-    qsizetype m_scanned = 0; // bytes of m_pending already known to be whole continuation lines
+    qsizetype m_replyStart = 0; // bytes before it belong to replies already given
+    qsizetype m_lineStart = 0;  // the start of the line being read
+    qsizetype m_searched = 0;   // bytes of that line known to hold no line feed
+    int m_lines = 0;            // whole lines of the reply being read
+    bool m_overflowed = false;
 };

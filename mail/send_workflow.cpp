@@ -49,8 +49,10 @@ QString captureNameError(const QString& name) {
     return {};
 }
 
-QString sendDraft(const MailSettings& settings, const MailDraft& draft) {
+QString sendDraft(const MailSettings& settings, const MailDraft& draft, const SendCanceller* canceller) {
     SmtpClient client(settings);
+    if (canceller != nullptr)
+        QObject::connect(canceller, &SendCanceller::cancelRequested, &client, &SmtpClient::cancel);
     if (!client.open())
         return client.error();
     client.send(draft);
@@ -59,7 +61,7 @@ QString sendDraft(const MailSettings& settings, const MailDraft& draft) {
 }
 
 QString sendCapture(const MailSettings& settings, MailDraft draft, const QImage& capture,
-                    const QString& captureName) {
+                    const QString& captureName, const SendCanceller* canceller) {
     // Everything that would make a bad command or header is refused before anything is written.
     if (const QString error = captureNameError(captureName); !error.isEmpty())
         return error;
@@ -90,5 +92,5 @@ QString sendCapture(const MailSettings& settings, MailDraft draft, const QImage&
         return QStringLiteral("Impossible d'écrire la pièce jointe :\r\n\"%1\".").arg(path);
 
     draft.attachments.push_back({path, name, qint32(std::min<qint64>(written.size(), INT32_MAX))});
-    return sendDraft(settings, draft);
+    return sendDraft(settings, draft, canceller);
 }

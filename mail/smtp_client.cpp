@@ -11,6 +11,12 @@
 
 namespace {
 
+// The socket keeps at most this much unread: a server cannot fill memory faster than the
+// replies are read.
+constexpr qint64 readBufferSize = 64 * 1024;
+// The slowest a message may go before the session's deadline ends its send.
+constexpr qint64 slowestBytesPerSecond = 64 * 1024;
+
 QString quoted(const QString& text) {
     return u'"' + text + u'"';
 }
@@ -80,6 +86,7 @@ QByteArray dotStuffed(const QByteArray& message) {
 SmtpClient::SmtpClient(MailSettings settings, QObject* parent)
     : QObject(parent)
     , m_settings(std::move(settings)) {
+    m_socket.setReadBufferSize(readBufferSize);
     connect(&m_socket, &QIODevice::readyRead, this, &SmtpClient::onReadyRead);
     connect(&m_socket, &QAbstractSocket::errorOccurred, this, &SmtpClient::onSocketError);
     connect(&m_socket, &QIODevice::bytesWritten, this, [this] { m_activity = true; });
@@ -96,12 +103,17 @@ void SmtpClient::fail(QString text) {
 
 void SmtpClient::waitUntil(State goal) {
     // Silence is the one failure the socket never reports: it ends the wait as a timed-out
-    // connection would.
+    // connection would. So does a server that answers, but too slowly to end the send in time.
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(m_settings.idleTimeout);
     connect(&idle, &QTimer::timeout, this, [this] { handleSocketError(timedOut, QString()); });
     idle.start();
+    QTimer whole;
+    whole.setSingleShot(true);
+    whole.setInterval(std::chrono::milliseconds(std::max<qint64>(0, m_deadline.remainingTime())));
+    connect(&whole, &QTimer::timeout, this, [this] { handleSocketError(timedOut, QString()); });
+    whole.start();
     while (m_state != goal && m_state != State::Failed) {
         m_activity = false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -117,9 +129,14 @@ bool SmtpClient::open() {
         return false;
     }
     setState(State::AwaitingGreeting);
+    m_deadline.setRemainingTime(m_settings.sendTimeout);
     m_socket.connectToHost(m_settings.smtpServer, m_settings.port);
     waitUntil(State::Greeted);
-    return m_state == State::Greeted;
+    if (m_state == State::Greeted)
+        return true;
+    // Nothing more is read on a session that could not open: the server may not keep sending.
+    m_socket.abort();
+    return false;
 }
 
 bool SmtpClient::send(const MailDraft& draft) {
@@ -130,6 +147,7 @@ bool SmtpClient::send(const MailDraft& draft) {
         fail(error);
         return false;
     }
+    m_deadline += expectedMessageSize(m_draft.body, m_draft.attachments) * 1000 / slowestBytesPerSecond;
     // The state goes first: the reply may arrive with the next events.
     setState(State::MailFromSent);
     if (m_socket.write("MAIL FROM:<" + Windows1252::encode(m_settings.senderAddress) + ">\r\n") < 0) {
@@ -149,6 +167,13 @@ void SmtpClient::quit() {
     QCoreApplication::processEvents();
     m_socket.close();
     QCoreApplication::processEvents();
+}
+
+void SmtpClient::cancel() {
+    if (m_state == State::Idle || m_state == State::Accepted || m_state == State::Failed)
+        return;
+    fail(QStringLiteral("L'envoi a été annulé."));
+    m_socket.abort();
 }
 
 bool SmtpClient::write(const QByteArray& bytes) {
@@ -256,6 +281,11 @@ void SmtpClient::onReadyRead() {
     m_reader.feed(m_socket.readAll());
     while (const auto reply = m_reader.next())
         handleReply(reply->code);
+    if (m_reader.overflowed() && m_state != State::Failed) {
+        fail(QStringLiteral("Le serveur SMTP ") + quoted(m_settings.smtpServer) +
+             QStringLiteral(" a envoyé une réponse trop longue : la connexion a été fermée."));
+        m_socket.abort();
+    }
 }
 
 void SmtpClient::onSocketError(QAbstractSocket::SocketError error) {

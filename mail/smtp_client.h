@@ -6,6 +6,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,8 +30,10 @@ QByteArray dotStuffed(const QByteArray& message);
 // One SMTP session over a connection of its own: HELO, MAIL FROM, RCPT TO, DATA and QUIT
 // (RFC 821, no extension). Each operation sends a command and then waits, letting the
 // program's events run, until the server's replies have been handled or something failed;
-// every wait ends at the latest after the settings' idle timeout without traffic. The first
-// failure ends the session and leaves its text in error(); later replies are not acted on.
+// every wait ends at the latest after the settings' idle timeout without traffic, and the
+// whole session at the settings' send timeout plus the time its message takes at 64 KiB/s.
+// The first failure ends the session and leaves its text in error(); later replies are not
+// acted on. A reply past the reader's bounds fails the session and drops the connection.
 class SmtpClient : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +48,9 @@ public:
     bool send(const MailDraft& draft);
     // Sends QUIT without waiting for its reply, and closes the connection.
     void quit();
+    // Ends a wait in progress at once, from an event handler: the connection is dropped and
+    // the session fails as cancelled. Does nothing outside a wait for the server.
+    void cancel();
 
     // Empty while all goes well; the text to show once something failed.
     const QString& error() const { return m_error; }
@@ -80,6 +86,7 @@ private:
     MailSettings m_settings;
     State m_state = State::Idle;
     QString m_error;
+    QDeadlineTimer m_deadline;
     ReplyReader m_reader;
     bool m_activity = false;
     MailDraft m_draft;

@@ -83,6 +83,44 @@ TEST_F(Composition, AnEmptyFileCountsAsUnreadable) {
     EXPECT_TRUE(m.smtpError.contains(list[0].path));
 }
 
+TEST_F(Composition, ABodyHoldingTheBoundaryGetsOneThatOccursNowhere) {
+    const QString forgedPart = QStringLiteral(
+        "avant\n------=_BaliseMIME\nContent-Type: application/octet-stream; name=\"invoice.exe\"\n"
+        "Content-Transfer-Encoding: base64\n\nTVo=\n------=_BaliseMIME--\napr\u00e8s");
+    for (const QString& body : {forgedPart, QStringLiteral("voir ----=_BaliseMIME ici")}) {
+        const ComposedMessage m = ComposeMessage(body, {write(QStringLiteral("a.bmp"), "Man")});
+        const qsizetype at = m.text.indexOf("boundary=\"") + 10;
+        const QByteArray boundary = m.text.mid(at, m.text.indexOf('"', at) - at);
+        EXPECT_FALSE(m.text.contains("----=_BaliseMIME\"")) << body.toStdString();
+        EXPECT_FALSE(boundary.isEmpty());
+        // The header, the two delimiter lines and the close-delimiter line hold it, nothing else.
+        EXPECT_EQ(m.text.count(boundary), 4) << body.toStdString();
+        EXPECT_EQ(m.text.count("\r\n--" + boundary + "\r\n"), 2) << body.toStdString();
+        EXPECT_TRUE(m.text.endsWith("\r\n--" + boundary + "--\r\n")) << body.toStdString();
+    }
+}
+
+TEST_F(Composition, ABodyWithALineOver998OctetsGoesAsQuotedPrintable) {
+    QByteArray quotedPrintable;
+    for (int i = 0; i < 13; ++i)
+        quotedPrintable += QByteArray(75, 'a') + "=\r\n";
+    quotedPrintable += QByteArray(25, 'a') + "\r\nvoil=E0 =3D fin=20\r\n.point";
+    QByteArray eightBitHead = head;
+    QByteArray quotedPrintableHead = head;
+    quotedPrintableHead.replace("8bit", "quoted-printable");
+    const struct {
+        QString body;
+        QByteArray text;
+    } cases[] = {
+        {QString(998, u'a') + QStringLiteral("\nvoilà"),
+         eightBitHead + QByteArray(998, 'a') + "\r\nvoil\xe0\r\n\r\n\r\n------=_BaliseMIME--\r\n"},
+        {QString(1000, u'a') + QStringLiteral("\nvoilà = fin \n.point"),
+         quotedPrintableHead + quotedPrintable + "\r\n\r\n\r\n------=_BaliseMIME--\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ComposeMessage(c.body, {}).text, c.text);
+}
+
 TEST_F(Composition, ReadWholeFileGivesTheBytesOrNothing) {
     QByteArray bytes(70000, Qt::Uninitialized);
     for (int i = 0; i < bytes.size(); ++i)

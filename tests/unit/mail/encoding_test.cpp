@@ -108,6 +108,33 @@ TEST(Headers, FromToAndSubjectLines) {
     EXPECT_EQ(Composition::subjectLine(QStringLiteral("é")), "Subject: =?iso-8859-1?Q?=E9?=\r\n");
 }
 
+TEST(Headers, ASubjectTooLongForOneLineIsFoldedIntoEncodedWords) {
+    // "Subject: =?iso-8859-1?Q?" and "?=" leave 972 octets of a line of 998.
+    EXPECT_EQ(Composition::subjectLine(QString(972, u'a')),
+              "Subject: =?iso-8859-1?Q?" + QByteArray(972, 'a') + "?=\r\n");
+    const QString mixed = QStringLiteral("Voilà l'écran = ").repeated(60);
+    for (const QString& subject : {QString(973, u'a'), QString(980, u'a'), QString(400, u'é'), mixed}) {
+        const QByteArray field = Composition::subjectLine(subject);
+        ASSERT_TRUE(field.endsWith("\r\n"));
+        const QList<QByteArray> lines = field.chopped(2).split('\n');
+        EXPECT_GT(lines.size(), 1) << subject.size();
+        QByteArray payloads;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray line = i + 1 < lines.size() ? lines[i].chopped(1) : lines[i];
+            const QByteArray start = i == 0 ? "Subject: =?iso-8859-1?Q?" : " =?iso-8859-1?Q?";
+            // RFC 2047: a line holding encoded words has at most 76 characters.
+            EXPECT_LE(line.size(), 76) << i;
+            ASSERT_TRUE(line.startsWith(start) && line.endsWith("?=")) << line.toStdString();
+            const QByteArray payload = line.sliced(start.size()).chopped(2);
+            // No "=XX" is cut between two words.
+            for (qsizetype at = payload.indexOf('='); at >= 0; at = payload.indexOf('=', at + 1))
+                EXPECT_LE(at + 2, payload.size() - 1) << line.toStdString();
+            payloads += payload;
+        }
+        EXPECT_EQ(payloads, EncodeSubject(subject).sliced(15).chopped(2)) << subject.size();
+    }
+}
+
 TEST(Transparency, LinesStartingWithADotGetOneMore) {
     const struct {
         QByteArray in;

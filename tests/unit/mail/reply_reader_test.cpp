@@ -64,4 +64,38 @@ TEST(ReplyReader, ByteByByteGivesTheSameReplies) {
     EXPECT_EQ(codes, QList<QByteArray>({"220", "250", "250", "354"}));
 }
 
+TEST(ReplyReader, AReplyPastItsBoundsEndsTheReading) {
+    const QByteArray longestLine = "250 " + QByteArray(4092, 'x') + "\r\n";
+    const struct {
+        const char* what;
+        QByteArray stream;
+        bool overflowed;
+        QList<QByteArray> codes;
+    } cases[] = {
+        {"the longest line", longestLine, false, {"250"}},
+        {"a byte more", "250 " + QByteArray(4093, 'x') + "\r\n", true, {}},
+        {"a long line without its end", "220-" + QByteArray(1 << 16, 'x'), true, {}},
+        {"the most lines",
+         QByteArray("220-a\r\n").repeated(99) + "220 b\r\n250 c\r\n",
+         false,
+         {"220", "250"}},
+        {"endless continuation lines", QByteArray("220-a\r\n").repeated(20000), true, {}},
+        {"long lines in separate replies", longestLine.repeated(300), false, QList<QByteArray>(300, "250")},
+        {"a whole reply before the flood", "220 ok\r\n250-" + QByteArray(5000, 'y'), true, {"220"}},
+    };
+    for (const auto& c : cases) {
+        for (const qsizetype piece : {qsizetype(1), qsizetype(1000), c.stream.size()}) {
+            ReplyReader reader;
+            QList<QByteArray> codes;
+            for (qsizetype at = 0; at < c.stream.size(); at += piece) {
+                reader.feed(QByteArrayView(c.stream).sliced(at, std::min(piece, c.stream.size() - at)));
+                while (auto r = reader.next())
+                    codes << r->code;
+            }
+            EXPECT_EQ(reader.overflowed(), c.overflowed) << c.what << " in pieces of " << piece;
+            EXPECT_EQ(codes, c.codes) << c.what << " in pieces of " << piece;
+        }
+    }
+}
+
 } // namespace

@@ -2,9 +2,12 @@
 
 #include "tests/unit/mail/smtp_peers.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHostInfo>
 #include <QJsonArray>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,10 +38,9 @@ MailSettings settingsFor(quint16 port, std::chrono::milliseconds timeout = 10s) 
 }
 
 // The workflow's order: open; if it succeeds, send then quit.
-Outcome sendThrough(quint16 port, const QStringList& recipients,
-                    const QString& body = QStringLiteral("Bonjour"),
-                    std::chrono::milliseconds timeout = 10s) {
-    SmtpClient client(settingsFor(port, timeout));
+Outcome sendThrough(const MailSettings& settings, const QStringList& recipients,
+                    const QString& body = QStringLiteral("Bonjour")) {
+    SmtpClient client(settings);
     Outcome o;
     o.opened = client.open();
     if (o.opened) {
@@ -49,8 +51,67 @@ Outcome sendThrough(quint16 port, const QStringList& recipients,
     return o;
 }
 
-TEST(SmtpClient, FaultyServersGiveTheirErrorTextAndTheExactTranscript) {
+Outcome sendThrough(quint16 port, const QStringList& recipients,
+                    const QString& body = QStringLiteral("Bonjour"),
+                    std::chrono::milliseconds timeout = 10s) {
+    return sendThrough(settingsFor(port, timeout), recipients, body);
+}
+
+// How the program fares while a send runs: how late a 5 ms timer of its event loop fired at
+// worst, and how much the process's peak resident memory grew.
+class Watch {
+public:
+    Watch() {
+        // "5" resets the peak to the present size.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        m_startKiB = peakKiB();
+        m_tick.setInterval(interval);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            m_worst = std::max(m_worst, std::chrono::milliseconds(m_sinceTick.restart()) - interval);
+        });
+        m_sinceTick.start();
+        m_tick.start();
+    }
+    std::chrono::milliseconds worstLateness() const { return m_worst; }
+    qint64 peakGrowthKiB() const { return peakKiB() - m_startKiB; }
+
+private:
+    static qint64 peakKiB() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').front().toLongLong();
+        return 0;
+    }
+
+    static constexpr std::chrono::milliseconds interval{5};
+    QTimer m_tick;
+    QElapsedTimer m_sinceTick;
+    std::chrono::milliseconds m_worst{0};
+    qint64 m_startKiB = 0;
+};
+
+// The longest the event loop may stay busy; the sanitizers make every step several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::milliseconds longestBusyLoop{500};
+#else
+constexpr std::chrono::milliseconds longestBusyLoop{100};
+#endif
+// A flood of 64 MiB must not be kept.
+constexpr qint64 largestPeakGrowthKiB = 16 * 1024;
+
+TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithoutHoldingTheProgram) {
     const QString served = QStringLiteral("\"127.0.0.1\".");
+    const QString timedOut = QStringLiteral(
+        "Impossible d'accéder au serveur SMTP.\r\nVérifiez votre connexion réseau ou internet.");
+    const QString tooLong = QStringLiteral("Le serveur SMTP ") + served.chopped(1) +
+                            QStringLiteral(" a envoyé une réponse trop longue : la connexion a été fermée.");
+    const QStringList toData = {helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: DATA"};
     // The message lines: 18 with one recipient, one more per further recipient (To header).
     const auto okData = [](int lines) {
         return QStringList{"C: DATA", QStringLiteral("C: <data %1 lines>").arg(lines)};
@@ -70,12 +131,42 @@ TEST(SmtpClient, FaultyServersGiveTheirErrorTextAndTheExactTranscript) {
          false,
          "554- Impossible de se connecter au serveur SMTP" + served,
          {}},
+        {"greeting421_bytewise",
+         {"a@x"},
+         false,
+         false,
+         "421- Impossible de se connecter au serveur SMTP" + served,
+         {}},
+        {"helo501_multiline",
+         {"a@x"},
+         false,
+         false,
+         "501- Connexion refusée par le serveur SMTP" + served,
+         {helo()}},
+        {"garbage_helo",
+         {"a@x"},
+         false,
+         false,
+         QStringLiteral("\u0080\u0081\u00fe- Connexion refusée par le serveur SMTP") + served,
+         {helo()}},
         {"mail553",
          {"a@x"},
          true,
          false,
          "553- Votre adresse mail n'est pas reconnu par le serveur SMTP " + served,
          {helo(), "C: MAIL FROM:<moi@example.org>", "C: QUIT"}},
+        {"mail451_bytewise",
+         {"a@x"},
+         true,
+         false,
+         "451- Votre adresse mail n'est pas reconnu par le serveur SMTP " + served,
+         {helo(), "C: MAIL FROM:<moi@example.org>", "C: QUIT"}},
+        {"rcpt452",
+         {"a@x", "b@y"},
+         true,
+         false,
+         "452- Adresse mail de  \"a@x\" non reconnu par le serveur SMTP " + served,
+         {helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: QUIT"}},
         {"rcpt550second",
          {"a@x", "b@y"},
          true,
@@ -87,13 +178,23 @@ TEST(SmtpClient, FaultyServersGiveTheirErrorTextAndTheExactTranscript) {
          true,
          false,
          QStringLiteral("503- Erreur lors de l'envoi de l'en-tête du mail."),
-         {helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: DATA", "C: QUIT"}},
+         toData + QStringList{"C: QUIT"}},
         {"drop_in_data",
          {"a@x"},
          true,
          false,
          QStringLiteral("La connexion avec le serveur SMTP a été interrompue."),
-         {helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: DATA"}},
+         toData},
+        {"end552_multiline",
+         {"a@x"},
+         true,
+         false,
+         QStringLiteral("552- Erreur lors de l'envoie du contenu du mail."),
+         toData + QStringList{"C: <data 18 lines>", "C: QUIT"}},
+        {"silent_after_data", {"a@x"}, true, false, timedOut, toData + QStringList{"C: <data 18 lines>"}},
+        {"trickle_greeting", {"a@x"}, false, false, timedOut, {}},
+        {"flood_without_line_feed", {"a@x"}, false, false, tooLong, {}},
+        {"flood_of_lines", {"a@x"}, false, false, tooLong, {}},
         {"multiline_greeting",
          {"a@x"},
          true,
@@ -108,10 +209,25 @@ TEST(SmtpClient, FaultyServersGiveTheirErrorTextAndTheExactTranscript) {
          QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: RCPT TO:<b@y>",
                      "C: RCPT TO:<c@z>"} +
              okData(20)},
+        {"bytewise",
+         {"a@x"},
+         true,
+         true,
+         QString(),
+         QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(18)},
     };
     for (const Case& c : cases) {
         ScriptedServer server(QLatin1String(c.scenario));
-        const Outcome o = sendThrough(server.port(), c.recipients);
+        // Two seconds without traffic, four for the whole of a small message.
+        MailSettings settings = settingsFor(server.port(), 2s);
+        settings.sendTimeout = 4s;
+        Outcome o;
+        {
+            const Watch watch;
+            o = sendThrough(settings, c.recipients);
+            EXPECT_LE(watch.worstLateness(), longestBusyLoop) << c.scenario;
+            EXPECT_LE(watch.peakGrowthKiB(), largestPeakGrowthKiB) << c.scenario;
+        }
         EXPECT_EQ(o.opened, c.opened) << c.scenario;
         EXPECT_EQ(o.sent, c.sent) << c.scenario;
         EXPECT_EQ(o.error, c.error) << c.scenario;
@@ -124,6 +240,27 @@ TEST(SmtpClient, FaultyServersGiveTheirErrorTextAndTheExactTranscript) {
         else
             EXPECT_EQ(commands, c.transcript) << c.scenario;
     }
+}
+
+TEST(SmtpClient, ARefusedGreetingOrHeloClosesTheConnectionAtOnce) {
+    for (const char* scenario : {"greeting554", "helo501_multiline"}) {
+        ScriptedServer server{QLatin1String(scenario)};
+        SmtpClient client(settingsFor(server.port()));
+        EXPECT_FALSE(client.open()) << scenario;
+        // The client still exists: only its own close can end the server's wait.
+        EXPECT_TRUE(spinUntil([&] { return server.hasEnded(); }, 5000)) << scenario;
+    }
+}
+
+TEST(SmtpClient, TheWholeSendDeadlineGrowsWithTheMessage) {
+    // About 330 kB read at 128 KiB/s: some 2.5 s, far more than one second, far less than one
+    // second plus the 5 s the message takes at 64 KiB/s.
+    ScriptedServer server(QStringLiteral("slow_reader"));
+    MailSettings settings = settingsFor(server.port());
+    settings.sendTimeout = 1s;
+    const QString body = QString(QString(70, u'x') + u'\n').repeated(4700);
+    const Outcome o = sendThrough(settings, {"a@x"}, body);
+    EXPECT_TRUE(o.sent) << o.error.toStdString();
 }
 
 TEST(SmtpClient, ASilentServerEndsTheWaitAtTheTimeout) {

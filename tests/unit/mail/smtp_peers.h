@@ -21,6 +21,8 @@ public:
     explicit ScriptedServer(const QString& scenario);
     ~ScriptedServer();
     quint16 port() const { return m_port; }
+    // True once the server has seen the client go (as far as the events handled so far tell).
+    bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
     // Every line the client sent ("C: …", "D: …" for message lines), once the client has gone.
     QStringList transcript();
 

@@ -171,40 +171,47 @@ TEST_F(MailDialogTest, OnlyABodyStillSendsAndTheServersRefusalIsShownWithTheFiel
     EXPECT_EQ(sink.count(), 0);
 }
 
-TEST_F(MailDialogTest, TheButtonsAreOffAndTheDialogStaysWhileASendWaits) {
+TEST_F(MailDialogTest, AnnulerEndsARunningSendAtOnceAndTheDialogStays) {
+    // Silent for longer than the test may wait: only "Annuler" can end this send.
     ScriptedServer server(QStringLiteral("silent"));
-    auto* dialog = new MailDialog(settings(server.port(), 1500ms), capture(), french);
+    auto* dialog = new MailDialog(settings(server.port(), 60s), capture(), french);
     QPointer<MailDialog> guard(dialog);
     const DialogParts parts(*dialog);
     dialog->show();
     parts.captureName->setText(QStringLiteral("ecran"));
     parts.recipients->setText(QStringLiteral("a@x"));
-    // Looks in as soon as the send has begun, from inside its wait.
-    bool checked = false;
+    // Looks in as soon as the send has begun, from inside its wait, and cancels it.
+    bool cancelled = false;
     QTimer during;
     during.setInterval(10);
     QObject::connect(&during, &QTimer::timeout, [&] {
-        if (checked || parts.sendButton->isEnabled())
+        if (cancelled || parts.sendButton->isEnabled())
             return;
-        EXPECT_FALSE(parts.cancelButton->isEnabled());
         EXPECT_FALSE(dialog->close());
-        checked = true;
+        EXPECT_TRUE(parts.cancelButton->isEnabled());
+        cancelled = true;
+        parts.cancelButton->click();
     });
     during.start();
     MessageBoxWatch watch;
     watch.arm();
     parts.sendButton->click();
     during.stop();
-    EXPECT_TRUE(checked);
+    EXPECT_TRUE(cancelled);
     EXPECT_EQ(watch.seen, 1);
-    EXPECT_TRUE(watch.text.startsWith(QStringLiteral("Impossible d'accéder au serveur SMTP.")));
+    EXPECT_EQ(watch.text, QStringLiteral("L'envoi a été annulé."));
+    EXPECT_EQ(watch.icon, QMessageBox::Information);
+    // The connection is gone, and with the send the attachment.
+    EXPECT_TRUE(spinUntil([&] { return server.hasEnded(); }, 5000));
+    EXPECT_TRUE(leftovers().isEmpty());
     ASSERT_FALSE(guard.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(parts.recipients->text(), QStringLiteral("a@x"));
     EXPECT_TRUE(parts.sendButton->isEnabled());
     EXPECT_TRUE(parts.cancelButton->isEnabled());
-    EXPECT_TRUE(dialog->close());
+    parts.cancelButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
-    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(MailDialogTest, SendingClosesTheDialogAndTheMailArrives) {

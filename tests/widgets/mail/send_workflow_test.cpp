@@ -1,3 +1,4 @@
+#include "lang/windows1252.h"
 #include "mail/send_workflow.h"
 #include "output/dib_image.h"
 #include "output/jpeg_writer.h"
@@ -69,6 +70,51 @@ TEST_F(Workflow, TheCaptureArrivesAsAJpegAttachmentAndEverythingIsCleanedUp) {
     EXPECT_EQ(QImage::fromData(jpeg, "JPEG").size(), picture.size());
 
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+TEST_F(Workflow, AwkwardSubjectsAndBodiesArriveWhole) {
+    const QString forgedPart = QStringLiteral(
+        "Bonjour\n------=_BaliseMIME\nContent-Type: application/octet-stream; name=\"invoice.exe\"\n"
+        "Content-Transfer-Encoding: base64\nContent-Disposition: attachment; filename=\"invoice.exe\"\n\n"
+        "TVo=\n");
+    const struct {
+        const char* what;
+        QString subject;
+        QString body;
+    } cases[] = {
+        {"a body line equal to the delimiter", QStringLiteral("Objet"), forgedPart},
+        {"a paragraph of 1000 characters", QStringLiteral("Objet"),
+         QStringLiteral("Début\n") + QStringLiteral("Un paragraphe très long. ").repeated(40) + u'\n'},
+        {"a subject of 980 ASCII characters", QString(980, u's'), QStringLiteral("x")},
+        {"a subject of 400 \"é\"", QString(400, u'é'), QStringLiteral("x")},
+    };
+    int received = 0;
+    SmtpSink sink;
+    for (const auto& c : cases) {
+        const MailDraft draft{{"a@x.org"}, c.subject, c.body, {}};
+        const QString error = sendCapture(settings(sink.port()), draft, picture, QStringLiteral("ecran"));
+        EXPECT_EQ(error, QString()) << c.what;
+        if (!error.isEmpty())
+            continue;
+        const QJsonObject m = sink.message(++received);
+        EXPECT_EQ(m["subject"].toString(), c.subject) << c.what;
+        EXPECT_EQ(m["defects"].toArray(), QJsonArray()) << c.what;
+        const QJsonArray parts = m["parts"].toArray();
+        EXPECT_EQ(parts.size(), 2) << c.what;
+        if (parts.size() != 2)
+            continue;
+        // The text part's line breaks as the decoder gives them.
+        QByteArray text = QByteArray::fromBase64(parts[0].toObject()["payload"].toString().toLatin1());
+        text.replace("\r\n", "\n");
+        EXPECT_EQ(text, Windows1252::encode(c.body) + "\n\n") << c.what;
+        const QJsonObject attachment = parts[1].toObject();
+        EXPECT_EQ(attachment["filename"].toString(), QStringLiteral("ecran.bmp")) << c.what;
+        const QByteArray jpeg = QByteArray::fromBase64(attachment["payload"].toString().toLatin1());
+        EXPECT_EQ(QImage::fromData(jpeg, "JPEG").size(), picture.size()) << c.what;
+        for (const QByteArray& line : sink.raw(received).split('\n'))
+            EXPECT_LE(line.size(), 999) << c.what; // 998 and the CR
+    }
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(Workflow, EveryFailureIsReportedAndLeavesNoFile) {
