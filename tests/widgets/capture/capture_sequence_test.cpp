@@ -85,7 +85,8 @@ TEST_F(CaptureSequenceTest, EachKindAsksWhatItNeedsAfterTheDelay) {
         EXPECT_EQ(started.front().front().toBool(), c.hides) << int(c.kind);
         EXPECT_EQ(screen.freezesPrepared, c.preparedFreezes) << int(c.kind);
         ASSERT_TRUE(windowWanted.wait(5000)) << int(c.kind);
-        EXPECT_GE(clock.elapsed(), CaptureSequence::delayMs - 5) << int(c.kind);
+        // A coarse timer may fire up to 5 % early.
+        EXPECT_GE(clock.elapsed(), CaptureSequence::delayMs * 95 / 100 - 1) << int(c.kind);
         EXPECT_EQ(scans.size(), c.scans) << int(c.kind);
         ASSERT_EQ(captured.size(), c.colour.isValid() ? 1 : 0) << int(c.kind);
         if (c.colour.isValid()) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -176,22 +177,33 @@ TEST_F(SaneScannerTest, ACancelAtTheStartOfAPageKeepsTheEventLoopRunning) {
         SCOPED_TRACE(mode.isEmpty() ? "worker" : "select descriptor");
         configureSane(slowPages(1024, 100000) + mode);
         start();
-        int ticksAfterCancel = 0;
-        bool cancelled = false;
+        // The longest stretch, from the click on, in which the event loop did not run.
+        QElapsedTimer since;
+        qint64 lastRun = -1;
+        qint64 longestStall = 0;
+        const auto loopRan = [&] {
+            if (lastRun < 0)
+                return;
+            longestStall = std::max(longestStall, since.elapsed() - lastRun);
+            lastRun = since.elapsed();
+        };
         QTimer clock;
-        QObject::connect(&clock, &QTimer::timeout, [&] { ticksAfterCancel += cancelled ? 1 : 0; });
+        QObject::connect(&clock, &QTimer::timeout, loopRan);
         clock.start(5);
         User user;
-        user.then(QStringLiteral("scannerProgress"), [&cancelled](QWidget* w) {
+        user.then(QStringLiteral("scannerProgress"), [&](QWidget* w) {
+            since.start();
+            lastRun = 0;
             buttonLabelled(w, QStringLiteral("Annuler"))->click();
-            cancelled = true;
             return true;
         });
         startTransfer();
         EXPECT_EQ(device->waitForFirstPage(), ScannerResult::Cancelled);
-        EXPECT_TRUE(cancelled);
-        // The cancel is held back for most of 200 ms: a loop blocked that long would see no tick.
-        EXPECT_GE(ticksAfterCancel, 5);
+        ASSERT_GE(lastRun, 0) << "the cancel was never clicked";
+        loopRan();
+        // The cancel is held back for most of 200 ms after the page starts; the loop must keep
+        // running meanwhile.
+        EXPECT_LT(longestStall, 150);
         EXPECT_EQ(device->nextPage(), nullptr);
         device->close();
         // The scanner is free again.
