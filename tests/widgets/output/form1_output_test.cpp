@@ -123,7 +123,7 @@ TEST_F(Form1OutputTest, DialogOffersTheThreeFormatsAndRemembersTheLastOne) {
         35.0);
 
     // The next time the GIF entry is selected and the name is back to Sans_Nom; accepting
-    // it as it stands gives the BMP "Sans_Nom" and the GIF "Sans.gif".
+    // it as it stands gives the BMP "Sans_Nom" and the GIF "Sans_Nom.gif".
     Seen second;
     onSaveDialog(&second, [this](QFileDialog* d) {
         d->setDirectory(dir.path());
@@ -133,7 +133,7 @@ TEST_F(Form1OutputTest, DialogOffersTheThreeFormatsAndRemembersTheLastOne) {
     ASSERT_TRUE(second.shown);
     EXPECT_EQ(second.selectedFilter, QStringLiteral("Fichiers Compuserve (*.gif)"));
     EXPECT_EQ(second.fileName, QStringLiteral("Sans_Nom"));
-    EXPECT_EQ(entries(dir.path()), QStringList({"Sans.gif", "Sans_Nom", "premier.gif"}));
+    EXPECT_EQ(entries(dir.path()), QStringList({"Sans_Nom", "Sans_Nom.gif", "premier.gif"}));
 
     Seen third;
     onSaveDialog(&third, choose(dir.filePath(QStringLiteral("photo d'écran")), 3));
