@@ -89,12 +89,23 @@ qsizetype nameEnd(QStringView line) {
     return -1;
 }
 
-// A value name as the case-insensitive comparison of names sees it: each character folded.
+// A value name as the case-insensitive comparison of names sees it: each character folded
+// on its own (a pair of surrogates as the one character it encodes).
 QString foldedName(const QString& name) {
-    QString folded;
-    folded.reserve(name.size());
-    for (char32_t c : name.toUcs4())
-        folded += QChar::fromUcs4(QChar::toCaseFolded(c));
+    QString folded = name;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const QChar c = folded.at(i);
+        if (c.isHighSurrogate() && i + 1 < folded.size() && folded.at(i + 1).isLowSurrogate()) {
+            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, folded.at(i + 1)));
+            if (QChar::requiresSurrogates(f)) {
+                folded[i] = QChar(QChar::highSurrogate(f));
+                folded[i + 1] = QChar(QChar::lowSurrogate(f));
+            }
+            ++i;
+        } else if (const QChar f = c.toCaseFolded(); f != c) {
+            folded[i] = f;
+        }
+    }
     return folded;
 }
 
@@ -196,8 +207,12 @@ bool save(const QString& filePath, const std::vector<Key>& keys) {
     QString text;
     for (const Key& key : keys) {
         text += QStringLiteral("[") + key.path + QStringLiteral("]\n");
-        for (const Value& v : key.values)
-            text += escape(v.name, true) + u'=' + escape(v.text, false) + u'\n';
+        for (const Value& v : key.values) {
+            text += escape(v.name, true);
+            text += u'=';
+            text += escape(v.text, false);
+            text += u'\n';
+        }
         text += u'\n';
     }
     // Written whole to a temporary file and renamed only once every byte is in: a crash or a

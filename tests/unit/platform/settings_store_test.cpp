@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -170,24 +171,31 @@ TEST_F(RegistryTest, ManyValuesAllComeBack) {
     const QByteArray header = "[HKEY_LOCAL_MACHINE\\software\\Glanzer\\Glanzer]\n";
     QByteArray stored;
     QByteArray kept;
+    // Built without a temporary per value: the sanitizer build records a stack for each.
     for (int i = 0; i < count; ++i) {
-        const QByteArray name = "v" + QByteArray::number(i) + '=';
-        const QByteArray text = "texte " + QByteArray::number(i) + '\n';
-        stored += name + (i == 7 ? QByteArray("first\n") : text);
-        kept += name + (i == 7 ? QByteArray("later\n") : text);
+        char number[16];
+        const QByteArrayView digits(number, std::to_chars(number, number + sizeof number, i).ptr - number);
+        for (QByteArray* out : {&stored, &kept}) {
+            out->append('v').append(digits).append('=');
+            if (i == 7)
+                out->append(out == &stored ? "first\n" : "later\n");
+            else
+                out->append("texte ").append(digits).append('\n');
+        }
     }
     // A name given again, in any case, keeps its first place and takes the last text.
-    writeRaw(header + stored + "V7=later\n");
+    writeRaw(header + "clé1=un\n" + stored + "V7=later\nCLÉ1=deux\n");
 
     SettingsStore reg = open();
     for (int i : {0, 1, 4242, 65536, count - 1})
         EXPECT_EQ(reg.read(QStringLiteral("v%1").arg(i)), QStringLiteral("texte %1").arg(i));
     EXPECT_EQ(reg.read(QStringLiteral("v7")), QStringLiteral("later"));
+    EXPECT_EQ(reg.read(QStringLiteral("clé1")), QStringLiteral("deux"));
     EXPECT_FALSE(reg.contains(QStringLiteral("v%1").arg(count)));
 
     // Written back whole: every value in its place, the repeated name once.
     ASSERT_TRUE(reg.write(QStringLiteral("v%1").arg(count), QStringLiteral("new")));
-    EXPECT_EQ(readRaw(), header + kept + "v" + QByteArray::number(count) + "=new\n\n");
+    EXPECT_EQ(readRaw(), header + "clé1=deux\n" + kept + "v" + QByteArray::number(count) + "=new\n\n");
 }
 
 TEST_F(RegistryTest, FifoInPlaceOfTheFileReadsAsMissing) {
