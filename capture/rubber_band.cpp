@@ -38,10 +38,22 @@ QRect cropRect(const RubberBand& band, QSize picture) {
             1};
 }
 
+namespace {
+
+// nearbyint rounds in the default mode, to nearest with ties to even. A value no int holds
+// would make the conversion undefined, so it is clamped first; not a number is taken as 0.
+int nearestInt(double value) {
+    if (std::isnan(value))
+        return 0;
+    const double rounded = std::nearbyint(value);
+    return int(std::clamp(rounded, double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
 QPoint toDevicePixels(QPointF logical, qreal devicePixelRatio) {
-    // nearbyint rounds in the default mode, to nearest with ties to even.
-    return {int(std::nearbyint(logical.x() * devicePixelRatio)),
-            int(std::nearbyint(logical.y() * devicePixelRatio))};
+    return {nearestInt(logical.x() * devicePixelRatio), nearestInt(logical.y() * devicePixelRatio)};
 }
 
 } // namespace RubberBandRules

@@ -36,7 +36,8 @@ RubberBand stretch(RubberBand band, QPoint at);
 QRect cropRect(const RubberBand& band, QSize picture);
 
 // A pointer position in the window's logical coordinates, as a device pixel: scaled by the
-// device pixel ratio and rounded to the nearest pixel, ties to even.
+// device pixel ratio and rounded to the nearest pixel, ties to even. Beyond the range of int
+// it is the nearest int; a coordinate that is not a number gives 0.
 QPoint toDevicePixels(QPointF logical, qreal devicePixelRatio);
 
 } // namespace RubberBandRules

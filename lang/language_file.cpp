@@ -2,6 +2,7 @@
 
 #include "lang/field_reader.h"
 #include "lang/text_decoding.h"
+#include "platform/regular_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -44,9 +45,9 @@ QString languageFilePath() {
 
 std::optional<QString> readLanguageFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return std::nullopt;
-    // The size is checked on what is read, not on what the file claims (a pipe has none).
+    // The size is checked on what is read, not on what the file claims: it may grow meanwhile.
     const QByteArray bytes = file.read(maxLanguageFileSize + 1);
     if (bytes.size() > maxLanguageFileSize || file.error() != QFileDevice::NoError)
         return std::nullopt;

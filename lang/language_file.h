@@ -27,8 +27,8 @@ QStringList languageFileCandidates(const QString& programFolder, const QStringLi
 // folders); the one in the program's folder when none does.
 QString languageFilePath();
 
-// The decoded text of the language file at `path`; nothing when it is missing, unreadable or
-// larger than maxLanguageFileSize.
+// The decoded text of the language file at `path`; nothing when it is missing, unreadable,
+// not a regular file (a FIFO, a device) or larger than maxLanguageFileSize.
 std::optional<QString> readLanguageFile(const QString& path);
 
 // At most this many languages are read: a longer menu could not be used, and building a menu

@@ -13,10 +13,11 @@ QStringList saveFilters() {
             QStringLiteral("Fichiers Jpg Images(*.jpg)")};
 }
 
-std::optional<QString> gifPathFor(const QString& path) {
-    if (path.size() < 4)
-        return std::nullopt;
-    return path.chopped(4) + QStringLiteral(".gif");
+QString gifPathFor(const QString& path) {
+    // Only a suffix we know is cut: cutting anything else could reach into the folder's name.
+    if (path.endsWith(u".bmp", Qt::CaseInsensitive) || path.endsWith(u".gif", Qt::CaseInsensitive))
+        return path.chopped(4) + QStringLiteral(".gif");
+    return path + QStringLiteral(".gif");
 }
 
 std::optional<SaveFailure> saveCapture(const QImage& capture, const QString& path, int filterIndex) {
@@ -39,10 +40,8 @@ std::optional<SaveFailure> saveCapture(const QImage& capture, const QString& pat
         return SaveFailure{path, reason};
     if (filterIndex == 1)
         return std::nullopt;
-    const std::optional<QString> gifPath = gifPathFor(path);
-    if (!gifPath)
-        return std::nullopt;
-    if (QString reason = GifWriter::write(dib, *gifPath); !reason.isEmpty())
-        return SaveFailure{*gifPath, reason};
+    const QString gifPath = gifPathFor(path);
+    if (QString reason = GifWriter::write(dib, gifPath); !reason.isEmpty())
+        return SaveFailure{gifPath, reason};
     return std::nullopt;
 }

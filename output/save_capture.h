@@ -10,10 +10,10 @@
 // filter index that selects the format.
 QStringList saveFilters();
 
-// Where the GIF goes: `path` with its last four characters replaced by ".gif" (so
-// "x.bmp" and "x.gif" give "x.gif", and "Sans_Nom" gives "Sans.gif"). None when `path` is
-// shorter than four characters.
-std::optional<QString> gifPathFor(const QString& path);
+// Where the GIF goes, always beside `path`: a ".bmp" or ".gif" suffix, in any case, is
+// replaced by ".gif" (so "x.bmp" and "x.gif" give "x.gif"); any other name has ".gif"
+// appended ("Sans_Nom" gives "Sans_Nom.gif").
+QString gifPathFor(const QString& path);
 
 // A file that could not be written, and the system's reason.
 struct SaveFailure {
@@ -23,6 +23,6 @@ struct SaveFailure {
 
 // Writes `capture` to `path` in the format of filter entry `filterIndex`: 1 BMP, 2 the BMP
 // at `path` then a GIF at gifPathFor(path), 3 JPEG at quality 90. The path is used as it
-// is; no extension is added. A null capture or another index writes nothing. A GIF path that
-// cannot be formed ends after the BMP with no failure. Returns the first write that failed.
+// is; no extension is added. A null capture or another index writes nothing. Returns the
+// first write that failed.
 std::optional<SaveFailure> saveCapture(const QImage& capture, const QString& path, int filterIndex);

@@ -12,7 +12,9 @@
 // as the registry does.
 //
 // Nothing here fails loudly: a missing, unreadable or corrupt file reads as empty (the lines
-// that can be understood are kept), and a write that cannot be done returns false.
+// that can be understood are kept), as does anything in its place that is not a regular file
+// (a FIFO, a device). A write that cannot be done returns false and leaves the file as it
+// was. A file reached through a link is written where the link points.
 class SettingsStore {
 public:
     // The file used by default, from XDG_CONFIG_HOME or HOME.

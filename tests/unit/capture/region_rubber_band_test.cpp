@@ -10,6 +10,10 @@ void PrintTo(const RubberBand& b, std::ostream* os) {
         << (b.visible ? ", shown}" : "}");
 }
 
+void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << "(" << p.x() << ", " << p.y() << ")";
+}
+
 namespace {
 
 using namespace RubberBandRules;
@@ -106,7 +110,11 @@ TEST(RegionRubberBand, CropIsTheBandCutToThePicture) {
             << c.band.left << "," << c.band.top << " " << c.band.width << "x" << c.band.height;
 }
 
-TEST(RegionRubberBand, PointerPositionsBecomeDevicePixelsRoundedTiesToEven) {
+TEST(RegionRubberBand, PointerPositionsBecomeDevicePixelsRoundedTiesToEvenAndClamped) {
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         QPointF logical;
         qreal ratio;
@@ -122,6 +130,15 @@ TEST(RegionRubberBand, PointerPositionsBecomeDevicePixelsRoundedTiesToEven) {
         {{0.25, 0.75}, 2, {0, 2}},   // 0.5 → 0, 1.5 → 2
         {{-0.5, -1.5}, 1, {0, -2}},
         {{99.4, 99.6}, 1, {99, 100}},
+        // Beyond what an int holds: the nearest int; not a number: 0.
+        {{7.2e304, -7.2e304}, 1, {most, least}},
+        {{2147483647.6, -2147483648.6}, 1, {most, least}},
+        {{2e9, -2e9}, 2, {most, least}},
+        {{1, -1}, inf, {most, least}},
+        {{inf, -inf}, 1, {most, least}},
+        {{nan, 5}, 1, {0, 5}},
+        {{0, 3}, inf, {0, most}},
+        {{4, 4}, nan, {0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(toDevicePixels(c.logical, c.ratio), c.device) << c.logical.x() << "," << c.logical.y();

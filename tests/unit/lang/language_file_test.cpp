@@ -1,6 +1,8 @@
 #include "lang/language_file.h"
 #include "lang/text_decoding.h"
 
+#include "tests/support/fifo_reader_guard.h"
+#include "tests/support/qstring_printer.h"
 #include "tests/support/test_env.h"
 
 #include <QFile>
@@ -8,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -122,6 +126,22 @@ TEST(LanguageFile, MissingEmptyAndOversizedFiles) {
     full.write("\n");
     full.close();
     EXPECT_FALSE(Lang::readLanguageFile(full.fileName()));
+}
+
+TEST(LanguageFile, OnlyRegularFilesAreRead) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::optional<QString> text = QStringLiteral("unread");
+    EXPECT_TRUE(readReturnsWithoutWriter(fifo, [&] { text = Lang::readLanguageFile(fifo); }));
+    EXPECT_FALSE(text);
+    EXPECT_FALSE(Lang::readLanguageFile(QStringLiteral("/dev/null")));
+
+    // A link to a regular file is read through.
+    ASSERT_TRUE(QFile::link(fixture("utf8.ini"), dir.filePath("link.ini")));
+    EXPECT_EQ(Lang::readLanguageFile(dir.filePath("link.ini")), Lang::readLanguageFile(fixture("utf8.ini")));
+    EXPECT_TRUE(Lang::readLanguageFile(dir.filePath("link.ini")));
 }
 
 TEST(LanguageFile, GarbageReadsWithoutFault) {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// Reading the files we write with decoders that are not ours, and making the disk fail.
+// Reading the files we write with decoders that are not ours.
 namespace ImageTools {
 
 // Runs a program to its end; its standard output, or a null array when it failed to run or
@@ -39,12 +39,5 @@ struct JpegFrame {
     int components = 0;
 };
 JpegFrame jpegFrame(const QString& path);
-
-// A private tmpfs of `kilobytes` mounted at `folder`, in a mount namespace of our own, so
-// nothing outside this process sees it and it goes away with us. Empty on success, else why
-// it could not be had (the test is then skipped).
-QString mountTmpfs(const QString& folder, int kilobytes);
-// Remounts the tmpfs read-only. Empty on success, else why not.
-QString remountReadOnly(const QString& folder);
 
 } // namespace ImageTools

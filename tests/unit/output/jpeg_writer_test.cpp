@@ -1,6 +1,7 @@
 #include "image_tools.h"
 #include "output/dib_image.h"
 #include "output/jpeg_writer.h"
+#include "tests/support/private_mount.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -208,7 +209,7 @@ TEST(JpegWriter, FullDiskAndReadOnlyFolderKeepTheOldFile) {
     QTemporaryDir dir;
     const QString mountPoint = dir.filePath(QStringLiteral("small"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("small")));
-    const QString why = ImageTools::mountTmpfs(mountPoint, 64);
+    const QString why = PrivateMount::mountTmpfs(mountPoint, 64);
     if (!why.isEmpty())
         GTEST_SKIP() << "no private tmpfs available: " << why.toStdString();
 
@@ -218,7 +219,7 @@ TEST(JpegWriter, FullDiskAndReadOnlyFolderKeepTheOldFile) {
     const auto big = dibOf(ImageTools::photoLike(1920, 1200));
     expectFailureKeeps(*big, path, QStringLiteral("Failed to save to JPG %1").arg(ENOSPC));
 
-    ASSERT_EQ(ImageTools::remountReadOnly(mountPoint), QString());
+    ASSERT_EQ(PrivateMount::remountReadOnly(mountPoint), QString());
     expectFailureKeeps(*dibOf(ImageTools::photoLike(8, 8)), path,
                        QStringLiteral("Failed to save to JPG %1").arg(EROFS));
     ::umount(QFile::encodeName(mountPoint).constData());

@@ -143,7 +143,7 @@ TEST_F(MainWindowOutputTest, DialogOffersTheThreeFormatsAndRemembersTheLastOne) 
     EXPECT_GE(ImageTools::psnr(picture(), ImageTools::decodeWithGiflib(dir.filePath("premier.gif"))), 35.0);
 
     // The next time the GIF entry is selected and the name is back to Sans_Nom; accepting
-    // it as it stands gives the BMP "Sans_Nom" and the GIF "Sans.gif".
+    // it as it stands gives the BMP "Sans_Nom" and the GIF "Sans_Nom.gif".
     Seen second;
     onSaveDialog(&second, [this](QFileDialog* d) {
         d->setDirectory(dir.path());
@@ -153,7 +153,7 @@ TEST_F(MainWindowOutputTest, DialogOffersTheThreeFormatsAndRemembersTheLastOne) 
     ASSERT_TRUE(second.shown);
     EXPECT_EQ(second.selectedFilter, QStringLiteral("Fichiers Compuserve (*.gif)"));
     EXPECT_EQ(second.fileName, QStringLiteral("Sans_Nom"));
-    EXPECT_EQ(entries(dir.path()), QStringList({"Sans.gif", "Sans_Nom", "premier.gif"}));
+    EXPECT_EQ(entries(dir.path()), QStringList({"Sans_Nom", "Sans_Nom.gif", "premier.gif"}));
 
     // The toolbar button opens the same dialog.
     Seen third;
