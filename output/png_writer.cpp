@@ -13,10 +13,11 @@ namespace PngWriter {
 
 namespace {
 
-// Screen content is flat areas, text and a few gradients: unfiltered rows at zlib's level 6
-// came out smallest of the cheap settings (filters cost time and, on such pictures, bytes);
-// levels 1 to 3 were barely faster and twice the size, level 9 twice as slow for 4 % less.
-constexpr int compressionLevel = 6;
+// Measured on screenshots at 1920x1080 and 3840x2160 (bench/cli): unfiltered rows compress
+// screen content (flat areas, text) best, every filter costing time and bytes. zlib's levels 1
+// to 3 take the same time and 3 gives the smallest file of them; levels 4 to 9 halve the size
+// but take twice the time or more, longer than all the rest of a capture.
+constexpr int compressionLevel = 3;
 constexpr int filterChoice = SPNG_FILTER_CHOICE_NONE;
 
 struct ContextDeleter {

@@ -74,17 +74,11 @@ TEST(PngWriter, DecodersReadBackExactlyWhatWasWritten) {
     EXPECT_EQ(entries(dir.path()).size(), std::size(cases));
 }
 
-TEST(PngWriter, ScreenContentIsSmallerThanImageMagicksDefault) {
-    QTemporaryDir dir;
+TEST(PngWriter, ScreenContentIsCompressed) {
+    // The fixture's flat areas and text: stored uncompressed it would be 768 000 bytes.
     const QImage screenshot = ImageTools::screenshot();
-    const QString ours = dir.filePath(QStringLiteral("ours.png"));
-    ASSERT_EQ(PngWriter::write(screenshot, ours), QString());
-    const QString source = dir.filePath(QStringLiteral("source.bmp"));
-    ASSERT_TRUE(screenshot.save(source));
-    const QString theirs = dir.filePath(QStringLiteral("theirs.png"));
-    ASSERT_FALSE(
-        ImageTools::run(QStringLiteral("convert"), {source, QStringLiteral("PNG24:") + theirs}).isNull());
-    EXPECT_LT(QFile(ours).size(), QFile(theirs).size());
+    const qsizetype raw = qsizetype(screenshot.width()) * screenshot.height() * 3;
+    EXPECT_LT(PngWriter::toBytes(screenshot).size(), raw / 20);
 }
 
 TEST(PngWriter, FailuresGiveTheReasonAndLeaveNoFile) {
