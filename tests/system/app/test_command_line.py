@@ -39,7 +39,10 @@ class CommandLine(harness.GlanzerTestCase):
         for proc in self.others:
             if proc.poll() is None:
                 proc.kill()
-            proc.communicate(timeout=10)
+            proc.wait(10)
+            for stream in (proc.stdin, proc.stdout, proc.stderr):
+                if stream:
+                    stream.close()
         self.x.close()
         super().tearDown()
 
