@@ -42,6 +42,8 @@ bool exact(const QImage& expected, const QImage& decoded) {
 TEST(PngWriter, DecodersReadBackExactlyWhatWasWritten) {
     QTemporaryDir dir;
     QImage withAlpha = ImageTools::photoLike(31, 17).convertToFormat(QImage::Format_ARGB32);
+    QImage onePixel(1, 1, QImage::Format_RGB32);
+    onePixel.fill(qRgb(200, 100, 50));
     withAlpha.setPixel(3, 4, qRgba(10, 20, 30, 0));
     struct Case {
         const char* name;
@@ -51,8 +53,8 @@ TEST(PngWriter, DecodersReadBackExactlyWhatWasWritten) {
     const Case cases[] = {
         {"screenshot", ImageTools::screenshot()},
         {"photo-like", ImageTools::photoLike(333, 211)},
-        {"one pixel", ImageTools::photoLike(1, 1)},
-        {"one row", ImageTools::photoLike(257, 1)},
+        {"one pixel", onePixel},
+        {"one row", ImageTools::screenshot().copy(0, 200, 640, 1)},
         {"alpha dropped", withAlpha},
         {"RGB888", ImageTools::photoLike(45, 30).convertToFormat(QImage::Format_RGB888)},
         {"indexed", ImageTools::screenshot().convertToFormat(QImage::Format_Indexed8)},
