@@ -6,8 +6,6 @@
 #include "platform/atomic_file.h"
 #include "platform/background_child.h"
 #include "platform/clipboard_manager.h"
-#include "platform/key_watch.h"
-#include "platform/screen_grabber.h"
 
 #include <QClipboard>
 #include <QDir>
