@@ -13,21 +13,24 @@ Backends::Backends(Backends&&) noexcept = default;
 Backends& Backends::operator=(Backends&&) noexcept = default;
 Backends::~Backends() = default;
 
-Backends createBackends() {
+Backends createBackends(BackendUse use) {
     const QByteArray forced = qgetenv("GLANZER_BACKENDS");
     const bool x11 = forced == "null" ? false : forced == "x11" || QGuiApplication::platformName() == u"xcb";
+    const bool window = use == BackendUse::Window;
 
     Backends backends;
     if (x11) {
         backends.screen = makeX11ScreenGrabber();
-        backends.keys = makeX11KeyWatch();
+        if (window)
+            backends.keys = makeX11KeyWatch();
     }
     if (!backends.screen)
         backends.screen = makeNullScreenGrabber();
     if (!backends.keys)
         backends.keys = makeNullKeyWatch();
-    // SANE reaches scanners on any desktop; only a forced Null set goes without.
-    backends.scanner = forced == "null" ? makeNullScanner() : makeSaneScanner();
+    // SANE reaches scanners on any desktop; only a forced Null set, or a capture from the
+    // command line, goes without.
+    backends.scanner = forced == "null" || !window ? makeNullScanner() : makeSaneScanner();
     backends.desktop = makeSystemDesktop();
     return backends;
 }

@@ -20,7 +20,11 @@ struct Backends {
     ~Backends();
 };
 
+// What the backends serve: the main window, or one capture from the command line, which
+// needs neither the key combination nor the scanner.
+enum class BackendUse { Window, OneCapture };
+
 // The one place the backends are made: the X11 ones when the program runs on an X display,
 // the Null ones otherwise. GLANZER_BACKENDS=null forces the Null ones (x11 forces X11, which
 // then falls back to Null where no X display answers).
-Backends createBackends();
+Backends createBackends(BackendUse use = BackendUse::Window);

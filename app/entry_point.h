@@ -1,9 +1,10 @@
 #pragma once
 
-// The program's entry: checks for a display, then creates and shows the main window.
+// The program's entry: reads the command line, checks for a display, then runs one capture or
+// shows the main window (or asks the one already running).
 namespace EntryPoint {
 
-// Runs the program; returns its exit code (1 when there is no X display).
+// Runs the program; returns its exit code (CommandLine::ExitCode; 1 when there is no X display).
 int run(int argc, char** argv);
 
 } // namespace EntryPoint

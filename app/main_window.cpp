@@ -373,6 +373,20 @@ void MainWindow::applyTexts() {
                             });
 }
 
+void MainWindow::raiseWindow() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showPicture(const QImage& picture) {
+    m_capture->set(picture);
+    m_tabs->setCurrentIndex(1);
+    showSelectedTab();
+    raiseWindow();
+}
+
 void MainWindow::startCapture() {
     m_sequence->start();
 }

@@ -36,6 +36,11 @@ public:
     // defaults, the key combination, the languages. A failing step is skipped.
     void load();
 
+    // Brings the window forward, restored if it was minimised.
+    void raiseWindow();
+    // Shows `picture` on the viewer tab, as a capture just taken.
+    void showPicture(const QImage& picture);
+
     // Commands.
     void startCapture();
     void eraseCapture();

@@ -33,6 +33,10 @@ CaptureSequence::~CaptureSequence() {
     delete m_overlay;
 }
 
+void CaptureSequence::setDelay(int milliseconds) {
+    m_delay->setInterval(milliseconds);
+}
+
 RegionOverlay* CaptureSequence::regionOverlay() const {
     return m_overlay;
 }
@@ -90,9 +94,14 @@ void CaptureSequence::showRegionOverlay() {
         return;
     }
     m_overlay = new RegionOverlay(std::move(frozen));
+    m_overlay->setClipboardUse(m_regionClipboardUse);
     connect(m_overlay, &RegionOverlay::cropped, this, [this](const QImage& crop) {
         emit captured(crop);
         // Before the overlay closes, so the program is never left without a window.
+        emit windowWanted();
+    });
+    connect(m_overlay, &RegionOverlay::cancelled, this, [this] {
+        emit cancelled();
         emit windowWanted();
     });
     m_overlay->show();

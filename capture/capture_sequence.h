@@ -2,6 +2,7 @@
 
 #include "capture/capture_kind.h"
 #include "capture/key_combination.h"
+#include "capture/region_overlay.h"
 
 #include <QImage>
 #include <QObject>
@@ -9,7 +10,6 @@
 
 class KeyWatch;
 class QTimer;
-class RegionOverlay;
 class ScreenGrabber;
 
 // From the command to the picture: the main window hides, and a short delay later, once it
@@ -20,7 +20,7 @@ class ScreenGrabber;
 class CaptureSequence : public QObject {
     Q_OBJECT
 public:
-    // How long the window is out of the way before the picture is taken.
+    // How long the window is out of the way before the picture is taken, unless set otherwise.
     static constexpr int delayMs = 500;
 
     CaptureSequence(ScreenGrabber& screen, KeyWatch& keys, QObject* parent = nullptr);
@@ -28,6 +28,12 @@ public:
 
     CaptureKind kind() const { return m_kind; }
     void setKind(CaptureKind kind) { m_kind = kind; }
+
+    // From the next start on; a one-off capture with no window to hide waits only as asked.
+    void setDelay(int milliseconds);
+
+    // Whether a region goes to the clipboard as well (it does unless told otherwise).
+    void setRegionClipboardUse(RegionOverlay::Clipboard use) { m_regionClipboardUse = use; }
 
     const KeyCombination& combination() const { return m_combination; }
     void setCombination(const KeyCombination& combination) { m_combination = combination; }
@@ -45,6 +51,8 @@ signals:
     void started(bool hideWindow);
     // The picture of a screen, window or region capture; null when it could not be read.
     void captured(const QImage& picture);
+    // Escape closed the region overlay: there is no picture.
+    void cancelled();
     // The delay is over for a scanner capture: the owner acquires a page.
     void scanRequested();
     // The main window may come back.
@@ -63,4 +71,5 @@ private:
     // Runs only while a key is down anywhere: an idle program then costs nothing.
     QTimer* m_keyPoll = nullptr;
     QPointer<RegionOverlay> m_overlay;
+    RegionOverlay::Clipboard m_regionClipboardUse = RegionOverlay::Clipboard::Fill;
 };

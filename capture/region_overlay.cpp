@@ -1,8 +1,11 @@
 #include "capture/region_overlay.h"
 
+#include "platform/keyboard_grab.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,7 +15,7 @@
 #include <utility>
 
 // Unmanaged by the window manager (override-redirect on X11): nothing moves it off 0, 0, shrinks
-// it to one monitor, frames it or lists it in a task bar, and it needs no focus.
+// it to one monitor, frames it or lists it in a task bar. It grabs the keyboard to hear Escape.
 RegionOverlay::RegionOverlay(FrozenScreen frozen, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint)
@@ -84,7 +87,7 @@ void RegionOverlay::mousePressEvent(QMouseEvent* event) {
 void RegionOverlay::mouseMoveEvent(QMouseEvent* event) {
     if (m_finished || !RubberBandRules::moveActs(event->buttons(), m_dragging))
         return;
-    if (!m_clipboardEmptied) {
+    if (!m_clipboardEmptied && m_clipboardUse == Clipboard::Fill) {
         // Owning the clipboard with nothing in it empties it whoever held it before.
         QGuiApplication::clipboard()->setMimeData(new QMimeData);
         m_clipboardEmptied = true;
@@ -105,10 +108,42 @@ void RegionOverlay::mouseReleaseEvent(QMouseEvent*) {
 
     QImage crop = m_frozen.copy(RubberBandRules::cropRect(m_band, m_frozen.size()));
     crop.setDevicePixelRatio(1);
-    if (!crop.isNull())
+    if (!crop.isNull() && m_clipboardUse == Clipboard::Fill)
         QGuiApplication::clipboard()->setImage(crop);
     emit cropped(crop);
     close();
+}
+
+void RegionOverlay::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || m_finished) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_finished = true;
+    m_dragging = false;
+    emit cancelled();
+    close();
+}
+
+void RegionOverlay::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window is mapped after this event; the grab needs it on the screen.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isVisible() || m_keyboardGrab)
+                return;
+            m_keyboardGrab = std::make_unique<KeyboardGrab>(*this);
+            // Should another program hold the keyboard, the focus brings the keys here once it lets go.
+            if (!m_keyboardGrab->held())
+                activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+void RegionOverlay::hideEvent(QHideEvent* event) {
+    m_keyboardGrab.reset();
+    QWidget::hideEvent(event);
 }
 
 QPoint RegionOverlay::devicePoint(const QMouseEvent* event) const {

@@ -1,6 +1,6 @@
 # The maker's addresses (shown by the About box, opened by the Help menu and named in the
 # AppStream metadata), and how Glanzer is installed as a desktop application: desktop entry,
-# icons, metadata, Debian package.
+# icons, metadata, manual page, Debian package.
 
 set(GLANZER_WEB_SITE "https://www.glanzer.example")
 set(GLANZER_HELP_PAGE "${GLANZER_WEB_SITE}/aide glanzer.html")
@@ -17,6 +17,8 @@ configure_file(${_desktop_dir}/glanzer.metainfo.xml.in ${CMAKE_BINARY_DIR}/deskt
 
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${GLANZER_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${GLANZER_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+configure_file(${CMAKE_SOURCE_DIR}/resources/man/glanzer.1.in ${CMAKE_BINARY_DIR}/man/glanzer.1 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/man/glanzer.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES ${_desktop_dir}/icons/${size}x${size}/glanzer.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
@@ -30,7 +32,7 @@ set(CPACK_PACKAGE_HOMEPAGE_URL ${GLANZER_WEB_SITE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Screen capture, printing and mailing for X11")
 set(CPACK_PACKAGE_DESCRIPTION
     "Captures the whole screen, the active window, a region drawn with the mouse or a scanner page;\
- shows, saves (BMP, GIF, JPEG), prints and mails the capture.")
+ shows, saves (BMP, GIF, JPEG, PNG), prints and mails the capture. Runs from the command line too.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -4,13 +4,14 @@
 #include "output/dib_image.h"
 #include "output/gif_writer.h"
 #include "output/jpeg_writer.h"
+#include "output/png_writer.h"
 
 #include <cerrno>
 #include <cstring>
 
 QStringList saveFilters() {
     return {QStringLiteral("Fichiers Bitmap (*.bmp)"), QStringLiteral("Fichiers Compuserve (*.gif)"),
-            QStringLiteral("Fichiers Jpg Images(*.jpg)")};
+            QStringLiteral("Fichiers Jpg Images(*.jpg)"), QStringLiteral("Fichiers PNG (*.png)")};
 }
 
 QString gifPathFor(const QString& path) {
@@ -21,8 +22,13 @@ QString gifPathFor(const QString& path) {
 }
 
 std::optional<SaveFailure> saveCapture(const QImage& capture, const QString& path, int filterIndex) {
-    if (capture.isNull() || filterIndex < 1 || filterIndex > 3)
+    if (capture.isNull() || filterIndex < 1 || filterIndex > 4)
         return std::nullopt;
+    if (filterIndex == 4) {
+        if (QString reason = PngWriter::write(capture, path); !reason.isEmpty())
+            return SaveFailure{path, reason};
+        return std::nullopt;
+    }
     DibImage dib;
     if (!dib.createFrom(capture))
         return SaveFailure{path, QString::fromLocal8Bit(std::strerror(ENOMEM))};

@@ -22,7 +22,7 @@ struct SaveFailure {
 };
 
 // Writes `capture` to `path` in the format of filter entry `filterIndex`: 1 BMP, 2 the BMP
-// at `path` then a GIF at gifPathFor(path), 3 JPEG at quality 90. The path is used as it
+// at `path` then a GIF at gifPathFor(path), 3 JPEG at quality 90, 4 PNG. The path is used as it
 // is; no extension is added. A null capture or another index writes nothing. Returns the
 // first write that failed.
 std::optional<SaveFailure> saveCapture(const QImage& capture, const QString& path, int filterIndex);

@@ -27,6 +27,17 @@ def desktop_entry(path):
     return parser["Desktop Entry"]
 
 
+def desktop_actions(path):
+    """Each action of a desktop entry: its French name and its command."""
+    parser = configparser.RawConfigParser(interpolation=None)
+    parser.optionxform = str
+    with open(path, encoding="utf-8") as f:
+        parser.read_file(f)
+    prefix = "Desktop Action "
+    return {name[len(prefix):]: (parser[name]["Name"], parser[name]["Exec"])
+            for name in parser.sections() if name.startswith(prefix)}
+
+
 def language_probe(ini_path):
     """A language of the file, other than the first, whose exit prompt title (F118) differs from
     the built-in one: (name, title), or None."""
@@ -66,6 +77,19 @@ class InstallTree(unittest.TestCase):
         entry = desktop_entry(desktop)
         self.assertEqual(entry["Exec"], "glanzer")
         self.assertEqual(entry["Type"], "Application")
+        # Launchers and shortcut settings list the three one-off captures.
+        self.assertEqual(entry["Actions"], "screen;window;region;")
+        actions = desktop_actions(desktop)
+        self.assertEqual(actions, {"screen": ("Capture d'écran", "glanzer --screen"),
+                                   "window": ("Capture de la fenêtre active", "glanzer --window"),
+                                   "region": ("Capture d'une région", "glanzer --region")})
+
+        manual = os.path.join(self.prefix, "share", "man", "man1", "glanzer.1")
+        lint = harness.run(["groff", "-man", "-ww", "-z", manual], env=dict(os.environ), check=False)
+        self.assertEqual((lint.returncode, lint.stderr), (0, ""))
+        shown = harness.run(["man", "-l", manual], env=dict(os.environ, MANWIDTH="100")).stdout
+        for text in ("--screen", "--output", "EXIT STATUS", self._project_version()):
+            self.assertIn(text, shown)
         for size in ICON_SIZES:
             icon = os.path.join(self.prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps",
                                 entry["Icon"] + ".png")
@@ -133,7 +157,7 @@ class DebianPackage(harness.GlanzerTestCase):
         self.installed = True
         self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
         files = harness.run(["dpkg", "-L", "glanzer"], env=dict(os.environ)).stdout.split()
-        for path in ("/usr/bin/glanzer", f"/usr/share/applications/{APP_ID}.desktop",
+        for path in ("/usr/bin/glanzer", "/usr/share/man/man1/glanzer.1", f"/usr/share/applications/{APP_ID}.desktop",
                      f"/usr/share/metainfo/{APP_ID}.metainfo.xml", "/usr/share/icons/hicolor/48x48/apps/glanzer.png"):
             self.assertIn(path, files)
 

@@ -128,6 +128,25 @@ INSTANTIATE_TEST_SUITE_P(Overlay, RegionOverlayPainting, ::testing::Bool(),
                              return std::string(info.param ? "ServerPainted" : "QtPainted");
                          });
 
+TEST_F(RegionOverlayTest, EscapeClosesItWithNoCropAndGivesTheKeyboardBack) {
+    // Before any press, and in the middle of a drag.
+    for (const bool midDrag : {false, true}) {
+        open(patternPicture(screenSize(), 5));
+        int cancels = 0;
+        QObject::connect(overlay, &RegionOverlay::cancelled, [&cancels] { ++cancels; });
+        // Unmanaged, the overlay never has the focus: it hears keys by holding the keyboard.
+        ASSERT_TRUE(waitUntil(keyboardGrabbed)) << midDrag;
+        if (midDrag)
+            xdotool(args({"mousemove", "100", "100", "mousedown", "1", "mousemove", "300", "250"}));
+        xdotool(args({"key", "Escape"}));
+        EXPECT_TRUE(waitUntil([this] { return overlay.isNull(); })) << midDrag;
+        EXPECT_EQ(cancels, 1) << midDrag;
+        EXPECT_TRUE(crops.isEmpty()) << midDrag;
+        EXPECT_FALSE(keyboardGrabbed()) << midDrag;
+        xdotool(args({"mouseup", "1"}));
+    }
+}
+
 struct MouseCase {
     const char* name;
     std::vector<std::vector<const char*>> steps; // xdotool commands, in order

@@ -7,7 +7,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <utility>
+#include <xcb/xcb.h>
 
 namespace RegionTest {
 
@@ -70,6 +72,24 @@ ToolResult runTool(const QString& program, const QStringList& arguments, int tim
 
 void xdotool(const QStringList& arguments) {
     runTool(QStringLiteral("xdotool"), arguments);
+}
+
+bool keyboardGrabbed() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool refused = reply != nullptr && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    std::free(reply);
+    // Closing the connection ends a grab of our own.
+    xcb_disconnect(connection);
+    return refused;
 }
 
 bool isMapped(WId window) {

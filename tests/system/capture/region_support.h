@@ -31,6 +31,10 @@ void xdotool(const QStringList& arguments);
 // Whether the X server has `window` mapped, as xwininfo reads it.
 bool isMapped(WId window);
 
+// Whether some client holds the keyboard grabbed, as another connection finds it: its own
+// grab is then refused.
+bool keyboardGrabbed();
+
 // Lets events run until `condition` holds or `timeoutMs` passes; returns the condition.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 

@@ -83,7 +83,7 @@ QImage fewColours() {
 
 TEST(SaveCapture, FilterEntriesAndGifPathRule) {
     EXPECT_EQ(saveFilters(), QStringList({"Fichiers Bitmap (*.bmp)", "Fichiers Compuserve (*.gif)",
-                                          "Fichiers Jpg Images(*.jpg)"}));
+                                          "Fichiers Jpg Images(*.jpg)", "Fichiers PNG (*.png)"}));
     struct Case {
         QString path;
         QString gif;
@@ -199,6 +199,16 @@ TEST(SaveCapture, DefaultNameGivesBmpAndGifBesideIt) {
     EXPECT_GE(ImageTools::psnr(source, ImageTools::decodeWithDjpeg(other.filePath("Sans_Nom"))), 30.0);
 }
 
+TEST(SaveCapture, PngEntryWritesThePictureExactlyUnderItsName) {
+    QTemporaryDir dir;
+    const QImage source = ImageTools::screenshot();
+    EXPECT_FALSE(saveCapture(source, dir.filePath(QStringLiteral("Sans_Nom")), 4));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Sans_Nom")});
+    EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("Sans_Nom"))).startsWith("\x89PNG"));
+    EXPECT_TRUE(
+        std::isinf(ImageTools::psnr(source, ImageTools::decodeWithImageMagick(dir.filePath("Sans_Nom")))));
+}
+
 TEST(SaveCapture, ShortNamesKeepTheGifInTheChosenFolder) {
     struct Case {
         QString folder;
@@ -227,7 +237,7 @@ TEST(SaveCapture, NothingToWriteWritesNothing) {
     const QString path = dir.filePath(QStringLiteral("x.bmp"));
     EXPECT_FALSE(saveCapture(QImage(), path, 1));
     EXPECT_FALSE(saveCapture(fewColours(), path, 0));
-    EXPECT_FALSE(saveCapture(fewColours(), path, 4));
+    EXPECT_FALSE(saveCapture(fewColours(), path, 5));
     EXPECT_TRUE(entries(dir.path()).isEmpty());
 }
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -129,14 +130,14 @@ TEST_F(MainWindowOutputTest, NoCaptureOpensNoDialog) {
     }
 }
 
-TEST_F(MainWindowOutputTest, DialogOffersTheThreeFormatsAndRemembersTheLastOne) {
+TEST_F(MainWindowOutputTest, DialogOffersTheFourFormatsAndRemembersTheLastOne) {
     Seen first;
     onSaveDialog(&first, choose(dir.filePath(QStringLiteral("premier.gif")), 2));
     save();
     ASSERT_TRUE(first.shown);
     EXPECT_EQ(first.objectName, QStringLiteral("saveDialog"));
     EXPECT_EQ(first.filters, QStringList({"Fichiers Bitmap (*.bmp)", "Fichiers Compuserve (*.gif)",
-                                          "Fichiers Jpg Images(*.jpg)"}));
+                                          "Fichiers Jpg Images(*.jpg)", "Fichiers PNG (*.png)"}));
     EXPECT_EQ(first.selectedFilter, QStringLiteral("Fichiers Bitmap (*.bmp)"));
     EXPECT_EQ(first.fileName, QStringLiteral("Sans_Nom"));
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("premier.gif")});
@@ -165,6 +166,20 @@ TEST_F(MainWindowOutputTest, DialogOffersTheThreeFormatsAndRemembersTheLastOne) 
     onSaveDialog(&fourth, [](QFileDialog* d) { d->reject(); });
     save();
     EXPECT_EQ(fourth.selectedFilter, QStringLiteral("Fichiers Jpg Images(*.jpg)"));
+
+    // The fourth entry writes the picture exactly, as PNG, under the name as given.
+    Seen fifth;
+    onSaveDialog(&fifth, choose(dir.filePath(QStringLiteral("sans perte")), 4));
+    save();
+    ASSERT_TRUE(fifth.shown);
+    EXPECT_TRUE(std::isinf(
+        ImageTools::psnr(picture(), ImageTools::decodeWithImageMagick(dir.filePath("sans perte")))));
+    Seen sixth;
+    onSaveDialog(&sixth, [](QFileDialog* d) { d->reject(); });
+    save();
+    EXPECT_EQ(sixth.selectedFilter, QStringLiteral("Fichiers PNG (*.png)"));
+    EXPECT_EQ(entries(dir.path()),
+              QStringList({"Sans.gif", "Sans_Nom", "photo d'écran", "premier.gif", "sans perte"}));
 }
 
 TEST_F(MainWindowOutputTest, CancelWritesNothingAndSaysNothing) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+
+// The one running Glanzer, found on the session bus under the program's name. The instance
+// that owns the name answers the others: raise the window, capture, show a picture. Without a
+// session bus every start is an instance of its own.
+class InstanceBus : public QObject {
+    Q_OBJECT
+public:
+    enum class Claim {
+        Ours,         // this process is the running instance
+        TakenByOther, // another process is: ask it
+        NoBus,        // no session bus: nobody can be asked
+    };
+
+    explicit InstanceBus(QObject* parent = nullptr);
+    ~InstanceBus() override;
+
+    // Offers the requests on the bus, then takes the name if nobody holds it. Requests are
+    // handled from the event loop, so whoever connects to the signals right after misses none.
+    Claim claim();
+
+    // Asks the running instance; false when none answered.
+    static bool askToRaise();
+    static bool askToCapture();
+    static bool askToShow(const QImage& picture);
+
+signals:
+    void raiseRequested();
+    void captureRequested();
+    void showRequested(const QImage& picture);
+};

@@ -1,0 +1,29 @@
+#include "platform/keyboard_grab.h"
+
+#include "platform/x_connection.h"
+
+#include <QWidget>
+
+KeyboardGrab::KeyboardGrab(const QWidget& window) {
+    xcb_connection_t* connection = XConnection::get();
+    if (connection == nullptr || !window.isVisible())
+        return;
+    // Key events go to the window (owner_events off), and neither device is frozen.
+    const XConnection::Reply<xcb_grab_keyboard_reply_t> reply(
+        xcb_grab_keyboard_reply(connection,
+                                xcb_grab_keyboard(connection, 0, static_cast<xcb_window_t>(window.winId()),
+                                                  XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr));
+    m_held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+KeyboardGrab::~KeyboardGrab() {
+    if (!m_held)
+        return;
+    // Qt may already have closed its connection when the program ends; the server then
+    // released the grab itself.
+    if (xcb_connection_t* connection = XConnection::get()) {
+        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+}

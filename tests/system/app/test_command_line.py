@@ -1,0 +1,341 @@
+"""The command line of the real program on the tests' X server, under a session bus of its own:
+one running instance, one-off captures to a file, standard output and the clipboard, and the
+answers to bad input. Pictures are checked against ImageMagick's own grab of the screen, decoded
+by PIL, ImageMagick and pngcheck."""
+import io
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+from Xlib import X, display
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+import harness  # noqa: E402
+
+MANAGER = os.path.join(os.path.dirname(__file__), "clipboard_manager.py")
+TERMINAL = "glanzer-cli-terminal"
+
+
+def pixels(source):
+    """A picture's size and RGB bytes, decoded by PIL from a path or from bytes."""
+    with Image.open(io.BytesIO(source) if isinstance(source, bytes) else source) as image:
+        return image.size, image.convert("RGB").tobytes()
+
+
+class CommandLine(harness.GlanzerTestCase):
+    def setUp(self):
+        super().setUp()
+        if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+            self.skipTest("needs a session bus: run under dbus-run-session")
+        self.work = tempfile.mkdtemp(prefix="out-", dir=self.home)
+        self.others = []
+        self.x = display.Display(self.env["DISPLAY"])
+
+    def tearDown(self):
+        for proc in self.others:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait(10)
+            for stream in (proc.stdin, proc.stdout, proc.stderr):
+                if stream:
+                    stream.close()
+        self.x.close()
+        super().tearDown()
+
+    # The program and what it leaves.
+
+    def glanzer(self, *args, timeout=30):
+        return subprocess.run([harness.GLANZER, *args], env=self.env, cwd=self.work, timeout=timeout,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def spawn(self, *args, **kwargs):
+        proc = subprocess.Popen([harness.GLANZER, *args], env=self.env, cwd=self.work, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, **kwargs)
+        self.others.append(proc)
+        return proc
+
+    def background_programs(self):
+        """PIDs of glanzer processes of this test still alive, whatever their parent."""
+        found = []
+        marker = f"HOME={self.home}".encode()
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.readlink(f"/proc/{pid}/exe") != os.path.realpath(harness.GLANZER):
+                    continue
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if marker in f.read().split(b"\0"):
+                        found.append(int(pid))
+            except OSError:
+                continue
+        return [pid for pid in found if not self.ended(pid)]
+
+    @staticmethod
+    def ended(pid):
+        # Nobody may reap an orphan here: a zombie has ended too.
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except OSError:
+            return True
+
+    def files(self):
+        return sorted(os.listdir(self.work))
+
+    # The screen as others see it.
+
+    def reference(self, crop=None):
+        args = ["import", "-window", "root"]
+        if crop:
+            args += ["-crop", "{2}x{3}+{0}+{1}".format(*crop), "+repage"]
+        out = subprocess.run(args + ["png:-"], env=self.env, check=True, stdout=subprocess.PIPE, timeout=30).stdout
+        return pixels(out)
+
+    def assert_imagemagick_reads_it_as(self, png, reference_png):
+        compare = harness.run(["compare", "-metric", "AE", png, reference_png, "null:"], env=self.env, check=False)
+        self.assertEqual(compare.stderr.strip(), "0", compare.stderr)
+
+    def keyboard_grabbed(self):
+        """Whether another client holds the keyboard (our own grab is refused then)."""
+        status = self.x.screen().root.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime)
+        if status == X.GrabSuccess:
+            self.x.ungrab_keyboard(X.CurrentTime)
+            self.x.sync()
+        return status == X.AlreadyGrabbed
+
+    def take_clipboard(self):
+        window = self.x.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        window.set_selection_owner(self.x.intern_atom("CLIPBOARD"), X.CurrentTime)
+        self.x.sync()
+
+    def clipboard_png(self):
+        return subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30).stdout
+
+    def start_terminal(self):
+        xterm = subprocess.Popen(["xterm", "-geometry", "60x15+300+200", "-title", TERMINAL, "-e", "sleep", "600"],
+                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.others.append(xterm)
+        window = harness.wait_for(lambda: harness.find_windows(TERMINAL, env=self.env), what="the terminal")[0]
+        harness.run(["xdotool", "windowactivate", "--sync", str(window)], env=self.env)
+        return window
+
+    def active_window(self):
+        return int(harness.run(["xdotool", "getactivewindow"], env=self.env, check=False).stdout.strip() or 0)
+
+
+class OneRunningInstance(CommandLine):
+    def test_a_second_start_raises_the_first_and_exits_0(self):
+        window = self.start()
+        terminal = self.start_terminal()
+        self.assertEqual(self.active_window(), terminal)
+        second = self.glanzer()
+        self.assertEqual(second.returncode, 0, second.stderr)
+        harness.wait_for(lambda: self.active_window() == window, what="the first window to come forward")
+        self.assertEqual(harness.find_windows("Glanzer", env=self.env), [window])
+        self.assertIsNone(self.proc.poll())
+
+    def assert_capture_hides_and_brings_back(self, window):
+        watch = harness.WindowWatch(self.env)
+        try:
+            watch.watch(window)
+            answer = self.glanzer("--capture")
+            self.assertEqual(answer.returncode, 0, answer.stderr)
+            # The window gets out of the picture for the capture, then comes back.
+            harness.wait_for(lambda: window not in harness.find_windows("Glanzer", env=self.env),
+                             what="the window to hide for the capture")
+            harness.wait_for(lambda: window in harness.find_windows("Glanzer", env=self.env),
+                             what="the window to come back")
+            watch.sync(window)
+            self.assertEqual(watch.events, [("unmap", window), ("map", window)])
+        finally:
+            watch.close()
+        self.assertEqual(harness.find_windows("Glanzer", env=self.env), [window])
+
+    def test_capture_makes_the_running_instance_capture(self):
+        self.assert_capture_hides_and_brings_back(self.start())
+
+    def test_capture_with_none_running_starts_the_instance(self):
+        self.proc = self.spawn("--capture")
+        window = harness.wait_for(lambda: harness.find_windows("Glanzer", env=self.env), timeout=20,
+                                  what="the window, after its own capture")[0]
+        self.assertEqual(self.background_programs(), [self.proc.pid])
+        # It answers the next start as the running instance.
+        self.assert_capture_hides_and_brings_back(window)
+        self.assertIsNone(self.proc.poll())
+
+    def test_a_one_off_capture_with_no_destination_opens_in_the_running_viewer(self):
+        window = self.start()
+        before = subprocess.run(["import", "-window", str(window), "png:-"], env=self.env,
+                                stdout=subprocess.PIPE, check=True).stdout
+        answer = self.glanzer("--screen")
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        # The viewer tab now shows the picture: the window looks different.
+        harness.wait_for(lambda: subprocess.run(["import", "-window", str(window), "png:-"], env=self.env,
+                                                stdout=subprocess.PIPE).stdout != before,
+                         what="the viewer to show the picture")
+        self.assertEqual(harness.find_windows("Glanzer", env=self.env), [window])
+        self.assertEqual(self.background_programs(), [self.proc.pid], "only the running instance is left")
+
+
+class OneOffCaptures(CommandLine):
+    def test_screen_to_png_is_the_screen_exactly(self):
+        path = os.path.join(self.work, "shot.png")
+        answer = self.glanzer("--screen", "--output", "shot.png")
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        self.assertEqual(self.files(), ["shot.png"])
+        self.assertEqual(harness.run(["pngcheck", "-q", path], env=self.env, check=False).returncode, 0)
+        self.assertEqual(pixels(path), self.reference())
+        reference = os.path.join(self.home, "reference.png")
+        harness.run(["import", "-window", "root", reference], env=self.env)
+        self.assert_imagemagick_reads_it_as(path, reference)
+
+    def test_standard_output_gets_png(self):
+        answer = self.glanzer("-s", "-o", "-")
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        self.assertEqual(pixels(answer.stdout), self.reference())
+        self.assertEqual(self.files(), [])
+
+    def test_each_extension_gives_its_format(self):
+        cases = [("a.png", "PNG", True), ("b.JPG", "JPEG", False), ("c.jpeg", "JPEG", False),
+                 ("d.gif", "GIF", False), ("e.bmp", "BMP", True)]
+        for name, kind, lossless in cases:
+            answer = self.glanzer("--screen", "--output", name)
+            self.assertEqual(answer.returncode, 0, answer.stderr)
+            with Image.open(os.path.join(self.work, name)) as image:
+                self.assertEqual(image.format, kind, name)
+            if lossless:
+                self.assertEqual(pixels(os.path.join(self.work, name)), self.reference(), name)
+        self.assertEqual(self.files(), sorted(c[0] for c in cases))
+
+    def test_window_includes_its_frame(self):
+        terminal = self.start_terminal()
+        x, y, width, height = harness.window_geometry(terminal, env=self.env)
+        extents = harness.run(["xprop", "-id", str(terminal), "_NET_FRAME_EXTENTS"], env=self.env).stdout
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        self.assertGreater(top, 0, "openbox draws a title bar")
+        frame = (x - left, y - top, width + left + right, height + top + bottom)
+        answer = self.glanzer("--window", "--output", "window.png")
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        self.assertEqual(pixels(os.path.join(self.work, "window.png")), self.reference(frame))
+
+    def test_region_writes_exactly_the_dragged_pixels(self):
+        self.start_terminal()
+        expected = self.reference((250, 150, 300, 170))
+        proc = self.spawn("--region", "--output", "region.png")
+        harness.wait_for(self.keyboard_grabbed, what="the overlay to take the keyboard")
+        for step in (["mousemove", "250", "150"], ["mousedown", "1"], ["mousemove", "400", "250"],
+                     ["mousemove", "550", "320"], ["mouseup", "1"]):
+            harness.run(["xdotool", *step], env=self.env)
+            time.sleep(0.1)
+        _, err = proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual(pixels(os.path.join(self.work, "region.png")), expected)
+        self.assertFalse(self.keyboard_grabbed(), "the keyboard is given back")
+
+    def test_escape_in_the_region_overlay_cancels_with_3_and_writes_nothing(self):
+        proc = self.spawn("--region", "--output", "region.png")
+        harness.wait_for(self.keyboard_grabbed, what="the overlay to take the keyboard")
+        harness.run(["xdotool", "key", "Escape"], env=self.env)
+        _, err = proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 3, err)
+        self.assertEqual(self.files(), [])
+        self.assertFalse(self.keyboard_grabbed(), "the keyboard is given back")
+
+    def test_delay_waits_before_the_capture(self):
+        started = time.monotonic()
+        answer = self.glanzer("--screen", "--delay", "700", "--output", "late.png")
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        self.assertGreaterEqual(time.monotonic() - started, 0.7)
+        self.assertEqual(pixels(os.path.join(self.work, "late.png")), self.reference())
+
+
+class ClipboardAfterExit(CommandLine):
+    def test_without_a_manager_a_background_process_serves_it_until_another_takes_it(self):
+        answer = self.glanzer("--screen", "--clipboard")
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        server = self.background_programs()
+        self.assertEqual(len(server), 1, "one process stays to serve the clipboard")
+        self.assertEqual(pixels(self.clipboard_png()), self.reference())
+        self.take_clipboard()
+        harness.wait_for(lambda: self.ended(server[0]), what="the background process to end")
+
+    def test_with_a_manager_the_manager_keeps_it_and_nothing_stays_behind(self):
+        manager = subprocess.Popen([sys.executable, MANAGER], env=self.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.others.append(manager)
+        self.assertEqual(manager.stdout.readline().strip(), "ready")
+        answer = self.glanzer("--screen", "--clipboard", "--output", "shot.png")
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        self.assertEqual(self.background_programs(), [])
+        self.assertEqual(pixels(self.clipboard_png()), pixels(os.path.join(self.work, "shot.png")))
+        manager.stdin.close()
+        manager.wait(10)
+        self.assertIn("saved image/png", manager.stderr.read())
+
+
+class BadInput(CommandLine):
+    def test_bad_arguments_exit_2_with_the_usage_and_leave_the_instance_alone(self):
+        window = self.start()
+        cases = [
+            ["--bogus"], ["-x"], ["--screen", "--window"], ["-s", "-r"], ["--window", "--region"],
+            ["--delay"], ["--screen", "--delay"], ["--screen", "--output"],
+            ["--screen", "--delay", "-5"], ["--screen", "--delay=-1"], ["--screen", "--delay", "3600001"],
+            ["--screen", "--delay", "abc"], ["--screen", "--delay", "1.5"], ["--screen", "--delay", ""],
+            ["--output", "x.png"], ["--clipboard"], ["--delay", "5"], ["--capture", "--screen"],
+            ["--screen", "--output", "x.tiff"], ["--screen", "--output", "noextension"],
+            ["--screen", "--output", ""], ["--screen", "stray"],
+            ["--screen", "--output", "a.png", "--output", "b.png"],
+        ]
+        for args in cases:
+            answer = self.glanzer(*args)
+            self.assertEqual(answer.returncode, 2, args)
+            err = answer.stderr.decode()
+            self.assertTrue(err.startswith("glanzer: "), (args, err))
+            self.assertIn("Usage: glanzer", err, args)
+            self.assertEqual(answer.stdout, b"", args)
+        self.assertEqual(self.files(), [])
+        self.assertIsNone(self.proc.poll())
+        self.assertEqual(harness.find_windows("Glanzer", env=self.env), [window])
+
+    def test_help_and_version_exit_0(self):
+        for args, text in ((["--help"], "Usage: glanzer"), (["-h"], "--region"), (["--version"], "glanzer ")):
+            answer = self.glanzer(*args)
+            self.assertEqual(answer.returncode, 0, args)
+            self.assertIn(text, answer.stdout.decode(), args)
+
+    def test_unwritable_outputs_exit_1_naming_the_file_and_the_reason(self):
+        os.mkdir(os.path.join(self.work, "folder.png"))
+        cases = [
+            (os.path.join(self.work, "missing", "x.png"), os.strerror(2)),
+            (os.path.join(self.work, "folder.png"), os.strerror(21)),
+        ]
+        for path, reason in cases:
+            answer = self.glanzer("--screen", "--output", path)
+            self.assertEqual(answer.returncode, 1, path)
+            lines = answer.stderr.decode().splitlines()
+            self.assertEqual(lines, [f"glanzer: cannot write {path}: {reason}"])
+        self.assertEqual(self.files(), ["folder.png"])
+        self.assertEqual(os.listdir(os.path.join(self.work, "folder.png")), [])
+
+    def test_full_and_read_only_disks_leave_no_partial_file(self):
+        disk = os.path.join(self.work, "disk")
+        os.mkdir(disk)
+        script = ('mount -t tmpfs -o size=16k tmpfs "$1" || exit 99; "$2" --screen --output "$1/x.bmp"; a=$?; '
+                  'ls -A "$1"; mount -o remount,ro "$1"; "$2" --screen --output "$1/y.png"; b=$?; '
+                  'ls -A "$1"; exit $((a * 10 + b))')
+        proc = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", disk, harness.GLANZER], env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+        if proc.returncode == 99 or "unshare failed" in proc.stderr:
+            self.skipTest("no private mount namespace here: " + proc.stderr)
+        self.assertEqual(proc.returncode, 11, proc.stderr)
+        self.assertEqual(proc.stdout, "", "no file, whole or partial, on the disk")
+        self.assertEqual(proc.stderr.splitlines(), [f"glanzer: cannot write {disk}/x.bmp: {os.strerror(28)}",
+                                                    f"glanzer: cannot write {disk}/y.png: {os.strerror(30)}"])
+
+
+if __name__ == "__main__":
+    unittest.main()
