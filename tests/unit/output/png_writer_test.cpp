@@ -1,6 +1,7 @@
 #include "image_tools.h"
 #include "output/png_writer.h"
 #include "output/save_picture.h"
+#include "tests/support/private_mount.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,7 +108,7 @@ TEST(PngWriter, FullDiskKeepsTheOldFile) {
     QTemporaryDir dir;
     const QString mountPoint = dir.filePath(QStringLiteral("small"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("small")));
-    const QString why = ImageTools::mountTmpfs(mountPoint, 64);
+    const QString why = PrivateMount::mountTmpfs(mountPoint, 64);
     if (!why.isEmpty())
         GTEST_SKIP() << "no private tmpfs available: " << why.toStdString();
     const QString path = mountPoint + QStringLiteral("/x.png");

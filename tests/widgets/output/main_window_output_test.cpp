@@ -179,7 +179,7 @@ TEST_F(MainWindowOutputTest, DialogOffersTheFourFormatsAndRemembersTheLastOne) {
     save();
     EXPECT_EQ(sixth.selectedFilter, QStringLiteral("Fichiers PNG (*.png)"));
     EXPECT_EQ(entries(dir.path()),
-              QStringList({"Sans.gif", "Sans_Nom", "photo d'écran", "premier.gif", "sans perte"}));
+              QStringList({"Sans_Nom", "Sans_Nom.gif", "photo d'écran", "premier.gif", "sans perte"}));
 }
 
 TEST_F(MainWindowOutputTest, CancelWritesNothingAndSaysNothing) {
