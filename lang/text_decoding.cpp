@@ -2,13 +2,9 @@
 
 #include "lang/windows1252.h"
 
+#include <QStringDecoder>
+
 namespace Lang {
-
-namespace {
-
-constexpr QByteArrayView utf8Bom("\xEF\xBB\xBF");
-
-} // namespace
 
 bool isValidUtf8(QByteArrayView bytes) {
     // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF, no sequence cut short.
@@ -58,9 +54,9 @@ bool isValidUtf8(QByteArrayView bytes) {
 QString decodeLanguageFile(QByteArrayView bytes) {
     if (!isValidUtf8(bytes))
         return Windows1252::decode(bytes);
-    if (bytes.startsWith(utf8Bom))
-        bytes = bytes.sliced(utf8Bom.size());
-    return QString::fromUtf8(bytes);
+    // The decoder drops one leading byte-order mark; QString::fromUtf8 would drop a second one,
+    // which is text.
+    return QStringDecoder(QStringDecoder::Utf8)(bytes);
 }
 
 } // namespace Lang

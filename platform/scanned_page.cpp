@@ -76,7 +76,10 @@ bool writeBmp(const ScannedPage& page, const ByteSink& write) {
     const std::size_t rowBytes = bmpRowBytes(layout.width);
     const auto header = bmpHeaders(layout.width, page.height,
                                    static_cast<std::uint32_t>(std::lround(page.dotsPerInch / 0.0254)));
-    if (!header)
+    // Rows are read straight from the buffer: a layout they cannot be read with, or a line
+    // that is not all there, would read past it.
+    const auto lineBytes = static_cast<std::size_t>(layout.bytesPerLine);
+    if (!header || !layout.valid() || page.data.size() / lineBytes < static_cast<std::size_t>(page.height))
         return false;
     if (!write(*header))
         return false;
@@ -86,7 +89,6 @@ bool writeBmp(const ScannedPage& page, const ByteSink& write) {
     constexpr std::size_t batchBytes = 256 * 1024;
     const std::size_t rowsPerBatch = std::max<std::size_t>(1, batchBytes / rowBytes);
     std::vector<std::uint8_t> batch(rowsPerBatch * rowBytes, 0);
-    const auto lineBytes = static_cast<std::size_t>(layout.bytesPerLine);
     std::size_t filled = 0;
     for (int y = page.height - 1; y >= 0; --y) {
         const std::span<const std::uint8_t> line(page.data.data() + static_cast<std::size_t>(y) * lineBytes,

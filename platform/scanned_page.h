@@ -63,7 +63,8 @@ struct ScannedPage {
 namespace Scanner {
 
 // Writes `page` as a 24-bit bottom-up BMP through `write`, in pieces of a few hundred
-// kilobytes at most. False as soon as `write` fails.
+// kilobytes at most. False as soon as `write` fails; false with nothing written when the
+// layout is not valid() or the data holds fewer than `height` lines.
 using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
 bool writeBmp(const ScannedPage& page, const ByteSink& write);
 

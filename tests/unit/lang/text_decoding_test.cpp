@@ -28,6 +28,8 @@ TEST(TextDecoding, Utf8WhenValidElseWindows1252) {
          "ais]",
          QStringLiteral("[Français]"), true},
         {"byte-order mark alone", "\xef\xbb\xbf", QString(), true},
+        {"only the first byte-order mark goes", "\xef\xbb\xbf\xef\xbb\xbf[A]", QStringLiteral("\uFEFF[A]"),
+         true},
         {"four-byte UTF-8", "\xf0\x9f\x98\x80", QStringLiteral("\U0001F600"), true},
         {"Windows-1252 high table", "\x80\x8c\x93\x94\x9f", QStringLiteral("€Œ“”Ÿ"), false},
         {"unassigned bytes stay C1 controls", QByteArray("\x81\x8d\x8f\x90\x9d"),

@@ -95,3 +95,31 @@ TEST(ScannedPage, BmpIsBottomUpWithPaddedRows) {
     // The last scanned line first, each row padded to four bytes.
     EXPECT_EQ(b.mid(54), QByteArray("\x3C\x32\x28\x00\x1E\x14\x0A\x00", 8));
 }
+
+TEST(ScannedPage, BmpOfAPageThatCannotBeReadIsRefused) {
+    using C = PageLayout::Channels;
+    struct Case {
+        const char* name;
+        PageLayout layout;
+        int height;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"lines too short for their pixels", layout(C::Rgb, 8, 100, 30), 1, 30},
+        {"depth that is not read", layout(C::Gray, 4, 10, 10), 1, 10},
+        {"a line missing", layout(C::Rgb, 8, 10, 30), 3, 60},
+        {"no data at all", layout(C::Gray, 8, 10, 10), 2, 0},
+    };
+    for (const Case& c : cases) {
+        ScannedPage page;
+        page.layout = c.layout;
+        page.height = c.height;
+        page.data.assign(c.bytes, 0x7F);
+        bool written = false;
+        EXPECT_FALSE(Scanner::writeBmp(page, [&written](std::span<const std::uint8_t>) {
+            written = true;
+            return true;
+        })) << c.name;
+        EXPECT_FALSE(written) << c.name;
+    }
+}
