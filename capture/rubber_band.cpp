@@ -31,9 +31,13 @@ RubberBand stretch(RubberBand band, QPoint at) {
 QRect cropRect(const RubberBand& band, QSize picture) {
     if (picture.isEmpty())
         return {};
-    const QRect cut = band.rect().intersected(QRect(QPoint(0, 0), picture));
-    if (!cut.isEmpty())
-        return cut;
+    // In 64 bits: a band far out may end beyond the range of int.
+    const qint64 left = std::max<qint64>(band.left, 0);
+    const qint64 top = std::max<qint64>(band.top, 0);
+    const qint64 right = std::min<qint64>(qint64(band.left) + band.width, picture.width());
+    const qint64 bottom = std::min<qint64>(qint64(band.top) + band.height, picture.height());
+    if (left < right && top < bottom)
+        return {int(left), int(top), int(right - left), int(bottom - top)};
     return {std::clamp(band.left, 0, picture.width() - 1), std::clamp(band.top, 0, picture.height() - 1), 1,
             1};
 }

@@ -7,6 +7,9 @@
 
 #include <QRect>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 QPointF takePoint(FuzzedDataProvider& input) {
@@ -47,9 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const RubberBand stretched = RubberBandRules::stretch(band, at);
             require(stretched.left == band.left && stretched.top == band.top, "a stretch keeps the corner");
             require(stretched.width >= 1 && stretched.height >= 1, "a band is never below one pixel");
-            require((qint64(at.x()) - band.left <= 1 || stretched.width == qint64(at.x()) - band.left) &&
-                        (qint64(at.y()) - band.top <= 1 || stretched.height == qint64(at.y()) - band.top),
-                    "a band reaches the pointer when it lies right of and below the corner");
+            // As far as an int reaches: a pointer further out gives the widest band there is.
+            const auto reach = [](qint64 difference) {
+                return std::min<qint64>(difference, std::numeric_limits<int>::max());
+            };
+            require(
+                (qint64(at.x()) - band.left <= 1 || stretched.width == reach(qint64(at.x()) - band.left)) &&
+                    (qint64(at.y()) - band.top <= 1 || stretched.height == reach(qint64(at.y()) - band.top)),
+                "a band reaches the pointer when it lies right of and below the corner");
             band = stretched;
             break;
         }

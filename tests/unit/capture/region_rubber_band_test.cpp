@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <limits>
 #include <ostream>
 
@@ -104,6 +105,9 @@ TEST(RegionRubberBand, CropIsTheBandCutToThePicture) {
         {{-40, 500, 20, 10, false}, screen, {0, 500, 1, 1}},
         {{10, 10, 5, 5, false}, QSize(), {}},
         {{10, 10, 5, 5, false}, QSize(0, 1080), {}},
+        // Ends beyond the range of int (a far pointer, clamped): no overflow on the way.
+        {{INT_MAX, INT_MAX, INT_MAX, INT_MAX, false}, screen, {1919, 1079, 1, 1}},
+        {{-5, -5, INT_MAX, INT_MAX, false}, screen, {0, 0, 1920, 1080}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cropRect(c.band, c.picture), c.expected)
