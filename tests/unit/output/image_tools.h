@@ -40,4 +40,11 @@ struct JpegFrame {
 };
 JpegFrame jpegFrame(const QString& path);
 
+// The entries of a folder other than `.` and `..`, hidden ones included, by name: proves no
+// temporary file stays behind.
+QStringList entries(const QString& folder);
+
+// A file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+
 } // namespace ImageTools

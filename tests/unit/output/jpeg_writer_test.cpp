@@ -19,6 +19,9 @@
 
 namespace {
 
+using ImageTools::entries;
+using ImageTools::readFile;
+
 QString expectedSource() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
            QStringLiteral(".JpegWriter");
@@ -36,20 +39,10 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 struct stat statOf(const QString& path) {
     struct stat st {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
     return st;
-}
-
-// The files in a folder other than `.` and `..`: proves no temporary file stays behind.
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 TEST(JpegWriter, ScreenshotDecodesUprightBaselineAndClose) {

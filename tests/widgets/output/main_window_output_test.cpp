@@ -25,10 +25,8 @@
 
 namespace {
 
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
+using ImageTools::entries;
+using ImageTools::readFile;
 
 // What a modal dialog showed when the test answered it.
 struct Seen {
