@@ -37,6 +37,9 @@ std::optional<ReplyReader::Reply> ReplyReader::next() {
         QByteArrayView line = QByteArrayView(m_pending).sliced(m_lineStart, lf - m_lineStart);
         if (line.endsWith('\r'))
             line.chop(1);
+        // Without its CR a line may not take the octet kept for it.
+        if (line.size() > maxLineLength)
+            break;
         m_lineStart = m_searched = lf + 1;
         if (isContinuation(line)) {
             if (++m_lines >= maxLines)

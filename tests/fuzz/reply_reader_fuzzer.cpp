@@ -71,14 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(sameReplies(whole, bytes), "the same replies fed whole and byte by byte");
 
+    require(wholeReader.overflowed() == pieceReader.overflowed() &&
+                wholeReader.overflowed() == byteReader.overflowed(),
+            "the reader overflows however the stream is split");
+
     // The replies are the stream's beginning, each ending at its first line that is not a
-    // continuation; what is left holds no such line.
+    // continuation, each within the bounds.
     QByteArray given;
     for (const ReplyReader::Reply& reply : whole) {
         require(reply.text.endsWith('\n'), "a reply ends with a line feed");
         const std::vector<QByteArrayView> replyLines = lines(reply.text);
+        require(qsizetype(replyLines.size()) <= ReplyReader::maxLines, "a reply has at most maxLines lines");
         for (std::size_t i = 0; i + 1 < replyLines.size(); ++i)
             require(isContinuation(replyLines[i]), "a reply's lines but its last are continuations");
+        for (const QByteArrayView line : replyLines)
+            require(line.size() <= ReplyReader::maxLineLength,
+                    "a reply line has at most maxLineLength octets");
         const QByteArrayView last = replyLines.back();
         require(!isContinuation(last), "a reply's last line is no continuation");
         require(reply.code == last.first(std::min<qsizetype>(3, last.size())),
@@ -86,7 +94,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         given += reply.text;
     }
     require(stream.startsWith(given), "the replies are the stream's beginning, in order");
-    for (const QByteArrayView line : lines(QByteArrayView(stream).sliced(given.size())))
-        require(isContinuation(line), "no complete reply is left unread");
+
+    // What is left holds no complete reply within the bounds; the reader overflowed exactly
+    // when the reply that follows passes them.
+    QByteArrayView left = QByteArrayView(stream).sliced(given.size());
+    bool passes = false;
+    int continuations = 0;
+    for (qsizetype lf = left.indexOf('\n'); !passes; lf = left.indexOf('\n')) {
+        const qsizetype length = lf < 0 ? left.size() : lf; // CR included
+        if (length > ReplyReader::maxLineLength + 1) {
+            passes = true;
+            break;
+        }
+        if (lf < 0)
+            break;
+        QByteArrayView line = left.first(lf);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > ReplyReader::maxLineLength) {
+            passes = true;
+            break;
+        }
+        require(isContinuation(line) || wholeReader.overflowed(), "no complete reply is left unread");
+        if (!isContinuation(line))
+            break;
+        passes = ++continuations >= ReplyReader::maxLines;
+        left = left.sliced(lf + 1);
+    }
+    require(passes == wholeReader.overflowed(), "the reader overflows when a reply passes the bounds");
     return 0;
 }

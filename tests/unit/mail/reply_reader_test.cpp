@@ -74,6 +74,11 @@ TEST(ReplyReader, AReplyPastItsBoundsEndsTheReading) {
     } cases[] = {
         {"the longest line", longestLine, false, {"250"}},
         {"a byte more", "250 " + QByteArray(4093, 'x') + "\r\n", true, {}},
+        {"a byte more, ended by a bare line feed", "250 " + QByteArray(4093, 'x') + "\n", true, {}},
+        {"the longest line, ended by a bare line feed",
+         "250 " + QByteArray(4092, 'x') + "\n",
+         false,
+         {"250"}},
         {"a long line without its end", "220-" + QByteArray(1 << 16, 'x'), true, {}},
         {"the most lines",
          QByteArray("220-a\r\n").repeated(99) + "220 b\r\n250 c\r\n",
