@@ -7,6 +7,9 @@
 
 #include <QRect>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 QPointF takePoint(FuzzedDataProvider& input) {
@@ -47,8 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const RubberBand stretched = RubberBandRules::stretch(band, at);
             require(stretched.left == band.left && stretched.top == band.top, "a stretch keeps the corner");
             require(stretched.width >= 1 && stretched.height >= 1, "a band is never below one pixel");
-            require((qint64(at.x()) - band.left <= 1 || stretched.width == qint64(at.x()) - band.left) &&
-                        (qint64(at.y()) - band.top <= 1 || stretched.height == qint64(at.y()) - band.top),
+            // Capped at the largest int when the pointer lies further away than that.
+            const auto reaches = [](qint64 from, qint64 to, int extent) {
+                return to - from <= 1 ||
+                       extent == std::min<qint64>(to - from, std::numeric_limits<int>::max());
+            };
+            require(reaches(band.left, at.x(), stretched.width) &&
+                        reaches(band.top, at.y(), stretched.height),
                     "a band reaches the pointer when it lies right of and below the corner");
             band = stretched;
             break;
