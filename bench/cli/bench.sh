@@ -22,19 +22,7 @@ QT_QPA_PLATFORM=offscreen "$bin/bench/output/bench_output_make_screenshot" \
   "${GLANZER_SOURCE_DIR:?}/tests/fixtures/output/screenshot.png" "$work/4k.png"
 convert "$work/4k.png" -crop 1920x1080+0+0 +repage "$work/hd.png"
 
-# Best wall time of $runs runs, in milliseconds.
-best_ms() {
-  local best=999999999
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    local ms=$(((end - start) / 1000000))
-    [ "$ms" -lt "$best" ] && best=$ms
-  done
-  echo "$best"
-}
+source "$(dirname "$0")/../timing.sh"
 size() { stat -c %s "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 

@@ -8,19 +8,7 @@ export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work}"
 
 "$bin/bench_output_make_screenshot" "${GLANZER_SOURCE_DIR:?}/tests/fixtures/output/screenshot.png" "$work/screen.png"
 
-# Best of five wall-clock runs of a command, in milliseconds.
-best_ms() {
-  local best=999999999
-  for _ in 1 2 3 4 5; do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    local ms=$(((end - start) / 1000000))
-    [ "$ms" -lt "$best" ] && best=$ms
-  done
-  echo "$best"
-}
+source "$(dirname "$0")/../timing.sh"
 
 "$bin/bench_output" "$work/screen.png" "$work" --benchmark_format=csv 2>/dev/null >"$work/results.csv"
 # Google Benchmark's CSV: name,iterations,real_time,cpu_time,time_unit,…
