@@ -161,7 +161,18 @@ class OneRunningInstance(CommandLine):
     def test_capture_with_none_running_starts_the_instance(self):
         self.proc = self.spawn("--capture")
         window = harness.wait_for(lambda: harness.find_windows("Glanzer", env=self.env), timeout=20,
-                                  what="the window, after its own capture")[0]
+                                  what="the window")[0]
+        # Its own capture may not have run yet: the window hides for it and comes back. It is
+        # over once the window has stayed on screen for longer than a capture takes.
+        shown_since = [time.monotonic()]
+
+        def settled():
+            if window not in harness.find_windows("Glanzer", env=self.env):
+                shown_since[0] = time.monotonic()
+                return False
+            return time.monotonic() - shown_since[0] > 1.5
+
+        harness.wait_for(settled, timeout=20, what="the window, after its own capture")
         self.assertEqual(self.background_programs(), [self.proc.pid])
         # It answers the next start as the running instance.
         self.assert_capture_hides_and_brings_back(window)
