@@ -16,10 +16,15 @@ Backends::~Backends() = default;
 Backends createBackends(BackendUse use) {
     const QByteArray forced = qgetenv("GLANZER_BACKENDS");
     const bool x11 = forced == "null" ? false : forced == "x11" || QGuiApplication::platformName() == u"xcb";
+    // On Wayland the desktop's portal is the only way to the screen.
+    const bool portal =
+        forced == "portal" || (forced.isEmpty() && QGuiApplication::platformName().startsWith(u"wayland"));
     const bool window = use == BackendUse::Window;
 
     Backends backends;
-    if (x11) {
+    if (portal)
+        backends.screen = makePortalScreenGrabber();
+    else if (x11) {
         backends.screen = makeX11ScreenGrabber();
         if (window)
             backends.keys = makeX11KeyWatch();

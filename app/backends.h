@@ -25,6 +25,7 @@ struct Backends {
 enum class BackendUse { Window, OneCapture };
 
 // The one place the backends are made: the X11 ones when the program runs on an X display,
-// the Null ones otherwise. GLANZER_BACKENDS=null forces the Null ones (x11 forces X11, which
-// then falls back to Null where no X display answers).
+// the desktop's Screenshot portal on Wayland (with no key watch: a Wayland program hears no
+// global keys), the Null ones otherwise. GLANZER_BACKENDS=null forces the Null ones (x11 forces
+// X11, which then falls back to Null where no X display answers; portal forces the portal).
 Backends createBackends(BackendUse use = BackendUse::Window);

@@ -76,8 +76,14 @@ int run(int argc, char** argv) {
         if (const std::optional<int> exitCode = BackgroundChild::start())
             return *exitCode;
 
+    // A Wayland desktop runs the program natively unless told otherwise: under XWayland it would
+    // see only the other XWayland programs.
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() && !qgetenv("WAYLAND_DISPLAY").isEmpty()) {
+        platform = "wayland";
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
     // Qt aborts (and dumps core) when it cannot reach the display; say it plainly instead.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform.startsWith("xcb")) {
         const QString reason = DisplayAccess::unreachableReason();
         if (!reason.isEmpty()) {

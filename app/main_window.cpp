@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "about/about_box.h"
+#include "app/grab_report_text.h"
 #include "app/options_dialog.h"
 #include "app/settings.h"
 #include "capture/capture_sequence.h"
@@ -91,11 +92,21 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
     buildToolbar();
 
     connect(m_sequence, &CaptureSequence::started, this, [this](bool hideWindow) {
+        m_beforeCapture = m_capture->picture();
         m_capture->clear();
         if (hideWindow)
             hide();
     });
     connect(m_sequence, &CaptureSequence::captured, m_capture, &CurrentCapture::set);
+    // A capture the desktop refused or could not give leaves the previous one in place.
+    connect(m_sequence, &CaptureSequence::failed, this, [this](GrabReport why) {
+        if (m_beforeCapture)
+            m_capture->set(*m_beforeCapture);
+        statusBar()->showMessage(GrabReportText::message(why, *m_texts));
+    });
+    connect(m_sequence, &CaptureSequence::tookWholeScreen, this, [this] {
+        statusBar()->showMessage(GrabReportText::message(GrabReport::WholeScreenInstead, *m_texts));
+    });
     connect(m_sequence, &CaptureSequence::scanRequested, this, &MainWindow::scanPage);
     connect(m_sequence, &CaptureSequence::windowWanted, this, &QWidget::show);
     connect(m_viewer, &ViewerPane::pictureClicked, this, &MainWindow::openFullScreenView);

@@ -116,6 +116,9 @@ private:
     QRadioButton* m_scannerKind = nullptr;
     ViewerPane* m_viewer = nullptr;
 
+    // The capture shown when the last one started, back in place if that one fails.
+    std::optional<QImage> m_beforeCapture;
+
     // Read at start-up: changes made in the options take effect at the next start.
     MailSettings m_mailSettings;
     // The save dialog's filter chosen last, kept for the next save.

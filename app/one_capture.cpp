@@ -1,6 +1,7 @@
 #include "app/one_capture.h"
 
 #include "app/backends.h"
+#include "app/grab_report_text.h"
 #include "capture/capture_sequence.h"
 #include "output/png_writer.h"
 #include "platform/atomic_file.h"
@@ -31,27 +32,35 @@ Result cannotWrite(const QString& file, const QString& reason) {
     return failure(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(file), reason));
 }
 
-// Takes the picture as the command asks; none when cancelled, a null one when nothing could
-// be read.
-std::optional<QImage> take(const CommandLine::OneCapture& command) {
+// What the command's capture gave: a picture (null when nothing could be read), a
+// cancel, or the reason the screen could not be read.
+struct Taken {
+    QImage picture;
+    bool cancelled = false;
+    std::optional<GrabReport> failure;
+};
+
+Taken take(const CommandLine::OneCapture& command) {
     Backends backends = createBackends(BackendUse::OneCapture);
     CaptureSequence sequence(*backends.screen, *backends.keys);
     sequence.setKind(command.kind);
     sequence.setDelay(command.delayMs);
     // The clipboard is filled below, and only when asked.
     sequence.setRegionClipboardUse(RegionOverlay::Clipboard::Leave);
-    QImage picture;
-    bool cancelled = false;
+    Taken taken;
     QEventLoop loop;
-    QObject::connect(&sequence, &CaptureSequence::captured, [&picture](const QImage& p) { picture = p; });
-    QObject::connect(&sequence, &CaptureSequence::cancelled, [&cancelled] { cancelled = true; });
+    QObject::connect(&sequence, &CaptureSequence::captured, [&taken](const QImage& p) { taken.picture = p; });
+    QObject::connect(&sequence, &CaptureSequence::cancelled, [&taken] { taken.cancelled = true; });
+    QObject::connect(&sequence, &CaptureSequence::failed, [&taken](GrabReport why) { taken.failure = why; });
+    QObject::connect(&sequence, &CaptureSequence::tookWholeScreen, [] {
+        std::fprintf(stderr, "glanzer: %s\n",
+                     qPrintable(GrabReportText::commandLineReason(GrabReport::WholeScreenInstead)));
+    });
     // The sequence's last word, after the picture or the cancel.
     QObject::connect(&sequence, &CaptureSequence::windowWanted, &loop, &QEventLoop::quit);
     sequence.start();
     loop.exec();
-    if (cancelled)
-        return std::nullopt;
-    return picture;
+    return taken;
 }
 
 QString writeToStandardOutput(const QImage& picture) {
@@ -100,9 +109,12 @@ Result run(const CommandLine::OneCapture& command) {
             return cannotWrite(output->path, probe.errorString());
     }
 
-    const std::optional<QImage> picture = take(command);
-    if (!picture)
+    const Taken taken = take(command);
+    if (taken.cancelled)
         return {CommandLine::Cancelled, std::nullopt};
+    if (taken.failure)
+        return failure(GrabReportText::commandLineReason(*taken.failure));
+    const std::optional<QImage> picture = taken.picture;
     if (picture->isNull())
         return failure(command.kind == CaptureKind::ActiveWindow
                            ? QStringLiteral("there is no active window")

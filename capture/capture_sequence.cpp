@@ -53,11 +53,11 @@ void CaptureSequence::delayOver() {
     const CaptureSteps::DelayOver step = CaptureSteps::onDelayOver(m_kind);
     switch (step.take) {
     case CaptureSteps::Take::Screen:
-        emit captured(m_screen.grabScreen());
+        deliver(m_screen.grabScreen());
         break;
     case CaptureSteps::Take::ActiveWindow:
         // Our window is hidden: the active one is the one the user was working in.
-        emit captured(m_screen.grabActiveWindow());
+        deliver(m_screen.grabActiveWindow());
         break;
     case CaptureSteps::Take::RegionOverlay:
         showRegionOverlay();
@@ -68,6 +68,21 @@ void CaptureSequence::delayOver() {
     }
     if (step.showWindow)
         emit windowWanted();
+}
+
+void CaptureSequence::deliver(const QImage& picture) {
+    switch (const GrabReport report = m_screen.lastReport()) {
+    case GrabReport::Done:
+        emit captured(picture);
+        break;
+    case GrabReport::WholeScreenInstead:
+        emit tookWholeScreen();
+        emit captured(picture);
+        break;
+    default:
+        emit failed(report);
+        break;
+    }
 }
 
 void CaptureSequence::keyTick() {
@@ -88,6 +103,8 @@ void CaptureSequence::showRegionOverlay() {
         return;
     }
     FrozenScreen frozen = m_screen.freezeScreen();
+    if (const GrabReport report = m_screen.lastReport(); report != GrabReport::Done)
+        emit failed(report);
     if (frozen.picture.isNull()) {
         // Nothing to select from: bring the window back rather than leave the program unseen.
         emit windowWanted();
@@ -104,5 +121,5 @@ void CaptureSequence::showRegionOverlay() {
         emit cancelled();
         emit windowWanted();
     });
-    m_overlay->show();
+    m_overlay->showOverScreen();
 }

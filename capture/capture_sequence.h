@@ -3,6 +3,7 @@
 #include "capture/capture_kind.h"
 #include "capture/key_combination.h"
 #include "capture/region_overlay.h"
+#include "platform/screen_grabber.h"
 
 #include <QImage>
 #include <QObject>
@@ -10,7 +11,6 @@
 
 class KeyWatch;
 class QTimer;
-class ScreenGrabber;
 
 // From the command to the picture: the main window hides, and a short delay later, once it
 // is off the screen, the picture is taken (or the region overlay shows, or the scanner is
@@ -51,6 +51,11 @@ signals:
     void started(bool hideWindow);
     // The picture of a screen, window or region capture; null when it could not be read.
     void captured(const QImage& picture);
+    // The screen could not be read for the reason given: there is no picture.
+    void failed(GrabReport why);
+    // The whole screen was taken where the active window was asked for (the desktop gave no
+    // window); `captured` follows with it.
+    void tookWholeScreen();
     // Escape closed the region overlay: there is no picture.
     void cancelled();
     // The delay is over for a scanner capture: the owner acquires a page.
@@ -62,6 +67,8 @@ private:
     void delayOver();
     void keyTick();
     void showRegionOverlay();
+    // Hands over a grab just made, or says why there is none.
+    void deliver(const QImage& picture);
 
     ScreenGrabber& m_screen;
     KeyWatch& m_keys;

@@ -114,6 +114,13 @@ void RegionOverlay::mouseReleaseEvent(QMouseEvent*) {
     close();
 }
 
+void RegionOverlay::showOverScreen() {
+    if (QGuiApplication::platformName().startsWith(u"wayland"))
+        showFullScreen();
+    else
+        show();
+}
+
 void RegionOverlay::keyPressEvent(QKeyEvent* event) {
     if (event->key() != Qt::Key_Escape || m_finished) {
         QWidget::keyPressEvent(event);

@@ -32,6 +32,10 @@ public:
 
     void setClipboardUse(Clipboard use) { m_clipboardUse = use; }
 
+    // Shows the overlay over the whole screen: placed at 0, 0 by itself on X11, made full-screen
+    // by the compositor where windows cannot place themselves (Wayland).
+    void showOverScreen();
+
     QPaintEngine* paintEngine() const override;
 
 signals:

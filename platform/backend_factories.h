@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+
+class QDBusConnection;
 
 class Desktop;
 class KeyWatch;
@@ -12,6 +15,14 @@ class ScreenGrabber;
 // scanner).
 std::unique_ptr<ScreenGrabber> makeX11ScreenGrabber();
 std::unique_ptr<ScreenGrabber> makeNullScreenGrabber();
+
+// The desktop's Screenshot portal on the session bus, for Wayland desktops. Never null: a bus or
+// portal that is missing shows in each grab's report. The second form names the bus and the
+// longest waits for a picture taken plainly and for one the user picks.
+std::unique_ptr<ScreenGrabber> makePortalScreenGrabber();
+std::unique_ptr<ScreenGrabber> makePortalScreenGrabber(QDBusConnection bus,
+                                                       std::chrono::milliseconds plainLimit,
+                                                       std::chrono::milliseconds pickedLimit);
 
 // Also null when the X server has no XInput 2, whose raw key events it reads.
 std::unique_ptr<KeyWatch> makeX11KeyWatch();

@@ -29,6 +29,21 @@ struct FrozenScreen {
     std::unique_ptr<ShownPicture> shown;
 };
 
+// What the last grab has to say beyond its picture: why there is none, or that the whole screen
+// was taken where one window was asked for.
+enum class GrabReport {
+    Done,
+    WholeScreenInstead,
+    NoSessionBus,
+    NoPortal,
+    Cancelled,
+    Refused,
+    NoAnswer,
+    NotLocalFile,
+    NotPicture,
+    WrongSize,
+};
+
 // Reading what the screen shows. Every call returns a new picture the caller owns; a read that
 // fails gives a null picture.
 class ScreenGrabber {
@@ -46,4 +61,7 @@ public:
     virtual FrozenScreen freezeScreen() = 0;
     // `picture` handed to the display server to be shown; null when it cannot be.
     virtual std::unique_ptr<ShownPicture> show(const QImage& picture) = 0;
+
+    // About the last grab; a backend that has nothing to say beyond a null picture says Done.
+    virtual GrabReport lastReport() const { return GrabReport::Done; }
 };
