@@ -1,0 +1,272 @@
+"""The real program on the tests' headless Wayland desktop (sway with the Screenshot portal):
+captures through the portal checked against grim's grab, a region dragged with a virtual pointer
+read back with wl-paste, the desktop shortcut, and a portal that fails or is missing."""
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+import harness  # noqa: E402
+
+DIR = os.environ.get("GLANZER_WAYLAND_DIR", "")
+WLPOINTER = os.environ.get("WLPOINTER", "")
+FAKE_PORTAL = os.path.join(os.path.dirname(__file__), "fake_portal.py")
+PYTHON = "/usr/bin/python3"
+# Where the main window's controls lie, from its top-left corner (no frame on this desktop).
+CAMERA_BUTTON = (27, 37)
+REGION_KIND = (87, 262)
+VIEWER_TAB = (195, 80)
+STATUS_BAR_HEIGHT = 25
+
+
+def session_env():
+    out = subprocess.run(["bash", "-c", f". '{DIR}/env' && env -0"], check=True, stdout=subprocess.PIPE).stdout
+    env = dict(item.split("=", 1) for item in out.decode().split("\0") if "=" in item)
+    env.pop("GLANZER_BACKENDS", None)
+    return env
+
+
+def picture(source):
+    with Image.open(io.BytesIO(source) if isinstance(source, bytes) else source) as image:
+        return image.convert("RGB")
+
+
+def find_block(haystack, block, area):
+    """Where `block` lies in `haystack` with its corner inside `area` (x, y, w, h); None if nowhere."""
+    x0, y0, w, h = area
+    first = block.crop((0, 0, block.width, 1)).tobytes()
+    rows = [block.crop((0, r, block.width, r + 1)).tobytes() for r in range(block.height)]
+    for y in range(y0, y0 + h - block.height + 1):
+        line = haystack.crop((x0, y, x0 + w, y + 1)).tobytes()
+        start = line.find(first)
+        while start != -1:
+            if start % 3 == 0:
+                x = x0 + start // 3
+                if all(haystack.crop((x, y + r, x + block.width, y + r + 1)).tobytes() == rows[r]
+                       for r in range(1, block.height)):
+                    return x, y
+            start = line.find(first, start + 1)
+    return None
+
+
+class WaylandDesktop(unittest.TestCase):
+    def setUp(self):
+        if not DIR or not os.path.exists(os.path.join(DIR, "env")):
+            self.fail("no Wayland desktop: the wayland fixture did not start")
+        self.home = tempfile.mkdtemp(prefix="glanzer-wayland-")
+        self.env = session_env()
+        self.env.update({"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, "config")})
+        self.procs = []
+        self.buses = []
+        # A native Wayland window at the screen's corner, so the corner of every capture is known.
+        self.spawn(["foot", "-o", "font=monospace:size=20", "-o", "colors.background=102030",
+                    "-o", "colors.foreground=f0e0d0", "sh", "-c",
+                    "printf 'GLANZER ON WAYLAND 0123456789'; exec sleep 600"])
+        harness.wait_for(lambda: self.node(app_id="foot"), what="the foot window")
+        self.sway(f"[app_id=foot] move position 0 0")
+        harness.wait_for(lambda: self.node(app_id="foot")["rect"]["x"] == 0, what="foot at the corner")
+        self.wait_still()
+
+    def tearDown(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait(10)
+        for pid in self.buses:
+            subprocess.run(["kill", str(pid)], check=False)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    # The desktop.
+
+    def spawn(self, args, env=None):
+        proc = subprocess.Popen(args, env=env or self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.procs.append(proc)
+        return proc
+
+    def sway(self, command):
+        subprocess.run(["swaymsg", command], env=self.env, check=True, stdout=subprocess.DEVNULL, timeout=10)
+
+    def node(self, name=None, app_id=None, fullscreen=False):
+        import json
+        tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree", "-r"], env=self.env, check=True,
+                                         stdout=subprocess.PIPE, timeout=10).stdout)
+        stack = [tree]
+        while stack:
+            n = stack.pop()
+            if (name is None or n.get("name") == name) and (app_id is None or n.get("app_id") == app_id) \
+                    and (not fullscreen or n.get("fullscreen_mode") == 1) and n.get("type") in ("con", "floating_con") \
+                    and n.get("pid") is not None and (name or app_id or fullscreen):
+                return n
+            stack += n.get("nodes", []) + n.get("floating_nodes", [])
+        return None
+
+    def grim(self):
+        return picture(subprocess.run(["grim", "-"], env=self.env, check=True, stdout=subprocess.PIPE,
+                                      timeout=10).stdout)
+
+    def wait_still(self):
+        """Until two grabs in a row are the same: every window has painted, the pointer is hidden."""
+        last = [self.grim()]
+
+        def same():
+            now = self.grim()
+            equal = now.tobytes() == last[0].tobytes()
+            last[0] = now
+            return equal
+        harness.wait_for(same, timeout=10, what="a still screen")
+        return last[0]
+
+    def click(self, x, y):
+        subprocess.run([WLPOINTER, f"move {x} {y}", "down", "up"], env=self.env, check=True, timeout=30)
+
+    def private_bus(self, *answers):
+        """A session bus of its own, with the fake portal answering `answers` when given."""
+        folder = tempfile.mkdtemp(prefix="bus-", dir=self.home)
+        os.makedirs(os.path.join(folder, "services"))
+        with open(os.path.join(folder, "bus.conf"), "w") as f:
+            f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:path={folder}/bus</listen>
+<servicedir>{folder}/services</servicedir>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+<allow own="*"/></policy></busconfig>""")
+        out = subprocess.run(["dbus-daemon", f"--config-file={folder}/bus.conf", "--fork", "--print-pid=1"],
+                             check=True, stdout=subprocess.PIPE, text=True, timeout=10).stdout
+        self.buses.append(int(out.split()[0]))
+        env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=f"unix:path={folder}/bus")
+        log = os.path.join(folder, "portal.log")
+        if answers:
+            self.spawn([PYTHON, FAKE_PORTAL, log, *answers], env=env)
+            harness.wait_for(lambda: os.path.exists(log) and "ready" in open(log).read(), what="the fake portal")
+        return env, log
+
+    # The program.
+
+    def start_window(self, env=None):
+        self.glanzer = self.spawn([harness.GLANZER], env=env)
+        return harness.wait_for(lambda: self.shown_window(), timeout=20, what="the main window")
+
+    def shown_window(self):
+        if self.glanzer.poll() is not None:
+            raise AssertionError(f"glanzer ended: {self.glanzer.returncode} {self.glanzer.stderr.read()}")
+        n = self.node(name="Glanzer")
+        return n["rect"] if n else None
+
+    def capture_from_toolbar(self, window):
+        """Clicks the camera button; returns grim's grab taken while the window is away."""
+        self.click(window["x"] + CAMERA_BUTTON[0], window["y"] + CAMERA_BUTTON[1])
+        harness.wait_for(lambda: self.node(name="Glanzer") is None, what="the window hidden")
+        return self.grim()
+
+    def run_once(self, *args, env=None, timeout=60):
+        return subprocess.run([harness.GLANZER, *args], env=env or self.env, cwd=self.home, timeout=timeout,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def viewer_shows(self, window, block):
+        """Where the viewer tab shows `block`; None when it does not."""
+        self.click(window["x"] + VIEWER_TAB[0], window["y"] + VIEWER_TAB[1])
+        grab = self.wait_still()
+        return find_block(grab, block, (window["x"], window["y"], window["width"], window["height"]))
+
+    # The cases.
+
+    def test_screen_through_portal_equals_grim(self):
+        before = self.grim()
+        result = self.run_once("--screen", "--output", "screen.png")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        taken = picture(os.path.join(self.home, "screen.png"))
+        self.assertEqual(taken.size, before.size)
+        self.assertEqual(taken.tobytes(), before.tobytes(), "the portal's picture differs from grim's")
+        # The portal's file is gone from the temporary folder.
+        self.assertFalse(os.path.exists("/tmp/out.png"))
+
+    def test_toolbar_capture_shows_the_screen_in_the_viewer(self):
+        window = self.start_window()
+        reference = self.capture_from_toolbar(window)
+        window = harness.wait_for(self.shown_window, what="the window back")
+        self.assertIsNotNone(self.viewer_shows(window, reference.crop((0, 0, 200, 60))),
+                             "the viewer does not show the screen's corner")
+
+    def test_region_drag_goes_to_clipboard_and_viewer(self):
+        window = self.start_window()
+        self.click(window["x"] + REGION_KIND[0], window["y"] + REGION_KIND[1])
+        reference = self.capture_from_toolbar(window)
+        overlay = harness.wait_for(lambda: self.node(fullscreen=True), what="the region overlay")
+        self.assertEqual((overlay["rect"]["x"], overlay["rect"]["y"], overlay["rect"]["width"],
+                          overlay["rect"]["height"]), (0, 0) + reference.size)
+        subprocess.run([WLPOINTER, "move 30 20", "down", "move 120 80", "move 250 140", "move 330 170", "up"],
+                       env=self.env, check=True, timeout=30)
+        expected = reference.crop((30, 20, 330, 170))
+        window = harness.wait_for(self.shown_window, what="the window back")
+        pasted = subprocess.run(["wl-paste", "-t", "image/png"], env=self.env, stdout=subprocess.PIPE, timeout=10)
+        self.assertEqual(pasted.returncode, 0)
+        clip = picture(pasted.stdout)
+        self.assertEqual(clip.size, (300, 150))
+        self.assertEqual(clip.tobytes(), expected.tobytes(), "the clipboard holds other pixels")
+        self.assertIsNotNone(self.viewer_shows(window, expected.crop((0, 0, 150, 60))),
+                             "the viewer does not show the region")
+
+    def test_desktop_shortcut_makes_the_running_instance_capture(self):
+        window = self.start_window()
+        subprocess.run(["wtype", "-s", "100", "-M", "ctrl", "-M", "shift", "r", "-m", "shift", "-m", "ctrl"],
+                       env=self.env, check=True, timeout=30)
+        harness.wait_for(lambda: self.node(name="Glanzer") is None, what="the window hidden by the shortcut")
+        reference = self.grim()
+        window = harness.wait_for(self.shown_window, what="the window back")
+        self.assertIsNotNone(self.viewer_shows(window, reference.crop((0, 0, 200, 60))),
+                             "the shortcut's capture is not in the viewer")
+
+    def test_cancelled_portal_keeps_the_previous_capture(self):
+        env, log = self.private_bus("picture", "cancelled")
+        window = self.start_window(env)
+        reference = self.capture_from_toolbar(window)
+        window = harness.wait_for(self.shown_window, what="the window back")
+        corner = reference.crop((0, 0, 200, 60))
+        self.assertIsNotNone(self.viewer_shows(window, corner))
+        before = self.wait_still()
+        self.capture_from_toolbar(window)
+        window = harness.wait_for(self.shown_window, what="the window back after the cancel")
+        after = self.wait_still()
+        self.assertIn("cancelled", open(log).read())
+        self.assertIsNotNone(find_block(after, corner, (window["x"], window["y"], window["width"], window["height"])),
+                             "the previous capture is gone")
+        status = (window["x"], window["y"] + window["height"] - STATUS_BAR_HEIGHT,
+                  window["x"] + window["width"], window["y"] + window["height"])
+        self.assertNotEqual(before.crop(status).tobytes(), after.crop(status).tobytes(),
+                            "no message in the status bar")
+
+    def test_faulty_portal_answers_fail_cleanly(self):
+        cases = [("cancelled", "cancelled"), ("other", "refused"), ("http", "not a local file"),
+                 ("text", "not a picture"), ("small", "not the size of the screen"),
+                 ("silent", "did not answer in time")]
+        for answer, reason in cases:
+            with self.subTest(answer=answer):
+                env, log = self.private_bus(answer)
+                result = self.run_once("--screen", "--output", f"{answer}.png", env=env)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(reason, result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(self.home, f"{answer}.png")))
+                files = [line.split()[3] for line in open(log) if line.startswith("call") and len(line.split()) > 3]
+                for file in files:
+                    self.assertFalse(os.path.exists(file), f"{file} left in the temporary folder")
+
+    def test_missing_portal_or_bus_is_told(self):
+        env, _ = self.private_bus()
+        result = self.run_once("--screen", "--output", "none.png", env=env, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("offers no screenshot portal", result.stderr)
+        env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.home}/no-bus")
+        result = self.run_once("--screen", "--output", "none.png", env=env, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no D-Bus session bus", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
