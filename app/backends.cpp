@@ -22,9 +22,10 @@ Backends createBackends(BackendUse use) {
     const bool window = use == BackendUse::Window;
 
     Backends backends;
-    if (portal)
+    if (portal) {
         backends.screen = makePortalScreenGrabber();
-    else if (x11) {
+        backends.shortcutFromDesktop = true;
+    } else if (x11) {
         backends.screen = makeX11ScreenGrabber();
         if (window)
             backends.keys = makeX11KeyWatch();

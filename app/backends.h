@@ -13,6 +13,8 @@ struct Backends {
     std::unique_ptr<KeyWatch> keys;
     std::unique_ptr<ScannerDevice> scanner;
     std::unique_ptr<Desktop> desktop;
+    // The program hears no global keys: the desktop's own shortcut starts a capture.
+    bool shortcutFromDesktop = false;
 
     Backends();
     Backends(Backends&&) noexcept;

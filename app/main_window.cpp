@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "about/about_box.h"
+#include "app/desktop_shortcut_hint.h"
 #include "app/grab_report_text.h"
 #include "app/options_dialog.h"
 #include "app/settings.h"
@@ -484,6 +485,8 @@ void MainWindow::openOptions() {
     // One dialog at a time: opening it again brings the open one forward.
     if (!m_options) {
         m_options = new OptionsDialog(m_settings, *m_texts, this);
+        if (m_backends.shortcutFromDesktop)
+            m_options->addBelowCombination(new DesktopShortcutHint(*m_texts));
         connect(m_options, &OptionsDialog::combinationChosen, this,
                 [this](const KeyCombination& combination) {
                     setCombination(combination);

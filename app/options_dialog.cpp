@@ -84,6 +84,21 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
     loadStoredValues();
 }
 
+void OptionsDialog::addBelowCombination(QWidget* note) {
+    const int gap = Twips::toPixels(105);
+    note->setParent(this);
+    const int height = note->heightForWidth(m_keyFrame->width()) > 0
+                           ? note->heightForWidth(m_keyFrame->width())
+                           : note->sizeHint().height();
+    note->setGeometry(m_keyFrame->x(), m_keyFrame->geometry().bottom() + 1 + gap, m_keyFrame->width(),
+                      height);
+    for (QWidget* below : {static_cast<QWidget*>(m_mailFrame), static_cast<QWidget*>(m_okButton),
+                           static_cast<QWidget*>(m_cancelButton)})
+        below->move(below->x(), below->y() + height + gap);
+    setFixedSize(width(), this->height() + height + gap);
+    note->show();
+}
+
 void OptionsDialog::loadStoredValues() {
     m_serverField->setText(m_settings.read(Settings::mailSmtp));
     m_senderField->setText(m_settings.read(Settings::mailEnvoiDe));

@@ -19,6 +19,9 @@ class OptionsDialog : public QDialog {
 public:
     OptionsDialog(SettingsStore settings, const LanguageTexts& texts, QWidget* parent = nullptr);
 
+    // Puts `note` under the key combination, the rest of the dialog moving down to make room.
+    void addBelowCombination(QWidget* note);
+
 signals:
     // "Ok" stored the values; the combination is to be put in force at once. (The mail
     // settings take effect at the next start.)

@@ -1,0 +1,36 @@
+#include "app/desktop_shortcut_hint.h"
+
+#include "lang/language_texts.h"
+
+#include <QClipboard>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+DesktopShortcutHint::DesktopShortcutHint(const LanguageTexts& texts, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("desktopShortcutHint"));
+    auto* explanation = new QLabel(
+        texts.lookUp(
+            QStringLiteral("F239"),
+            QStringLiteral("Ce bureau ne laisse pas un programme lire les touches : réglez la combinaison "
+                           "dans les raccourcis clavier du bureau, avec la commande :")),
+        this);
+    explanation->setObjectName(QStringLiteral("shortcutExplanation"));
+    explanation->setWordWrap(true);
+    auto* commandField = new QLineEdit(QString::fromUtf16(command), this);
+    commandField->setObjectName(QStringLiteral("shortcutCommand"));
+    commandField->setReadOnly(true);
+    auto* copyButton = new QPushButton(texts.lookUp(QStringLiteral("F240"), QStringLiteral("Copier")), this);
+    copyButton->setObjectName(QStringLiteral("copyShortcutCommand"));
+    connect(copyButton, &QPushButton::clicked, this,
+            [] { QGuiApplication::clipboard()->setText(QString::fromUtf16(command)); });
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(explanation, 0, 0, 1, 2);
+    layout->addWidget(commandField, 1, 0);
+    layout->addWidget(copyButton, 1, 1);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWidget>
+
+class LanguageTexts;
+
+// Where the program hears no global keys (Wayland), the desktop runs it on its own shortcut:
+// this says so in the options dialog and offers the command to bind, with a button that copies it.
+class DesktopShortcutHint : public QWidget {
+    Q_OBJECT
+public:
+    // What the desktop's shortcut runs: the open window captures as the key combination would.
+    static constexpr const char16_t* command = u"glanzer --capture";
+
+    explicit DesktopShortcutHint(const LanguageTexts& texts, QWidget* parent = nullptr);
+};
