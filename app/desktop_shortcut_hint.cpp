@@ -1,5 +1,6 @@
 #include "app/desktop_shortcut_hint.h"
 
+#include "lang/key_table.h"
 #include "lang/language_texts.h"
 
 #include <QClipboard>
@@ -23,7 +24,8 @@ DesktopShortcutHint::DesktopShortcutHint(const LanguageTexts& texts, QWidget* pa
     auto* commandField = new QLineEdit(QString::fromUtf16(command), this);
     commandField->setObjectName(QStringLiteral("shortcutCommand"));
     commandField->setReadOnly(true);
-    auto* copyButton = new QPushButton(texts.lookUp(QStringLiteral("F240"), QStringLiteral("Copier")), this);
+    auto* copyButton =
+        new QPushButton(texts.lookUp(QStringLiteral("F240"), Lang::builtInText(u"F240")), this);
     copyButton->setObjectName(QStringLiteral("copyShortcutCommand"));
     connect(copyButton, &QPushButton::clicked, this,
             [] { QGuiApplication::clipboard()->setText(QString::fromUtf16(command)); });

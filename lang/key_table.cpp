@@ -7,7 +7,7 @@ namespace Lang {
 
 namespace {
 
-constexpr std::array<KeyText, 38> table = {{
+constexpr std::array<KeyText, 49> table = {{
     {u"F100", KeyUse::MainWindow, u"Fichier"},
     {u"F101", KeyUse::MainWindow, u"Enregistrer"},
     {u"F102", KeyUse::MainWindow, u"Imprimer"},
@@ -46,6 +46,20 @@ constexpr std::array<KeyText, 38> table = {{
     {u"F135", KeyUse::MailDialog, u"Objet :"},
     {u"F136", KeyUse::MailDialog, u"Envoyer"},
     {u"F137", KeyUse::Message, u"Entrer les options !"},
+    {u"F230", KeyUse::Message, u"La capture a été annulée par le bureau."},
+    {u"F231", KeyUse::Message, u"Le bureau a refusé la capture."},
+    {u"F232", KeyUse::Message, u"Le portail de capture du bureau n'a pas répondu à temps."},
+    {u"F233", KeyUse::Message, u"Ce bureau n'offre pas de portail de capture d'écran (xdg-desktop-portal)."},
+    {u"F234", KeyUse::Message,
+     u"Pas de bus de session D-Bus : le portail de capture du bureau est injoignable."},
+    {u"F235", KeyUse::Message, u"Le portail de capture a rendu une adresse qui n'est pas un fichier local."},
+    {u"F236", KeyUse::Message, u"Le portail de capture a rendu un fichier qui n'est pas une image."},
+    {u"F237", KeyUse::Message, u"L'image rendue par le portail de capture n'a pas la taille de l'écran."},
+    {u"F238", KeyUse::Message, u"Le bureau ne désigne pas la fenêtre active : tout l'écran a été capturé."},
+    {u"F239", KeyUse::OptionsDialog,
+     u"Ce bureau ne laisse pas un programme lire les touches : réglez la combinaison dans les raccourcis "
+     u"clavier du bureau, avec la commande :"},
+    {u"F240", KeyUse::OptionsDialog, u"Copier"},
 }};
 
 } // namespace

@@ -7,11 +7,14 @@
 
 namespace {
 
-TEST(KeyTable, HoldsF100ToF137InOrder) {
+TEST(KeyTable, HoldsF100ToF137ThenLaterKeysInOrder) {
     const auto table = Lang::keyTable();
-    ASSERT_EQ(table.size(), 38u);
+    ASSERT_GE(table.size(), 38u);
     for (size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i].key, QStringLiteral("F%1").arg(100 + i)) << i;
+        if (i < 38)
+            EXPECT_EQ(table[i].key, QStringLiteral("F%1").arg(100 + i)) << i;
+        else
+            EXPECT_GT(table[i].key.mid(1).toInt(), table[i - 1].key.mid(1).toInt()) << i;
         EXPECT_FALSE(table[i].french.isEmpty()) << i;
     }
     EXPECT_EQ(Lang::builtInText(u"F120"), QStringLiteral("Commandes clavier pour Capture   :"));
