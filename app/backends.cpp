@@ -2,6 +2,7 @@
 
 #include "platform/backend_factories.h"
 #include "platform/desktop.h"
+#include "platform/desktop_shortcut.h"
 #include "platform/key_watch.h"
 #include "platform/scanner.h"
 #include "platform/screen_grabber.h"
@@ -24,7 +25,10 @@ Backends createBackends(BackendUse use) {
     Backends backends;
     if (portal) {
         backends.screen = makePortalScreenGrabber();
-        backends.shortcutFromDesktop = true;
+        if (window) {
+            backends.shortcut = DesktopShortcut::open(QDBusConnection::sessionBus());
+            backends.shortcutFromDesktop = backends.shortcut == nullptr;
+        }
     } else if (x11) {
         backends.screen = makeX11ScreenGrabber();
         if (window)

@@ -3,6 +3,7 @@
 #include <memory>
 
 class Desktop;
+class DesktopShortcut;
 class KeyWatch;
 class ScannerDevice;
 class ScreenGrabber;
@@ -13,7 +14,10 @@ struct Backends {
     std::unique_ptr<KeyWatch> keys;
     std::unique_ptr<ScannerDevice> scanner;
     std::unique_ptr<Desktop> desktop;
-    // The program hears no global keys: the desktop's own shortcut starts a capture.
+    // The key combination as the desktop's own shortcut, where its portal offers one.
+    std::unique_ptr<DesktopShortcut> shortcut;
+    // The program hears no global keys and the desktop binds none for it: the user sets a
+    // shortcut in the desktop's settings that runs the capture command.
     bool shortcutFromDesktop = false;
 
     Backends();

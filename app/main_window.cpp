@@ -16,6 +16,7 @@
 #include "output/print_picture.h"
 #include "output/save_capture.h"
 #include "platform/desktop.h"
+#include "platform/desktop_shortcut.h"
 #include "platform/screen_centre.h"
 #include "platform/twips.h"
 #include "viewer/current_capture.h"
@@ -105,6 +106,8 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
             m_capture->set(*m_beforeCapture);
         statusBar()->showMessage(GrabReportText::message(why, *m_texts));
     });
+    if (m_backends.shortcut)
+        connect(m_backends.shortcut.get(), &DesktopShortcut::activated, this, &MainWindow::startCapture);
     connect(m_sequence, &CaptureSequence::tookWholeScreen, this, [this] {
         statusBar()->showMessage(GrabReportText::message(GrabReport::WholeScreenInstead, *m_texts));
     });
@@ -302,6 +305,9 @@ void MainWindow::createSettings() {
 
 void MainWindow::setCombination(const KeyCombination& combination) {
     m_sequence->setCombination(combination);
+    if (m_backends.shortcut)
+        m_backends.shortcut->bind(desktopTrigger(combination.modifier1Text(), combination.modifier2Text(),
+                                                 combination.letterText()));
 }
 
 void MainWindow::buildLanguageMenu() {

@@ -126,8 +126,9 @@ class WaylandDesktop(unittest.TestCase):
     def click(self, x, y):
         subprocess.run([WLPOINTER, f"move {x} {y}", "down", "up"], env=self.env, check=True, timeout=30)
 
-    def private_bus(self, *answers):
-        """A session bus of its own, with the fake portal answering `answers` when given."""
+    def private_bus(self, *answers, shortcuts=False):
+        """A session bus of its own, with the fake portal answering `answers` when given (and
+        offering global shortcuts when asked)."""
         folder = tempfile.mkdtemp(prefix="bus-", dir=self.home)
         os.makedirs(os.path.join(folder, "services"))
         with open(os.path.join(folder, "bus.conf"), "w") as f:
@@ -143,7 +144,7 @@ class WaylandDesktop(unittest.TestCase):
         env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=f"unix:path={folder}/bus")
         log = os.path.join(folder, "portal.log")
         if answers:
-            self.spawn([PYTHON, FAKE_PORTAL, log, *answers], env=env)
+            self.spawn([PYTHON, FAKE_PORTAL, *(["--shortcuts"] if shortcuts else []), log, *answers], env=env)
             harness.wait_for(lambda: os.path.exists(log) and "ready" in open(log).read(), what="the fake portal")
         return env, log
 
@@ -176,6 +177,13 @@ class WaylandDesktop(unittest.TestCase):
         return find_block(grab, block, (window["x"], window["y"], window["width"], window["height"]))
 
     # The cases.
+
+    def test_active_window_on_sway_is_the_whole_screen_and_says_so(self):
+        before = self.grim()
+        result = self.run_once("--window", "--output", "window.png")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("the whole screen was taken", result.stderr)
+        self.assertEqual(picture(os.path.join(self.home, "window.png")).tobytes(), before.tobytes())
 
     def test_screen_through_portal_equals_grim(self):
         before = self.grim()
@@ -222,6 +230,19 @@ class WaylandDesktop(unittest.TestCase):
         window = harness.wait_for(self.shown_window, what="the window back")
         self.assertIsNotNone(self.viewer_shows(window, reference.crop((0, 0, 200, 60))),
                              "the shortcut's capture is not in the viewer")
+
+    def test_desktop_global_shortcut_is_bound_and_starts_a_capture(self):
+        env, log = self.private_bus("picture", shortcuts=True)
+        window = self.start_window(env)
+        harness.wait_for(lambda: "bind capture CTRL+SHIFT+r" in open(log).read(), what="the combination bound")
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
+                        "/org/freedesktop/portal/desktop", "--method", "org.glanzer.Test.Press"],
+                       env=env, check=True, stdout=subprocess.DEVNULL, timeout=10)
+        harness.wait_for(lambda: self.node(name="Glanzer") is None, what="the window hidden by the shortcut")
+        reference = self.grim()
+        window = harness.wait_for(self.shown_window, what="the window back")
+        self.assertIn("call interactive=False picture", open(log).read())
+        self.assertIsNotNone(self.viewer_shows(window, reference.crop((0, 0, 200, 60))))
 
     def test_cancelled_portal_keeps_the_previous_capture(self):
         env, log = self.private_bus("picture", "cancelled")

@@ -21,7 +21,13 @@ OptionsDialog* openedOptions(MainWindow& window) {
     return window.findChild<OptionsDialog*>();
 }
 
+// No desktop portal can bind the keys here: a session bus that does not exist.
+void withoutSessionBus() {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+}
+
 TEST(DesktopShortcutHint, ShownWhereTheDesktopBindsTheKeysOnly) {
+    withoutSessionBus();
     QFile::remove(SettingsStore::defaultFilePath());
     for (const bool portal : {false, true}) {
         qputenv("GLANZER_BACKENDS", portal ? "portal" : "null");
@@ -36,6 +42,7 @@ TEST(DesktopShortcutHint, ShownWhereTheDesktopBindsTheKeysOnly) {
 }
 
 TEST(DesktopShortcutHint, OffersTheCommandAndCopiesItWithoutCoveringTheDialog) {
+    withoutSessionBus();
     QFile::remove(SettingsStore::defaultFilePath());
     qputenv("GLANZER_BACKENDS", "portal");
     MainWindow window(createBackends());
