@@ -7,16 +7,33 @@
 
 namespace {
 
+// Where a screen lies on the desktop, in device pixels.
+QRect deviceArea(const QScreen& screen) {
+    const QRect geometry = screen.geometry();
+    const qreal ratio = screen.devicePixelRatio();
+    return {QPoint(qRound(geometry.x() * ratio), qRound(geometry.y() * ratio)),
+            QSize(qRound(geometry.width() * ratio), qRound(geometry.height() * ratio))};
+}
+
+QRect desktopArea() {
+    QRect desktop;
+    for (const QScreen* screen : QGuiApplication::screens())
+        desktop |= deviceArea(*screen);
+    return desktop;
+}
+
 // The desktop's size in device pixels: the pictures the portal gives cover all of it.
 QSize desktopSize() {
-    QRect desktop;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect geometry = screen->geometry();
-        const qreal ratio = screen->devicePixelRatio();
-        desktop |= QRect(QPoint(qRound(geometry.x() * ratio), qRound(geometry.y() * ratio)),
-                         QSize(qRound(geometry.width() * ratio), qRound(geometry.height() * ratio)));
-    }
-    return desktop.size();
+    return desktopArea().size();
+}
+
+// The part of the desktop's picture the region overlay shows: it goes full screen on the
+// primary screen, and shows that screen's own part so that the crop is what the user sees.
+QImage primaryScreenPart(const QImage& desktop) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (desktop.isNull() || primary == nullptr || QGuiApplication::screens().size() < 2)
+        return desktop;
+    return desktop.copy(deviceArea(*primary).translated(-desktopArea().topLeft()));
 }
 
 // The screen read through the desktop's Screenshot portal: no program sees other windows or
@@ -53,7 +70,7 @@ public:
     }
 
     void prepareFreeze() override {}
-    FrozenScreen freezeScreen() override { return {keep(wholeScreen()), nullptr}; }
+    FrozenScreen freezeScreen() override { return {primaryScreenPart(keep(wholeScreen())), nullptr}; }
     std::unique_ptr<ShownPicture> show(const QImage&) override { return nullptr; }
     GrabReport lastReport() const override { return m_report; }
 

@@ -18,6 +18,7 @@ import harness  # noqa: E402
 DIR = os.environ.get("GLANZER_WAYLAND_DIR", "")
 WLPOINTER = os.environ.get("WLPOINTER", "")
 FAKE_PORTAL = os.path.join(os.path.dirname(__file__), "fake_portal.py")
+FIXTURE = os.path.join(os.path.dirname(__file__), "..", "wayland_fixture.sh")
 PYTHON = "/usr/bin/python3"
 # Where the main window's controls lie, from its top-left corner (no frame on this desktop).
 CAMERA_BUTTON = (27, 37)
@@ -26,8 +27,8 @@ VIEWER_TAB = (195, 80)
 STATUS_BAR_HEIGHT = 25
 
 
-def session_env():
-    out = subprocess.run(["bash", "-c", f". '{DIR}/env' && env -0"], check=True, stdout=subprocess.PIPE).stdout
+def session_env(folder=DIR):
+    out = subprocess.run(["bash", "-c", f". '{folder}/env' && env -0"], check=True, stdout=subprocess.PIPE).stdout
     env = dict(item.split("=", 1) for item in out.decode().split("\0") if "=" in item)
     env.pop("GLANZER_BACKENDS", None)
     return env
@@ -123,8 +124,15 @@ class WaylandDesktop(unittest.TestCase):
         harness.wait_for(same, timeout=10, what="a still screen")
         return last[0]
 
+    def pointer(self, *commands):
+        """Moves and presses with the virtual pointer, in the coordinates of the whole desktop."""
+        rects = [o["rect"] for o in self.outputs()]
+        extent = (max(r["x"] + r["width"] for r in rects), max(r["y"] + r["height"] for r in rects))
+        subprocess.run([WLPOINTER, *commands], env=dict(self.env, WLPOINTER_EXTENT="%dx%d" % extent), check=True,
+                       timeout=30)
+
     def click(self, x, y):
-        subprocess.run([WLPOINTER, f"move {x} {y}", "down", "up"], env=self.env, check=True, timeout=30)
+        self.pointer(f"move {x} {y}", "down", "up")
 
     def private_bus(self, *answers, shortcuts=False):
         """A session bus of its own, with the fake portal answering `answers` when given (and
@@ -209,8 +217,7 @@ class WaylandDesktop(unittest.TestCase):
         overlay = harness.wait_for(lambda: self.node(fullscreen=True), what="the region overlay")
         self.assertEqual((overlay["rect"]["x"], overlay["rect"]["y"], overlay["rect"]["width"],
                           overlay["rect"]["height"]), (0, 0) + reference.size)
-        subprocess.run([WLPOINTER, "move 30 20", "down", "move 120 80", "move 250 140", "move 330 170", "up"],
-                       env=self.env, check=True, timeout=30)
+        self.pointer("move 30 20", "down", "move 120 80", "move 250 140", "move 330 170", "up")
         expected = reference.crop((30, 20, 330, 170))
         window = harness.wait_for(self.shown_window, what="the window back")
         pasted = subprocess.run(["wl-paste", "-t", "image/png"], env=self.env, stdout=subprocess.PIPE, timeout=10)
@@ -220,6 +227,42 @@ class WaylandDesktop(unittest.TestCase):
         self.assertEqual(clip.tobytes(), expected.tobytes(), "the clipboard holds other pixels")
         self.assertIsNotNone(self.viewer_shows(window, expected.crop((0, 0, 150, 60))),
                              "the viewer does not show the region")
+
+    def test_region_with_two_outputs_is_taken_on_the_primary_one(self):
+        # A desktop of its own: this sway cannot take an output away again.
+        desktop = tempfile.mkdtemp(prefix="wayland-two-", dir=harness.BIN_DIR)
+        os.chmod(desktop, 0o755)
+        subprocess.run([FIXTURE, "start", desktop, harness.GLANZER], check=True, stdout=subprocess.DEVNULL,
+                       timeout=60)
+        self.addCleanup(shutil.rmtree, desktop, True)
+        self.addCleanup(subprocess.run, [FIXTURE, "stop", desktop], check=True, stdout=subprocess.DEVNULL,
+                        timeout=60)
+        self.env = dict(self.env, **session_env(desktop))
+        self.env.update({"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, "config")})
+        self.sway("create_output")
+        second = harness.wait_for(lambda: [o["name"] for o in self.outputs() if o["name"] != "HEADLESS-1"],
+                                  what="a second output")[0]
+        # The primary output is not at the desktop's corner: its part must be found in the picture.
+        self.sway(f"output {second} resolution 800x600 position 0 0")
+        self.sway("output HEADLESS-1 position 800 0")
+        harness.wait_for(lambda: self.grim().size == (2720, 1080), what="the desktop over both outputs")
+        self.sway("focus output HEADLESS-1")
+        window = self.start_window()
+        self.click(window["x"] + REGION_KIND[0], window["y"] + REGION_KIND[1])
+        reference = self.capture_from_toolbar(window)
+        overlay = harness.wait_for(lambda: self.node(fullscreen=True), what="the region overlay")
+        self.assertEqual((overlay["rect"]["x"], overlay["rect"]["y"], overlay["rect"]["width"],
+                          overlay["rect"]["height"]), (800, 0, 1920, 1080))
+        self.pointer("move 840 30", "down", "move 1000 100", "move 1140 180", "up")
+        harness.wait_for(self.shown_window, what="the window back")
+        pasted = subprocess.run(["wl-paste", "-t", "image/png"], env=self.env, stdout=subprocess.PIPE, timeout=10)
+        self.assertEqual(picture(pasted.stdout).tobytes(), reference.crop((840, 30, 1140, 180)).tobytes())
+
+    def outputs(self):
+        import json
+        return [o for o in json.loads(subprocess.run(["swaymsg", "-t", "get_outputs", "-r"], env=self.env,
+                                                     check=True, stdout=subprocess.PIPE, timeout=10).stdout)
+                if o.get("active")]
 
     def test_desktop_shortcut_makes_the_running_instance_capture(self):
         window = self.start_window()
