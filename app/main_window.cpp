@@ -38,6 +38,8 @@
 #include <QTabBar>
 #include <QToolBar>
 
+#include <utility>
+
 namespace {
 
 // A theme icon when the desktop has one, else the one we ship.
@@ -99,11 +101,14 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
         if (hideWindow)
             hide();
     });
-    connect(m_sequence, &CaptureSequence::captured, m_capture, &CurrentCapture::set);
+    connect(m_sequence, &CaptureSequence::captured, this, [this](const QImage& picture) {
+        m_beforeCapture.reset();
+        m_capture->set(picture);
+    });
     // A capture the desktop refused or could not give leaves the previous one in place.
     connect(m_sequence, &CaptureSequence::failed, this, [this](GrabReport why) {
         if (m_beforeCapture)
-            m_capture->set(*m_beforeCapture);
+            m_capture->set(*std::exchange(m_beforeCapture, std::nullopt));
         statusBar()->showMessage(GrabReportText::message(why, *m_texts));
     });
     if (m_backends.shortcut)

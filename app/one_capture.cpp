@@ -114,28 +114,28 @@ Result run(const CommandLine::OneCapture& command) {
         return {CommandLine::Cancelled, std::nullopt};
     if (taken.failure)
         return failure(GrabReportText::commandLineReason(*taken.failure));
-    const std::optional<QImage> picture = taken.picture;
-    if (picture->isNull())
+    const QImage& picture = taken.picture;
+    if (picture.isNull())
         return failure(command.kind == CaptureKind::ActiveWindow
                            ? QStringLiteral("there is no active window")
                            : QStringLiteral("the screen could not be read"));
 
     if (output && output->toStandardOutput()) {
-        if (const QString reason = writeToStandardOutput(*picture); !reason.isEmpty())
+        if (const QString reason = writeToStandardOutput(picture); !reason.isEmpty())
             return failure(QStringLiteral("cannot write the standard output: %1").arg(reason));
     } else if (output) {
-        if (const std::optional<SaveFailure> failed = savePicture(*picture, output->path, output->format))
+        if (const std::optional<SaveFailure> failed = savePicture(picture, output->path, output->format))
             return cannotWrite(failed->file, failed->reason);
     }
     if (command.clipboard) {
-        if (const QString reason = putOnClipboard(*picture); !reason.isEmpty())
+        if (const QString reason = putOnClipboard(picture); !reason.isEmpty())
             return failure(QStringLiteral("cannot put the picture on the clipboard: %1").arg(reason));
         // A clipboard manager takes the picture from Qt as the application ends.
         if (!ClipboardManager::present())
             serveClipboard();
     }
     if (command.toViewer())
-        return {CommandLine::Done, *picture};
+        return {CommandLine::Done, picture};
     return {CommandLine::Done, std::nullopt};
 }
 
