@@ -2,12 +2,12 @@
 captures through the portal checked against grim's grab, a region dragged with a virtual pointer
 read back with wl-paste, the desktop shortcut, and a portal that fails or is missing."""
 import io
+import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from PIL import Image
@@ -71,7 +71,7 @@ class WaylandDesktop(unittest.TestCase):
                     "-o", "colors.foreground=f0e0d0", "sh", "-c",
                     "printf 'GLANZER ON WAYLAND 0123456789'; exec sleep 600"])
         harness.wait_for(lambda: self.node(app_id="foot"), what="the foot window")
-        self.sway(f"[app_id=foot] move position 0 0")
+        self.sway("[app_id=foot] move position 0 0")
         harness.wait_for(lambda: self.node(app_id="foot")["rect"]["x"] == 0, what="foot at the corner")
         self.wait_still()
 
@@ -95,15 +95,16 @@ class WaylandDesktop(unittest.TestCase):
         subprocess.run(["swaymsg", command], env=self.env, check=True, stdout=subprocess.DEVNULL, timeout=10)
 
     def node(self, name=None, app_id=None, fullscreen=False):
-        import json
+        """The first window in sway's tree with this title, app id or a full-screen state; None if none."""
         tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree", "-r"], env=self.env, check=True,
                                          stdout=subprocess.PIPE, timeout=10).stdout)
         stack = [tree]
         while stack:
             n = stack.pop()
-            if (name is None or n.get("name") == name) and (app_id is None or n.get("app_id") == app_id) \
-                    and (not fullscreen or n.get("fullscreen_mode") == 1) and n.get("type") in ("con", "floating_con") \
-                    and n.get("pid") is not None and (name or app_id or fullscreen):
+            if n.get("type") in ("con", "floating_con") and n.get("pid") is not None \
+                    and (name is None or n.get("name") == name) \
+                    and (app_id is None or n.get("app_id") == app_id) \
+                    and (not fullscreen or n.get("fullscreen_mode") == 1):
                 return n
             stack += n.get("nodes", []) + n.get("floating_nodes", [])
         return None
@@ -228,6 +229,15 @@ class WaylandDesktop(unittest.TestCase):
         self.assertIsNotNone(self.viewer_shows(window, expected.crop((0, 0, 150, 60))),
                              "the viewer does not show the region")
 
+    def test_escape_closes_the_region_overlay(self):
+        window = self.start_window()
+        self.click(window["x"] + REGION_KIND[0], window["y"] + REGION_KIND[1])
+        self.capture_from_toolbar(window)
+        harness.wait_for(lambda: self.node(fullscreen=True), what="the region overlay")
+        subprocess.run(["wtype", "-s", "100", "-k", "Escape"], env=self.env, check=True, timeout=30)
+        harness.wait_for(lambda: self.node(fullscreen=True) is None, what="the overlay closed by Escape")
+        harness.wait_for(self.shown_window, what="the window back")
+
     def test_region_with_two_outputs_is_taken_on_the_primary_one(self):
         # A desktop of its own: this sway cannot take an output away again.
         desktop = tempfile.mkdtemp(prefix="wayland-two-", dir=harness.BIN_DIR)
@@ -259,7 +269,6 @@ class WaylandDesktop(unittest.TestCase):
         self.assertEqual(picture(pasted.stdout).tobytes(), reference.crop((840, 30, 1140, 180)).tobytes())
 
     def outputs(self):
-        import json
         return [o for o in json.loads(subprocess.run(["swaymsg", "-t", "get_outputs", "-r"], env=self.env,
                                                      check=True, stdout=subprocess.PIPE, timeout=10).stdout)
                 if o.get("active")]
