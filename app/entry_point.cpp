@@ -80,7 +80,8 @@ int run(int argc, char** argv) {
     // see only the other XWayland programs.
     QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() && !qgetenv("WAYLAND_DISPLAY").isEmpty()) {
-        platform = "wayland";
+        // Without Qt's Wayland plugin, XWayland is better than nothing.
+        platform = qgetenv("DISPLAY").isEmpty() ? "wayland" : "wayland;xcb";
         qputenv("QT_QPA_PLATFORM", platform);
     }
     // Qt aborts (and dumps core) when it cannot reach the display; say it plainly instead.

@@ -31,6 +31,8 @@ def session_env(folder=DIR):
     out = subprocess.run(["bash", "-c", f". '{folder}/env' && env -0"], check=True, stdout=subprocess.PIPE).stdout
     env = dict(item.split("=", 1) for item in out.decode().split("\0") if "=" in item)
     env.pop("GLANZER_BACKENDS", None)
+    # The program finds the Wayland desktop by itself, from WAYLAND_DISPLAY.
+    env.pop("QT_QPA_PLATFORM", None)
     return env
 
 
