@@ -41,5 +41,5 @@ private:
     QString m_trigger; // empty until one is asked for
 };
 
-// The shortcut specification's form of a combination's parts: "CTRL+SHIFT+r".
+// A combination's parts as the desktop's shortcut portal writes them: "CTRL+SHIFT+r".
 QString desktopTrigger(const QString& modifier1, const QString& modifier2, const QString& letter);
