@@ -42,6 +42,8 @@ RegionOverlay* CaptureSequence::regionOverlay() const {
 }
 
 void CaptureSequence::start() {
+    if (m_grabbing)
+        return;
     const CaptureSteps::Start step = CaptureSteps::onStart(m_kind);
     emit started(step.hideWindow);
     if (step.prepareFreeze)
@@ -53,11 +55,11 @@ void CaptureSequence::delayOver() {
     const CaptureSteps::DelayOver step = CaptureSteps::onDelayOver(m_kind);
     switch (step.take) {
     case CaptureSteps::Take::Screen:
-        deliver(m_screen.grabScreen());
+        deliver(grab([this] { return m_screen.grabScreen(); }));
         break;
     case CaptureSteps::Take::ActiveWindow:
         // Our window is hidden: the active one is the one the user was working in.
-        deliver(m_screen.grabActiveWindow());
+        deliver(grab([this] { return m_screen.grabActiveWindow(); }));
         break;
     case CaptureSteps::Take::RegionOverlay:
         showRegionOverlay();
@@ -102,7 +104,7 @@ void CaptureSequence::showRegionOverlay() {
         m_overlay->raise();
         return;
     }
-    FrozenScreen frozen = m_screen.freezeScreen();
+    FrozenScreen frozen = grab([this] { return m_screen.freezeScreen(); });
     if (const GrabReport report = m_screen.lastReport(); report != GrabReport::Done)
         emit failed(report);
     if (frozen.picture.isNull()) {

@@ -39,7 +39,8 @@ public:
     void setCombination(const KeyCombination& combination) { m_combination = combination; }
 
     // Starts a capture of the current kind. Each call restarts the delay, so holding the key
-    // combination keeps the window hidden until the keys are released.
+    // combination keeps the window hidden until the keys are released. A start that arrives
+    // while a grab is waiting for the desktop is ignored: that grab is this capture.
     void start();
 
     // The region overlay while it shows; null otherwise.
@@ -67,6 +68,13 @@ private:
     void delayOver();
     void keyTick();
     void showRegionOverlay();
+    // Runs one grab, during which further starts are ignored.
+    template <typename Grab> auto grab(Grab&& take) {
+        m_grabbing = true;
+        auto picture = take();
+        m_grabbing = false;
+        return picture;
+    }
     // Hands over a grab just made, or says why there is none.
     void deliver(const QImage& picture);
 
@@ -79,4 +87,6 @@ private:
     QTimer* m_keyPoll = nullptr;
     QPointer<RegionOverlay> m_overlay;
     RegionOverlay::Clipboard m_regionClipboardUse = RegionOverlay::Clipboard::Fill;
+    // A grab through the desktop runs events while it waits; a second one must not start then.
+    bool m_grabbing = false;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -18,7 +19,13 @@ class CountingScreen final : public ScreenGrabber {
 public:
     int grabs = 0;
     int freezesPrepared = 0;
-    QImage grabScreen() override { return picture(Qt::red); }
+    // Runs inside the grab, as events do while a desktop's screenshot service is awaited.
+    std::function<void()> whileGrabbing;
+    QImage grabScreen() override {
+        if (whileGrabbing)
+            whileGrabbing();
+        return picture(Qt::red);
+    }
     QImage grabActiveWindow() override { return picture(Qt::blue); }
     void prepareFreeze() override { ++freezesPrepared; }
     // No frozen screen: the region overlay cannot open, and the window must come back.
@@ -105,6 +112,18 @@ TEST_F(CaptureSequenceTest, EveryStartRestartsTheDelaySoOnePictureIsTaken) {
     EXPECT_EQ(started.size(), 3);
     EXPECT_EQ(captured.size(), 1);
     EXPECT_EQ(screen.grabs, 1);
+}
+
+TEST_F(CaptureSequenceTest, AStartWhileTheGrabWaitsIsPartOfThatCapture) {
+    screen.whileGrabbing = [this] { sequence.start(); };
+    sequence.start();
+    ASSERT_TRUE(captured.wait(5000));
+    screen.whileGrabbing = nullptr;
+    EXPECT_EQ(started.size(), 1) << "a second start would clear the picture being taken";
+    EXPECT_EQ(screen.grabs, 1);
+    sequence.start();
+    ASSERT_TRUE(captured.wait(5000)) << "the sequence must take the next capture";
+    EXPECT_EQ(screen.grabs, 2);
 }
 
 TEST_F(CaptureSequenceTest, HeldCombinationCapturesOnceAfterRelease) {
