@@ -6,6 +6,7 @@ class Desktop;
 class KeyWatch;
 class ScannerDevice;
 class ScreenGrabber;
+class SecretStore;
 
 // The system facilities the program reaches, each behind its interface.
 struct Backends {
@@ -13,6 +14,7 @@ struct Backends {
     std::unique_ptr<KeyWatch> keys;
     std::unique_ptr<ScannerDevice> scanner;
     std::unique_ptr<Desktop> desktop;
+    std::unique_ptr<SecretStore> secrets;
 
     Backends();
     Backends(Backends&&) noexcept;

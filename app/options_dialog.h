@@ -5,6 +5,8 @@
 #include <QDialog>
 
 class LanguageTexts;
+class MailConnectionBox;
+class SecretStore;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -18,10 +20,12 @@ class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
     OptionsDialog(SettingsStore settings, const LanguageTexts& texts, QWidget* parent = nullptr);
+    // Where the mail password goes; without one a typed password cannot be kept.
+    void setSecretStore(SecretStore* secrets) { m_secrets = secrets; }
 
 signals:
-    // "Ok" stored the values; the combination is to be put in force at once. (The mail
-    // settings take effect at the next start.)
+    // "Ok" stored the values; the combination and the mail settings are to be put in force
+    // at once.
     void combinationChosen(const KeyCombination& combination);
 
 protected:
@@ -47,6 +51,8 @@ private:
     QLineEdit* m_serverField = nullptr;
     QLabel* m_senderLabel = nullptr;
     QLineEdit* m_senderField = nullptr;
+    MailConnectionBox* m_connection = nullptr;
+    SecretStore* m_secrets = nullptr;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
 };

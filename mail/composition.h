@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,7 @@ struct AttachmentRecord {
     QString path; // the file on disk
     QString name; // the file name the recipient sees
     qint32 size = 0;
+    QByteArray contentType = "application/octet-stream";
 };
 
 // The files attached to the message being sent, in order; at most 255.
@@ -31,6 +33,17 @@ QByteArray toHeader(const QStringList& recipients);
 // "Subject: " and the subject as one encoded word, CR LF. A subject too long for one line of
 // 998 octets is folded instead: encoded words on continuation lines of at most 76 characters.
 QByteArray subjectLine(const QString& subject);
+
+// The attachment's name as the "name" and "filename" parameters give it: quoted when it is
+// ASCII, else in UTF-8 as RFC 2231 extended parameters ("filename*=utf-8''%C3%A9cran.jpg").
+QByteArray nameParameter(const char* parameter, const QString& name);
+
+// "Date: " and the time as RFC 5322 §3.3 writes it ("Tue, 15 Dec 2026 13:05:09 +0100"), CR LF.
+QByteArray dateLine(const QDateTime& time);
+
+// "Message-ID: <unique@domain>" CR LF: the domain of the sender's address, or `hostName` when
+// the address has no usable domain.
+QByteArray messageIdLine(const QString& sender, const QString& hostName, const QByteArray& unique);
 
 } // namespace Composition
 
