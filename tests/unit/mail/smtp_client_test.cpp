@@ -112,7 +112,7 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
     const QString tooLong = QStringLiteral("Le serveur SMTP ") + served.chopped(1) +
                             QStringLiteral(" a envoyé une réponse trop longue : la connexion a été fermée.");
     const QStringList toData = {helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: DATA"};
-    // The message lines: 18 with one recipient, one more per further recipient (To header).
+    // The message lines: 20 with one recipient, one more per further recipient (To header).
     const auto okData = [](int lines) {
         return QStringList{"C: DATA", QStringLiteral("C: <data %1 lines>").arg(lines)};
     };
@@ -190,8 +190,8 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
          true,
          false,
          QStringLiteral("552- Erreur lors de l'envoie du contenu du mail."),
-         toData + QStringList{"C: <data 18 lines>", "C: QUIT"}},
-        {"silent_after_data", {"a@x"}, true, false, timedOut, toData + QStringList{"C: <data 18 lines>"}},
+         toData + QStringList{"C: <data 20 lines>", "C: QUIT"}},
+        {"silent_after_data", {"a@x"}, true, false, timedOut, toData + QStringList{"C: <data 20 lines>"}},
         {"trickle_greeting", {"a@x"}, false, false, timedOut, {}},
         {"flood_without_line_feed", {"a@x"}, false, false, tooLong, {}},
         {"flood_of_lines", {"a@x"}, false, false, tooLong, {}},
@@ -200,7 +200,7 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
          true,
          true,
          QString(),
-         QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(18)},
+         QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(20)},
         {"split_reply",
          {"a@x", "b@y", "c@z"},
          true,
@@ -208,13 +208,13 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
          QString(),
          QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: RCPT TO:<b@y>",
                      "C: RCPT TO:<c@z>"} +
-             okData(20)},
+             okData(22)},
         {"bytewise",
          {"a@x"},
          true,
          true,
          QString(),
-         QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(18)},
+         QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(20)},
     };
     for (const Case& c : cases) {
         ScriptedServer server(QLatin1String(c.scenario));

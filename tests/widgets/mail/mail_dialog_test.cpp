@@ -232,7 +232,7 @@ TEST_F(MailDialogTest, SendingClosesTheDialogAndTheMailArrives) {
     EXPECT_EQ(m["mail_from"].toString(), QStringLiteral("moi@example.org"));
     EXPECT_EQ(m["subject"].toString(), QStringLiteral("Voilà l'écran"));
     EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({"a@x.org"}));
-    EXPECT_EQ(m["parts"].toArray().at(1).toObject()["filename"].toString(), QStringLiteral("ecran.bmp"));
+    EXPECT_EQ(m["parts"].toArray().at(1).toObject()["filename"].toString(), QStringLiteral("ecran.jpg"));
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_EQ(sink.count(), 1);
 }
