@@ -155,16 +155,17 @@ void OptionsDialog::store() {
         return;
     }
     // The dialog stays until the store has the password, or has said why not.
-    const QString refused = m_texts.lookUp(
-        QStringLiteral("F188"),
-        QStringLiteral("Le mot de passe n'a pas pu être enregistré dans le trousseau :\r\n%1"));
+    const QString refused =
+        m_texts.lookUp(QStringLiteral("F188"),
+                       QStringLiteral("Le mot de passe n'a pas pu être enregistré dans le trousseau :"));
     const auto done = [this, refused](const QString& error) {
         m_okButton->setEnabled(true);
         if (error.isEmpty()) {
             close();
             return;
         }
-        QMessageBox box(QMessageBox::Warning, windowTitle(), refused.arg(error), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, windowTitle(), refused + QStringLiteral("\r\n") + error,
+                        QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("passwordStoreError"));
         box.exec();
     };

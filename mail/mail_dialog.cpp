@@ -143,8 +143,8 @@ void MailDialog::onPasswordRead(const MailDraft& draft, bool succeeded, const QS
     if (m_secrets != nullptr) {
         QMessageBox box(
             QMessageBox::Warning, title,
-            text("F189", QStringLiteral("Le mot de passe n'a pas pu être lu dans le trousseau :\r\n%1"))
-                .arg(error),
+            text("F189", QStringLiteral("Le mot de passe n'a pas pu être lu dans le trousseau :")) +
+                QStringLiteral("\r\n") + error,
             QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("secretStoreError"));
         box.exec();
@@ -290,11 +290,10 @@ void MailDialog::saveUnsentMessage() {
     if (file.open() && file.write(message.constData(), std::size_t(message.size())) && file.commit())
         return;
     const QString reason = file.errorString();
-    QMessageBox box(
-        QMessageBox::Critical, title,
-        text("F196", QStringLiteral("Le message n'a pas pu être enregistré dans le fichier\n%1\n\n%2"))
-            .arg(path, reason),
-        QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, title,
+                    text("F196", QStringLiteral("Le message n'a pas pu être enregistré dans le fichier")) +
+                        u'\n' + path + QStringLiteral("\n\n") + reason,
+                    QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("saveMessageError"));
     box.exec();
 }

@@ -102,10 +102,9 @@ QString sendCapture(const MailSettings& settings, MailDraft draft, const QImage&
             return QStringLiteral("Impossible de préparer la capture pour l'envoi.");
         JpegWriter::write(dib, path, jpegQuality);
     } catch (const JpegWriter::Error& e) {
-        return mailText(
-                   texts, "F207",
-                   QStringLiteral("La pièce jointe n'a pas pu être enregistrée dans le fichier\n%1\n\n%2"))
-            .arg(path, e.reason());
+        return mailText(texts, "F207",
+                        QStringLiteral("La pièce jointe n'a pas pu être enregistrée dans le fichier")) +
+               u'\n' + path + QStringLiteral("\n\n") + e.reason();
     } catch (const AppError& e) {
         return e.description();
     }

@@ -241,7 +241,7 @@ void SmtpClient::quit() {
 void SmtpClient::cancel() {
     if (m_state == State::Idle || m_state == State::Accepted || m_state == State::Failed)
         return;
-    fail(QStringLiteral("L'envoi a été annulé."));
+    fail(text("F215", QStringLiteral("L'envoi a été annulé.")));
     m_socket.abort();
 }
 
@@ -258,6 +258,12 @@ bool SmtpClient::sendCommand(const QByteArray& command, State next) {
         return false;
     setState(next);
     return true;
+}
+
+QString SmtpClient::secureConnectionFailed(const QString& reason) const {
+    return text("F205", QStringLiteral("La connexion sécurisée avec le serveur SMTP %1 a échoué :"))
+               .arg(quoted(m_settings.smtpServer)) +
+           QStringLiteral("\r\n") + reason;
 }
 
 void SmtpClient::sendEhlo() {
@@ -351,8 +357,7 @@ void SmtpClient::handleReply(const ReplyReader::Reply& reply) {
         break;
     case State::TlsHandshake:
         // Bytes in clear after "220" and before the handshake could be injected: not acted on.
-        fail(text("F205", QStringLiteral("La connexion sécurisée avec le serveur SMTP %1 a échoué :\r\n%2"))
-                 .arg(quoted(m_settings.smtpServer), QStringLiteral("STARTTLS")));
+        fail(secureConnectionFailed(QStringLiteral("STARTTLS")));
         m_socket.abort();
         break;
     case State::HeloSent:
@@ -418,10 +423,8 @@ void SmtpClient::transmitMessage() {
 void SmtpClient::handleSocketError(int winsockNumber, const QString& description) {
     switch (winsockNumber) {
     case timedOut:
-        fail(text(
-            "F213",
-            QStringLiteral(
-                "Impossible d'accéder au serveur SMTP.\r\nVérifiez votre connexion réseau ou internet.")));
+        fail(text("F213", QStringLiteral("Impossible d'accéder au serveur SMTP.")) + QStringLiteral("\r\n") +
+             text("F219", QStringLiteral("Vérifiez votre connexion réseau ou internet.")));
         break;
     case hostNotFound:
         fail(QStringLiteral("Impossible de se connecter au serveur SMTP") + quoted(m_settings.smtpServer) +
@@ -482,10 +485,14 @@ void SmtpClient::onSslErrors(const QList<QSslError>& errors) {
     m_certificateProblem = CertificateProblem{m_settings.smtpServer, reasons.join(QStringLiteral("\r\n")),
                                               distinguishedName(certificate, false),
                                               distinguishedName(certificate, true), sha256};
-    fail(text("F203", QStringLiteral("Le certificat du serveur SMTP %1 n'est pas reconnu :\r\n%2\r\n\r\n"
-                                     "Sujet : %3\r\nÉmetteur : %4\r\nEmpreinte SHA-256 : %5"))
-             .arg(quoted(m_settings.smtpServer), m_certificateProblem->reason, m_certificateProblem->subject,
-                  m_certificateProblem->issuer, fingerprintText(sha256)));
+    // One entry of the language file per line: an entry cannot hold a line break.
+    fail(text("F203", QStringLiteral("Le certificat du serveur SMTP %1 n'est pas reconnu :"))
+             .arg(quoted(m_settings.smtpServer)) +
+         QStringLiteral("\r\n") + m_certificateProblem->reason + QStringLiteral("\r\n\r\n") +
+         text("F216", QStringLiteral("Sujet :")) + u' ' + m_certificateProblem->subject +
+         QStringLiteral("\r\n") + text("F217", QStringLiteral("Émetteur :")) + u' ' +
+         m_certificateProblem->issuer + QStringLiteral("\r\n") +
+         text("F218", QStringLiteral("Empreinte SHA-256 :")) + u' ' + fingerprintText(sha256));
     m_socket.abort();
 }
 
@@ -498,9 +505,7 @@ void SmtpClient::onSocketError(QAbstractSocket::SocketError error) {
     if (error == QAbstractSocket::RemoteHostClosedError)
         description = text("F214", QStringLiteral("La connexion avec le serveur SMTP a été interrompue."));
     else if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError)
-        description =
-            text("F205", QStringLiteral("La connexion sécurisée avec le serveur SMTP %1 a échoué :\r\n%2"))
-                .arg(quoted(m_settings.smtpServer), m_socket.errorString());
+        description = secureConnectionFailed(m_socket.errorString());
     else if (error == QAbstractSocket::ConnectionRefusedError)
         description =
             QStringLiteral("Connexion refusée par le serveur ") + quoted(m_settings.smtpServer) + u'.';

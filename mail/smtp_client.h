@@ -121,6 +121,7 @@ private:
     void onSslErrors(const QList<QSslError>& errors);
     void onBytesWritten(qint64 bytes);
     QString text(const char* key, const QString& french) const;
+    QString secureConnectionFailed(const QString& reason) const;
     void handleSocketError(int winsockNumber, const QString& description);
     void onReadyRead();
     void onSocketError(QAbstractSocket::SocketError error);
