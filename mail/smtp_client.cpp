@@ -324,7 +324,8 @@ void SmtpClient::handleReply(const ReplyReader::Reply& reply) {
         if (code == "250")
             handleExtensions(reply.text);
         else
-            fail(text("F197", QStringLiteral("%1- Le serveur SMTP %2 a refusé EHLO.")).arg(codeText, server));
+            fail(text("F197", QStringLiteral("%1- Le serveur SMTP %2 a refusé EHLO."))
+                     .arg(codeText, quoted(m_settings.smtpServer)));
         break;
     case State::StartTlsSent:
         if (code == "220") {
