@@ -20,6 +20,8 @@ namespace {
 // The socket keeps at most this much unread: a server cannot fill memory faster than the
 // replies are read.
 constexpr qint64 readBufferSize = 64 * 1024;
+// The message goes to the socket in pieces of this size.
+constexpr qint64 messageChunk = 256 * 1024;
 // The slowest a message may go before the session's deadline ends its send.
 constexpr qint64 slowestBytesPerSecond = 64 * 1024;
 
@@ -393,6 +395,7 @@ void SmtpClient::handleReply(const ReplyReader::Reply& reply) {
         break;
     case State::MessageSent:
         m_transmitting = false;
+        m_message.clear();
         if (code == "250")
             setState(State::Accepted);
         else
@@ -408,17 +411,30 @@ void SmtpClient::handleReply(const ReplyReader::Reply& reply) {
 void SmtpClient::transmitMessage() {
     const ComposedMessage composed = outgoingMessage(
         m_settings.senderAddress, m_draft, QDateTime::currentDateTime(), QHostInfo::localHostName());
-    const QByteArray data = Smtp::dotStuffed(composed.text) + "\r\n.\r\n";
-    m_messageSize = data.size();
-    m_messageSent = 0;
-    m_transmitting = true;
-    emit messageProgress(0, m_messageSize);
-    if (!write(data))
+    m_message = Smtp::dotStuffed(composed.text) + "\r\n.\r\n";
+    // A missing attachment still lets the shortened message go, whole, before the failure
+    // ends the session: the send counts as failed.
+    if (!composed.smtpError.isEmpty()) {
+        if (write(m_message))
+            fail(composed.smtpError);
         return;
+    }
+    m_messageHandedOver = 0;
+    m_transmitting = true;
+    emit messageProgress(0, m_message.size());
     setState(State::MessageSent);
-    // A missing attachment still lets the shortened message go: the send counts as failed.
-    if (!composed.smtpError.isEmpty())
-        fail(composed.smtpError);
+    writeMoreOfTheMessage();
+}
+
+void SmtpClient::writeMoreOfTheMessage() {
+    // The socket gets a piece at a time: what it has taken tells how far the send has gone,
+    // and the message is not copied once more into its buffer.
+    while (m_messageHandedOver < m_message.size() && m_socket.bytesToWrite() < messageChunk) {
+        const qint64 size = std::min(messageChunk, m_message.size() - m_messageHandedOver);
+        if (!write(QByteArray::fromRawData(m_message.constData() + m_messageHandedOver, size)))
+            return;
+        m_messageHandedOver += size;
+    }
 }
 
 void SmtpClient::handleSocketError(int winsockNumber, const QString& description) {
@@ -450,12 +466,12 @@ void SmtpClient::onReadyRead() {
     }
 }
 
-void SmtpClient::onBytesWritten(qint64 bytes) {
+void SmtpClient::onBytesWritten() {
     m_activity = true;
     if (!m_transmitting)
         return;
-    m_messageSent = std::min(m_messageSize, m_messageSent + bytes);
-    emit messageProgress(m_messageSent, m_messageSize);
+    writeMoreOfTheMessage();
+    emit messageProgress(m_messageHandedOver - m_socket.bytesToWrite(), m_message.size());
 }
 
 void SmtpClient::onEncrypted() {

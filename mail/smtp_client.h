@@ -119,7 +119,7 @@ private:
     void sendEhlo();
     void onEncrypted();
     void onSslErrors(const QList<QSslError>& errors);
-    void onBytesWritten(qint64 bytes);
+    void onBytesWritten();
     QString text(const char* key, const QString& french) const;
     QString secureConnectionFailed(const QString& reason) const;
     void handleSocketError(int winsockNumber, const QString& description);
@@ -130,6 +130,7 @@ private:
     // Writes a command and, once it is on its way, waits for `next`.
     bool sendCommand(const QByteArray& command, State next);
     void transmitMessage();
+    void writeMoreOfTheMessage();
 
     MailSettings m_settings;
     const LanguageTexts* m_texts = nullptr;
@@ -142,8 +143,9 @@ private:
     qsizetype m_nextRecipient = 0;
     bool m_tlsUp = false;
     std::optional<CertificateProblem> m_certificateProblem;
-    qint64 m_messageSize = 0;
-    qint64 m_messageSent = 0;
+    // The message's bytes on the wire, and how many of them the socket has taken.
+    QByteArray m_message;
+    qint64 m_messageHandedOver = 0;
     bool m_transmitting = false;
     QSslSocket m_socket;
 };

@@ -158,6 +158,7 @@ SCENARIOS = {
     "flood_without_line_feed": {"greeting": flood(b"220-", b"x", 64 * MIB)},
     "flood_of_lines": {"greeting": flood(b"", b"220-flood\r\n", 64 * MIB)},
     "slow_reader": {"data_rate": 128 * 1024},
+    "reader_2mib": {"data_rate": 2 * MIB},
     "garbage_helo": {"helo": refuse(b"\x80\x81\xfe\x00garbage\r\n")},
     # Servers that speak EHLO: the command after it comes in MAIL's place.
     "ehlo_without_starttls": {"helo": reply(b"250-hello\r\n250-AUTH PLAIN LOGIN\r\n250 SIZE 1000\r\n")},
