@@ -22,6 +22,10 @@ template <typename W> W* place(W* widget, const char* name, const QRect& where) 
 // The list's entries, in the order of MailSecurity.
 constexpr MailSecurity securities[] = {MailSecurity::None, MailSecurity::StartTls, MailSecurity::ImplicitTls};
 
+QString clearTextWarning() {
+    return QStringLiteral("Sans sécurité, le mot de passe circule en clair sur le réseau.");
+}
+
 } // namespace
 
 MailConnectionBox::MailConnectionBox(QWidget* parent)
@@ -42,7 +46,8 @@ MailConnectionBox::MailConnectionBox(QWidget* parent)
                             Twips::rect(120, 900, 1455, 255));
     m_passwordField = place(new QLineEdit(this), "smtpPasswordField", Twips::rect(1560, 840, 2775, 315));
     m_passwordField->setEchoMode(QLineEdit::Password);
-    m_clearTextWarning = place(new QLabel(this), "clearTextWarning", Twips::rect(120, 1230, 4215, 495));
+    m_clearTextWarning =
+        place(new QLabel(clearTextWarning(), this), "clearTextWarning", Twips::rect(120, 1230, 4215, 495));
     m_clearTextWarning->setWordWrap(true);
     m_clearTextWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
     connect(m_securityList, &QComboBox::currentIndexChanged, this, &MailConnectionBox::showClearTextWarning);
