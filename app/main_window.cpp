@@ -482,7 +482,6 @@ void MainWindow::openOptions() {
         connect(m_options, &OptionsDialog::combinationChosen, this,
                 [this](const KeyCombination& combination) {
                     setCombination(combination);
-                    m_mailSettings = MailConnection::read(m_settings);
                     applyTexts();
                 });
     }

@@ -21,8 +21,8 @@
 namespace {
 
 // The dialog's outer size; the window manager's frame comes on top of it.
-constexpr int widthTwips = 4695;
-constexpr int heightTwips = 6270;
+constexpr int widthTwips = 9270;
+constexpr int heightTwips = 4470;
 
 template <typename W> W* place(W* widget, const char* name, const QRect& where) {
     widget->setObjectName(QLatin1String(name));
@@ -66,7 +66,7 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
     plus2->setAlignment(Qt::AlignCenter);
 
     m_mailFrame = place(new QGroupBox(Lang::builtInText(u"F129"), this), "mailFrame",
-                        Twips::rect(120, 1560, 4455, 3855));
+                        Twips::rect(120, 1560, 4455, 2055));
     m_serverLabel =
         label(Lang::builtInText(u"F130"), m_mailFrame, "smtpServerLabel", Twips::rect(120, 360, 4095, 255));
     m_serverField = place(new QLineEdit(m_mailFrame), "smtpServerField", Twips::rect(120, 600, 4215, 315));
@@ -74,12 +74,12 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
         label(Lang::builtInText(u"F131"), m_mailFrame, "senderLabel", Twips::rect(120, 1200, 4215, 255));
     m_senderField = place(new QLineEdit(m_mailFrame), "senderField", Twips::rect(120, 1440, 4215, 315));
     m_connection =
-        place(new MailConnectionBox(m_mailFrame), "mailConnectionBox", Twips::rect(0, 1920, 4455, 1815));
+        place(new MailConnectionBox(this), "mailConnectionBox", Twips::rect(4695, 1800, 4455, 1815));
 
     m_okButton =
-        place(new QPushButton(QStringLiteral("Ok"), this), "okButton", Twips::rect(1080, 5640, 975, 495));
+        place(new QPushButton(QStringLiteral("Ok"), this), "okButton", Twips::rect(1080, 3840, 975, 495));
     m_cancelButton = place(new QPushButton(Lang::builtInText(u"F121"), this), "cancelButton",
-                           Twips::rect(2640, 5640, 975, 495));
+                           Twips::rect(2640, 3840, 975, 495));
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &OptionsDialog::store);
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);

@@ -24,8 +24,8 @@ public:
     void setSecretStore(SecretStore* secrets) { m_secrets = secrets; }
 
 signals:
-    // "Ok" stored the values; the combination and the mail settings are to be put in force
-    // at once.
+    // "Ok" stored the values; the combination is to be put in force at once. (The mail
+    // settings take effect at the next start.)
     void combinationChosen(const KeyCombination& combination);
 
 protected:

@@ -7,7 +7,7 @@ namespace Lang {
 
 namespace {
 
-constexpr std::array<KeyText, 38> table = {{
+constexpr std::array<KeyText, 78> table = {{
     {u"F100", KeyUse::MainWindow, u"Fichier"},
     {u"F101", KeyUse::MainWindow, u"Enregistrer"},
     {u"F102", KeyUse::MainWindow, u"Imprimer"},
@@ -46,6 +46,53 @@ constexpr std::array<KeyText, 38> table = {{
     {u"F135", KeyUse::MailDialog, u"Objet :"},
     {u"F136", KeyUse::MailDialog, u"Envoyer"},
     {u"F137", KeyUse::Message, u"Entrer les options !"},
+    // The mail connection and the send.
+    {u"F180", KeyUse::OptionsDialog, u"Port :"},
+    {u"F181", KeyUse::OptionsDialog, u"Sécurité :"},
+    {u"F182", KeyUse::OptionsDialog, u"Aucune"},
+    {u"F183", KeyUse::OptionsDialog, u"Identifiant :"},
+    {u"F184", KeyUse::OptionsDialog, u"Mot de passe :"},
+    {u"F185", KeyUse::OptionsDialog, u"Sans sécurité, le mot de passe circule en clair sur le réseau."},
+    {u"F186", KeyUse::Message, u"Le port doit être un nombre de 1 à 65535."},
+    {u"F187", KeyUse::Message, u"L'identifiant ne peut contenir de caractère de contrôle."},
+    {u"F188", KeyUse::Message, u"Le mot de passe n'a pas pu être enregistré dans le trousseau :"},
+    {u"F189", KeyUse::Message, u"Le mot de passe n'a pas pu être lu dans le trousseau :"},
+    {u"F190", KeyUse::Message, u"Mot de passe de %1 sur %2 (pour cet envoi seulement) :"},
+    {u"F191", KeyUse::MailDialog, u"Connexion…"},
+    {u"F192", KeyUse::MailDialog, u"Envoi… %1 % (%2 octets sur %3)"},
+    {u"F193", KeyUse::MailDialog, u"Terminé"},
+    {u"F194", KeyUse::MailDialog, u"Attente du trousseau de mots de passe…"},
+    {u"F195", KeyUse::Message, u"Enregistrer le message…"},
+    {u"F196", KeyUse::Message, u"Le message n'a pas pu être enregistré dans le fichier"},
+    {u"F197", KeyUse::Message, u"%1- Le serveur SMTP %2 a refusé EHLO."},
+    {u"F198", KeyUse::Message, u"Le serveur SMTP %1 ne propose pas STARTTLS : rien n'a été envoyé."},
+    {u"F199", KeyUse::Message, u"%1- Le serveur SMTP %2 a refusé STARTTLS : rien n'a été envoyé."},
+    {u"F200", KeyUse::Message, u"Le serveur SMTP %1 a refusé l'identifiant %2 ou son mot de passe."},
+    {u"F201", KeyUse::Message, u"%1- Le serveur SMTP %2 a refusé la connexion de %3."},
+    {u"F202", KeyUse::Message,
+     u"Le serveur SMTP %1 ne propose aucune méthode de connexion que Glanzer connaisse (PLAIN, LOGIN) : le "
+     u"mot de passe n'a pas été envoyé."},
+    {u"F203", KeyUse::Message, u"Le certificat du serveur SMTP %1 n'est pas reconnu :"},
+    {u"F204", KeyUse::Message, u"Faire confiance à ce certificat"},
+    {u"F205", KeyUse::Message, u"La connexion sécurisée avec le serveur SMTP %1 a échoué :"},
+    {u"F206", KeyUse::Message, u"Un mail est en cours d'envoi. Voulez-vous arrêter l'envoi et quitter ?"},
+    {u"F207", KeyUse::Message, u"La pièce jointe n'a pas pu être enregistrée dans le fichier"},
+    {u"F208", KeyUse::Message,
+     u"L'adresse de l'expéditeur contient un retour à la ligne ou un caractère de contrôle : le mail n'a pas "
+     u"été envoyé."},
+    {u"F209", KeyUse::Message,
+     u"Une adresse de destinataire contient un caractère de contrôle : le mail n'a pas été envoyé."},
+    {u"F210", KeyUse::Message, u"Entrez le nom de la capture : il sera le nom de la pièce jointe."},
+    {u"F211", KeyUse::Message,
+     u"Le nom de la capture ne peut contenir ni \\, ni /, ni :, ni guillemet, ni caractère de contrôle."},
+    {u"F212", KeyUse::Message, u"Un mail ne peut avoir plus de %1 destinataires."},
+    {u"F213", KeyUse::Message, u"Impossible d'accéder au serveur SMTP."},
+    {u"F214", KeyUse::Message, u"La connexion avec le serveur SMTP a été interrompue."},
+    {u"F215", KeyUse::Message, u"L'envoi a été annulé."},
+    {u"F216", KeyUse::Message, u"Sujet :"},
+    {u"F217", KeyUse::Message, u"Émetteur :"},
+    {u"F218", KeyUse::Message, u"Empreinte SHA-256 :"},
+    {u"F219", KeyUse::Message, u"Vérifiez votre connexion réseau ou internet."},
 }};
 
 } // namespace

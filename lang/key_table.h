@@ -22,7 +22,7 @@ struct KeyText {
     QStringView french;
 };
 
-// "F100" to "F137", in order.
+// "F100" to "F137", then "F180" to "F219", in order.
 std::span<const KeyText> keyTable();
 
 // The built-in French text of `key`; empty for a key that is not in the table.

@@ -7,11 +7,11 @@
 
 namespace {
 
-TEST(KeyTable, HoldsF100ToF137InOrder) {
+TEST(KeyTable, HoldsF100ToF137ThenF180ToF219InOrder) {
     const auto table = Lang::keyTable();
-    ASSERT_EQ(table.size(), 38u);
+    ASSERT_EQ(table.size(), 78u);
     for (size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i].key, QStringLiteral("F%1").arg(100 + i)) << i;
+        EXPECT_EQ(table[i].key, QStringLiteral("F%1").arg(i < 38 ? 100 + i : 180 + i - 38)) << i;
         EXPECT_FALSE(table[i].french.isEmpty()) << i;
     }
     EXPECT_EQ(Lang::builtInText(u"F120"), QStringLiteral("Commandes clavier pour Capture   :"));

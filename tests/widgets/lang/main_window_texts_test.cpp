@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "capture/capture_sequence.h"
 #include "capture/key_combination.h"
+#include "lang/key_table.h"
 #include "lang/language_texts.h"
 #include "lang_test_support.h"
 
@@ -68,7 +69,7 @@ TEST_F(MainWindowTexts, StartsInTheStoredLanguage) {
         EXPECT_EQ(entries.at(i)->objectName(), QStringLiteral("languageAction_%1").arg(i));
     EXPECT_EQ(window->texts().languages(), QStringList({"Français", "English", "Deutsch"}));
     EXPECT_EQ(window->texts().selected(), 1);
-    ASSERT_EQ(window->texts().entries().size(), 38);
+    ASSERT_EQ(window->texts().entries().size(), qsizetype(Lang::keyTable().size()));
     EXPECT_EQ(window->texts().entries().front(), QStringLiteral("F100=File"));
     EXPECT_EQ(mainWindowTexts(*window), english);
     // Texts without a key stay French.
