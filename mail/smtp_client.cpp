@@ -514,8 +514,9 @@ void SmtpClient::onSslErrors(const QList<QSslError>& errors) {
 }
 
 void SmtpClient::onSocketError(QAbstractSocket::SocketError error) {
-    // Only the first failure of an exchange is told; what follows it is its consequence.
-    if (m_state == State::Failed)
+    // Only the first failure of an exchange is told; what follows it is its consequence. Once
+    // the server has taken the message, a connection it closes loses nothing.
+    if (m_state == State::Failed || m_state == State::Accepted)
         return;
     // The two failures a user meets most, told in the program's language.
     QString description = m_socket.errorString();

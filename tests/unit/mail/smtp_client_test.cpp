@@ -209,6 +209,13 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
          QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: RCPT TO:<b@y>",
                      "C: RCPT TO:<c@z>"} +
              okData(22)},
+        // The server hangs up once it has the message: the send succeeded all the same.
+        {"accept_and_close",
+         {"a@x"},
+         true,
+         true,
+         QString(),
+         QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(20)},
         {"bytewise",
          {"a@x"},
          true,

@@ -102,6 +102,13 @@ def silence(session):
     raise Stop
 
 
+def accept_and_close(session):
+    session.send(POSITIVE["end"])
+    session.conn.shutdown(socket.SHUT_RDWR)
+    session.conn.close()
+    raise EOFError
+
+
 def drop_in_data(session):
     session.send(POSITIVE["data"])
     session.line()
@@ -152,6 +159,7 @@ SCENARIOS = {
     "data503": {"data": refuse(b"503 no valid recipients\r\n")},
     "end552_multiline": {"end": refuse(b"552-too big\r\n552 really\r\n")},
     "drop_in_data": {"data": drop_in_data},
+    "accept_and_close": {"end": accept_and_close},
     "silent": {"greeting": silence},
     "silent_after_data": {"end": silence},
     "trickle_greeting": {"greeting": trickle(b"220-" + b"s" * 76 + b"\r\n220 ready\r\n", 0.25)},
