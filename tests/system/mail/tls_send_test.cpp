@@ -296,6 +296,10 @@ TEST_F(TlsSend, AWrongPasswordNamesTheLoginAndTheMessageCanBeSavedAsAFile) {
               QStringLiteral("ami@example.net"));
     EXPECT_EQ(server.count(), 0);
 
+    // The save dialog follows the error box; the file is written once it is answered.
+    ASSERT_TRUE(
+        spinUntil([&] { return QFile::exists(eml) && QApplication::activeModalWidget() == nullptr; }, 10000))
+        << modals.seen().join(u'\n').toStdString();
     // The saved file is the whole message, as a mail program reads it.
     QProcess parse;
     parse.start(python,

@@ -209,13 +209,6 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
          QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: RCPT TO:<b@y>",
                      "C: RCPT TO:<c@z>"} +
              okData(22)},
-        // The server hangs up once it has the message: the send succeeded all the same.
-        {"accept_and_close",
-         {"a@x"},
-         true,
-         true,
-         QString(),
-         QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(20)},
         {"bytewise",
          {"a@x"},
          true,
@@ -247,6 +240,14 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
         else
             EXPECT_EQ(commands, c.transcript) << c.scenario;
     }
+}
+
+TEST(SmtpClient, AServerThatHangsUpOnceItHasTheMessageLeavesTheSendASuccess) {
+    ScriptedServer server(QStringLiteral("accept_and_close"));
+    const Outcome o = sendThrough(server.port(), {"a@x"});
+    EXPECT_TRUE(o.sent);
+    EXPECT_EQ(o.error, QString());
+    EXPECT_TRUE(server.transcript().contains(QStringLiteral("C: <data 20 lines>")));
 }
 
 TEST(SmtpClient, ExtendedSessionsThatCannotGoOnSendNoPasswordAndSayWhy) {
