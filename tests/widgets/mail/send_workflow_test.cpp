@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -224,6 +225,41 @@ TEST_F(Workflow, ANonAsciiNameArrivesDecodedAndANameTooLongForAFileIsToldInFrenc
     EXPECT_FALSE(error.contains(QStringLiteral("JPG"))) << error.toStdString();
     EXPECT_EQ(sink.count(), 1);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+TEST_F(Workflow, AFailedSendKeepsTheWholeMessageAsAMailProgramReadsIt) {
+    ScriptedServer server(QStringLiteral("mail553"));
+    const MailDraft draft{{"ami@example.net"}, QStringLiteral("Capture"), QStringLiteral("Texte"), {}};
+    SendControl control;
+    EXPECT_FALSE(
+        sendCapture(settings(server.port()), draft, picture, QStringLiteral("x"), &control).isEmpty());
+    ASSERT_FALSE(control.unsentMessage().isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+
+    QTemporaryDir own(TestEnv::binDir() + QStringLiteral("/mail-unsent-XXXXXX"));
+    QFile eml(own.filePath(QStringLiteral("unsent.eml")));
+    ASSERT_TRUE(eml.open(QIODevice::WriteOnly));
+    eml.write(control.unsentMessage());
+    eml.close();
+    QProcess parse;
+    parse.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import email, email.policy, sys\n"
+             "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
+             "a = list(m.iter_attachments())[0]\n"
+             "print(m['to'], m['subject'], bool(m['date']), bool(m['message-id']), a.get_filename(), "
+             "a.get_content_type(), len(a.get_content()), len(m.defects))"),
+         eml.fileName()});
+    ASSERT_TRUE(parse.waitForFinished(15000));
+    // Addressee, subject, date, identifier, the attachment by name and type, its size, no defect.
+    const QList<QByteArray> fields = parse.readAllStandardOutput().trimmed().split(' ');
+    ASSERT_EQ(fields.size(), 8) << parse.readAllStandardError().toStdString();
+    EXPECT_EQ(fields.mid(0, 6),
+              QList<QByteArray>({"ami@example.net", "Capture", "True", "True", "x.jpg", "image/jpeg"}));
+    EXPECT_GT(fields[6].toInt(), 0);
+    EXPECT_EQ(fields[7], "0");
 }
 
 TEST_F(Workflow, ANullCaptureIsReportedWithoutConnecting) {
