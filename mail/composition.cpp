@@ -228,10 +228,12 @@ qsizetype expectedMessageSize(const QString& body, const AttachmentList& attachm
     return expected;
 }
 
-ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList) {
+ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList,
+                               QByteArrayView head) {
     ComposedMessage message;
     QByteArray& m = message.text;
-    reserveLarge(m, expectedMessageSize(body, attachmentList));
+    reserveLarge(m, head.size() + expectedMessageSize(body, attachmentList));
+    m += head;
 
     const QByteArray text = Windows1252::encode(withCrLf(body));
     std::vector<QByteArray> names;

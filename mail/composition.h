@@ -64,5 +64,6 @@ qsizetype expectedMessageSize(const QString& body, const AttachmentList& attachm
 // "----=_BaliseMIME" unless the body or an attachment's name holds it; the text part is 8-bit
 // unless one of its lines is longer than 998 octets, then quoted-printable. An attachment that
 // cannot be read (or is empty) ends the text right there, without the close-delimiter, and
-// sets the error text.
-ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList);
+// sets the error text. `head` (header fields) comes first, in the same buffer.
+ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList,
+                               QByteArrayView head = {});

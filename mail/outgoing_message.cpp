@@ -4,10 +4,10 @@
 
 ComposedMessage outgoingMessage(const QString& sender, const MailDraft& draft, const QDateTime& time,
                                 const QString& hostName) {
-    ComposedMessage message = ComposeMessage(draft.body, draft.attachments);
-    message.text.prepend(
+    // The header fields go first into the one buffer the whole message is written in.
+    return ComposeMessage(
+        draft.body, draft.attachments,
         Composition::fromLine(sender) + Composition::toHeader(draft.recipients) +
-        Composition::subjectLine(draft.subject) + Composition::dateLine(time) +
-        Composition::messageIdLine(sender, hostName, QUuid::createUuid().toByteArray(QUuid::Id128)));
-    return message;
+            Composition::subjectLine(draft.subject) + Composition::dateLine(time) +
+            Composition::messageIdLine(sender, hostName, QUuid::createUuid().toByteArray(QUuid::Id128)));
 }

@@ -20,6 +20,8 @@ namespace {
 // The socket keeps at most this much unread: a server cannot fill memory faster than the
 // replies are read.
 constexpr qint64 readBufferSize = 64 * 1024;
+// The line that ends a message's data.
+const QByteArray endOfData = QByteArrayLiteral("\r\n.\r\n");
 // The message goes to the socket in pieces of this size.
 constexpr qint64 messageChunk = 256 * 1024;
 // The slowest a message may go before the session's deadline ends its send.
@@ -411,17 +413,18 @@ void SmtpClient::handleReply(const ReplyReader::Reply& reply) {
 void SmtpClient::transmitMessage() {
     const ComposedMessage composed = outgoingMessage(
         m_settings.senderAddress, m_draft, QDateTime::currentDateTime(), QHostInfo::localHostName());
-    m_message = Smtp::dotStuffed(composed.text) + "\r\n.\r\n";
+    // Shared with the composed text, not copied, when no line starts with a dot.
+    m_message = Smtp::dotStuffed(composed.text);
     // A missing attachment still lets the shortened message go, whole, before the failure
     // ends the session: the send counts as failed.
     if (!composed.smtpError.isEmpty()) {
-        if (write(m_message))
+        if (write(m_message) && write(endOfData))
             fail(composed.smtpError);
         return;
     }
     m_messageHandedOver = 0;
     m_transmitting = true;
-    emit messageProgress(0, m_message.size());
+    emit messageProgress(0, m_message.size() + endOfData.size());
     setState(State::MessageSent);
     writeMoreOfTheMessage();
 }
@@ -429,7 +432,13 @@ void SmtpClient::transmitMessage() {
 void SmtpClient::writeMoreOfTheMessage() {
     // The socket gets a piece at a time: what it has taken tells how far the send has gone,
     // and the message is not copied once more into its buffer.
-    while (m_messageHandedOver < m_message.size() && m_socket.bytesToWrite() < messageChunk) {
+    const qint64 total = m_message.size() + endOfData.size();
+    while (m_messageHandedOver < total && m_socket.bytesToWrite() < messageChunk) {
+        if (m_messageHandedOver == m_message.size()) {
+            if (write(endOfData))
+                m_messageHandedOver = total;
+            return;
+        }
         const qint64 size = std::min(messageChunk, m_message.size() - m_messageHandedOver);
         if (!write(QByteArray::fromRawData(m_message.constData() + m_messageHandedOver, size)))
             return;
@@ -471,7 +480,7 @@ void SmtpClient::onBytesWritten() {
     if (!m_transmitting)
         return;
     writeMoreOfTheMessage();
-    emit messageProgress(m_messageHandedOver - m_socket.bytesToWrite(), m_message.size());
+    emit messageProgress(m_messageHandedOver - m_socket.bytesToWrite(), m_message.size() + endOfData.size());
 }
 
 void SmtpClient::onEncrypted() {
