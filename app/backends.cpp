@@ -6,6 +6,7 @@
 #include "platform/key_watch.h"
 #include "platform/scanner.h"
 #include "platform/screen_grabber.h"
+#include "platform/secret_store.h"
 
 #include <QGuiApplication>
 
@@ -42,5 +43,6 @@ Backends createBackends(BackendUse use) {
     // command line, goes without.
     backends.scanner = forced == "null" || !window ? makeNullScanner() : makeSaneScanner();
     backends.desktop = makeSystemDesktop();
+    backends.secrets = forced == "null" ? makeNullSecretStore() : makeKeychainSecretStore();
     return backends;
 }

@@ -7,6 +7,7 @@ class DesktopShortcut;
 class KeyWatch;
 class ScannerDevice;
 class ScreenGrabber;
+class SecretStore;
 
 // The system facilities the program reaches, each behind its interface.
 struct Backends {
@@ -19,6 +20,7 @@ struct Backends {
     // The program hears no global keys and the desktop binds none for it: the user sets a
     // shortcut in the desktop's settings that runs the capture command.
     bool shortcutFromDesktop = false;
+    std::unique_ptr<SecretStore> secrets;
 
     Backends();
     Backends(Backends&&) noexcept;

@@ -3,6 +3,7 @@
 #include "about/about_box.h"
 #include "app/desktop_shortcut_hint.h"
 #include "app/grab_report_text.h"
+#include "app/mail_connection.h"
 #include "app/options_dialog.h"
 #include "app/settings.h"
 #include "capture/capture_sequence.h"
@@ -285,8 +286,7 @@ void MainWindow::load() {
     showSelectedTab();
     setCombination(KeyCombination::fromStored(
         m_settings.read(Settings::cle1), m_settings.read(Settings::cle2), m_settings.read(Settings::cle3)));
-    m_mailSettings.smtpServer = m_settings.read(Settings::mailSmtp);
-    m_mailSettings.senderAddress = m_settings.read(Settings::mailEnvoiDe);
+    m_mailSettings = MailConnection::read(m_settings);
     m_texts->load();
     buildLanguageMenu();
 }
@@ -489,6 +489,11 @@ void MainWindow::openMailDialog() {
     }
     m_mail = new MailDialog(
         m_mailSettings, [this] { return m_capture->picture().value_or(QImage()); }, *m_texts, this);
+    m_mail->setSecretStore(m_backends.secrets.get());
+    connect(m_mail, &MailDialog::certificateTrusted, this, [this](const TrustedCertificate& certificate) {
+        m_settings.write(Settings::mailTrustedCertificate, MailConnection::storedCertificate(certificate));
+        m_mailSettings.trustedCertificate = certificate;
+    });
     m_mail->show();
 }
 
@@ -498,6 +503,7 @@ void MainWindow::openOptions() {
         m_options = new OptionsDialog(m_settings, *m_texts, this);
         if (m_backends.shortcutFromDesktop)
             m_options->addBelowCombination(new DesktopShortcutHint(*m_texts));
+        m_options->setSecretStore(m_backends.secrets.get());
         connect(m_options, &OptionsDialog::combinationChosen, this,
                 [this](const KeyCombination& combination) {
                     setCombination(combination);
@@ -529,14 +535,24 @@ void MainWindow::openAbout() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    const QString prompt = m_texts->lookUp(QStringLiteral("F117"), QStringLiteral("Voulez-vous quitter ?"));
     const QString title = m_texts->lookUp(QStringLiteral("F118"), QStringLiteral("Confirmation"));
+    // A send in progress is the one thing quitting would lose: the question names it.
+    const bool sending = m_mail && m_mail->isSending();
+    const QString prompt =
+        sending
+            ? m_texts->lookUp(
+                  QStringLiteral("F206"),
+                  QStringLiteral("Un mail est en cours d'envoi. Voulez-vous arrêter l'envoi et quitter ?"))
+            : m_texts->lookUp(QStringLiteral("F117"), QStringLiteral("Voulez-vous quitter ?"));
     QMessageBox box(QMessageBox::Question, title, prompt, QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.setObjectName(QStringLiteral("exitConfirmation"));
+    box.setObjectName(QLatin1String(sending ? "stopSendConfirmation" : "exitConfirmation"));
     if (box.exec() != QMessageBox::Ok) {
         event->ignore();
         return;
     }
+    // The send may have ended while the question showed.
+    if (m_mail && m_mail->isSending())
+        m_mail->abandonSend();
     const QList<QPointer<QWidget>> windows = {m_sequence->regionOverlay(), m_options.data(),
                                               m_fullScreen.data(), m_mail.data(), m_about.data()};
     for (const QPointer<QWidget>& window : windows)

@@ -1,5 +1,6 @@
 #include "app/options_dialog.h"
 
+#include "app/mail_connection_box.h"
 #include "app/settings.h"
 #include "capture/key_combination.h"
 #include "lang/key_table.h"
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <utility>
@@ -19,7 +21,7 @@
 namespace {
 
 // The dialog's outer size; the window manager's frame comes on top of it.
-constexpr int widthTwips = 4695;
+constexpr int widthTwips = 9270;
 constexpr int heightTwips = 4470;
 
 template <typename W> W* place(W* widget, const char* name, const QRect& where) {
@@ -71,6 +73,8 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
     m_senderLabel =
         label(Lang::builtInText(u"F131"), m_mailFrame, "senderLabel", Twips::rect(120, 1200, 4215, 255));
     m_senderField = place(new QLineEdit(m_mailFrame), "senderField", Twips::rect(120, 1440, 4215, 315));
+    m_connection =
+        place(new MailConnectionBox(this), "mailConnectionBox", Twips::rect(4695, 1800, 4455, 1815));
 
     m_okButton =
         place(new QPushButton(QStringLiteral("Ok"), this), "okButton", Twips::rect(1080, 3840, 975, 495));
@@ -102,6 +106,7 @@ void OptionsDialog::addBelowCombination(QWidget* note) {
 void OptionsDialog::loadStoredValues() {
     m_serverField->setText(m_settings.read(Settings::mailSmtp));
     m_senderField->setText(m_settings.read(Settings::mailEnvoiDe));
+    m_connection->load(m_settings);
     fillList(m_modifier1List, KeyCombination::modifier1Items(), m_settings.read(Settings::cle1));
     fillList(m_modifier2List, KeyCombination::modifier2Items(), m_settings.read(Settings::cle2));
     fillList(m_letterList, KeyCombination::letterItems(), m_settings.read(Settings::cle3));
@@ -138,9 +143,17 @@ void OptionsDialog::applyTexts() {
     m_languageFailed = !m_texts.applyTo(
         *this, {title("F119", m_keyFrame), caption("F120", m_keyLabel), cancel, title("F129", m_mailFrame),
                 caption("F130", m_serverLabel), caption("F131", m_senderLabel)});
+    m_connection->applyTexts(m_texts);
 }
 
 void OptionsDialog::store() {
+    // Bad connection values are refused with the fields as typed.
+    if (const QString error = m_connection->validationError(m_texts); !error.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), error, QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("connectionError"));
+        box.exec();
+        return;
+    }
     // A list left without a selection stores -1, which reads back as no selection.
     const QString modifier1 = QString::number(m_modifier1List->currentIndex());
     const QString modifier2 = QString::number(m_modifier2List->currentIndex());
@@ -150,6 +163,31 @@ void OptionsDialog::store() {
     m_settings.write(Settings::cle3, letter);
     m_settings.write(Settings::mailSmtp, m_serverField->text());
     m_settings.write(Settings::mailEnvoiDe, m_senderField->text());
+    m_connection->store(m_settings);
     emit combinationChosen(KeyCombination::fromStored(modifier1, modifier2, letter));
-    close();
+    if (!m_connection->hasNewPassword()) {
+        close();
+        return;
+    }
+    // The dialog stays until the store has the password, or has said why not.
+    const QString refused =
+        m_texts.lookUp(QStringLiteral("F188"),
+                       QStringLiteral("Le mot de passe n'a pas pu être enregistré dans le trousseau :"));
+    const auto done = [this, refused](const QString& error) {
+        m_okButton->setEnabled(true);
+        if (error.isEmpty()) {
+            close();
+            return;
+        }
+        QMessageBox box(QMessageBox::Warning, windowTitle(), refused + QStringLiteral("\r\n") + error,
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("passwordStoreError"));
+        box.exec();
+    };
+    if (m_secrets == nullptr) {
+        done(QStringLiteral("No secret store is available."));
+        return;
+    }
+    m_okButton->setEnabled(false);
+    m_connection->storePassword(*m_secrets, m_serverField->text(), done);
 }

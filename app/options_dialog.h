@@ -5,6 +5,8 @@
 #include <QDialog>
 
 class LanguageTexts;
+class MailConnectionBox;
+class SecretStore;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -18,6 +20,8 @@ class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
     OptionsDialog(SettingsStore settings, const LanguageTexts& texts, QWidget* parent = nullptr);
+    // Where the mail password goes; without one a typed password cannot be kept.
+    void setSecretStore(SecretStore* secrets) { m_secrets = secrets; }
 
     // Puts `note` under the key combination, the rest of the dialog moving down to make room.
     void addBelowCombination(QWidget* note);
@@ -50,6 +54,8 @@ private:
     QLineEdit* m_serverField = nullptr;
     QLabel* m_senderLabel = nullptr;
     QLineEdit* m_senderField = nullptr;
+    MailConnectionBox* m_connection = nullptr;
+    SecretStore* m_secrets = nullptr;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
 };

@@ -25,6 +25,13 @@ inline const QString cle2 = QStringLiteral("clé2");
 inline const QString cle3 = QStringLiteral("clé3");
 inline const QString mailSmtp = QStringLiteral("MailSMTP");
 inline const QString mailEnvoiDe = QStringLiteral("MailEnvoiDe");
+// The mail connection: port, security ("aucune", "starttls", "ssl"), login, and the one
+// certificate trusted by the user ("<server> <sha256 hex>"). Missing values mean port 25, no
+// security, no login. The password is in the secret store, never here.
+inline const QString mailPort = QStringLiteral("MailPort");
+inline const QString mailSecurity = QStringLiteral("MailSecurite");
+inline const QString mailLogin = QStringLiteral("MailIdentifiant");
+inline const QString mailTrustedCertificate = QStringLiteral("MailCertificatAccepte");
 
 struct Default {
     QString name;

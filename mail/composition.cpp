@@ -138,6 +138,56 @@ QByteArray toHeader(const QStringList& recipients) {
     return header;
 }
 
+QByteArray nameParameter(const char* parameter, const QString& name) {
+    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 128; });
+    if (ascii)
+        return QByteArray(parameter) + "=\"" + name.toLatin1() + '"';
+    // RFC 2231 §4: attribute characters go as they are, every other octet as %XX.
+    QByteArray value = QByteArray(parameter) + "*=utf-8''";
+    for (const char octet : name.toUtf8()) {
+        const auto u = static_cast<unsigned char>(octet);
+        const bool attributeChar = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') ||
+                                   (u >= 'a' && u <= 'z') || QByteArrayView("!#$&+-.^_`|~").contains(octet);
+        if (attributeChar) {
+            value += octet;
+        } else {
+            value += '%';
+            value += hexDigits[u >> 4];
+            value += hexDigits[u & 15];
+        }
+    }
+    return value;
+}
+
+QByteArray dateLine(const QDateTime& time) {
+    static constexpr const char* days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate date = time.date();
+    const int offsetMinutes = time.offsetFromUtc() / 60;
+    const int absolute = std::abs(offsetMinutes);
+    return QByteArray("Date: ") + days[date.dayOfWeek() - 1] + ", " + QByteArray::number(date.day()) + ' ' +
+           months[date.month() - 1] + ' ' + QByteArray::number(date.year()) + ' ' +
+           time.time().toString(QStringLiteral("HH:mm:ss")).toLatin1() + ' ' +
+           (offsetMinutes < 0 ? '-' : '+') + QByteArray::number(absolute / 60).rightJustified(2, '0') +
+           QByteArray::number(absolute % 60).rightJustified(2, '0') + crlf;
+}
+
+QByteArray messageIdLine(const QString& sender, const QString& hostName, const QByteArray& unique) {
+    // A domain holds letters, digits, dots and hyphens; anything else would break the field.
+    const auto usable = [](const QString& domain) {
+        return !domain.isEmpty() && std::all_of(domain.begin(), domain.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                   c == u'.' || c == u'-';
+        });
+    };
+    const qsizetype at = sender.lastIndexOf(u'@');
+    const QString senderDomain = at < 0 ? QString() : sender.mid(at + 1);
+    const QString domain =
+        usable(senderDomain) ? senderDomain : (usable(hostName) ? hostName : QStringLiteral("localhost"));
+    return "Message-ID: <" + unique + '@' + domain.toLatin1() + '>' + crlf;
+}
+
 QByteArray subjectLine(const QString& subject) {
     const QByteArray line = "Subject: " + EncodeSubject(subject);
     if (line.size() <= longestLine)
@@ -178,10 +228,12 @@ qsizetype expectedMessageSize(const QString& body, const AttachmentList& attachm
     return expected;
 }
 
-ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList) {
+ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList,
+                               QByteArrayView head) {
     ComposedMessage message;
     QByteArray& m = message.text;
-    reserveLarge(m, expectedMessageSize(body, attachmentList));
+    reserveLarge(m, head.size() + expectedMessageSize(body, attachmentList));
+    m += head;
 
     const QByteArray text = Windows1252::encode(withCrLf(body));
     std::vector<QByteArray> names;
@@ -214,13 +266,12 @@ ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attach
                 QStringLiteral("Impossible d'ouvrir le fichier suivant :\r\n\"%1\".").arg(a.path);
             return message;
         }
-        const QByteArray& name = names[i];
         m += delimiterLine;
-        m += "Content-Type: application/octet-stream;\r\n";
-        m += "   name=\"" + name + "\"\r\n";
+        m += "Content-Type: " + a.contentType + ";\r\n";
+        m += "   " + Composition::nameParameter("name", a.name) + crlf;
         m += "Content-Transfer-Encoding: base64\r\n";
         m += "Content-Disposition: attachment;\r\n";
-        m += "   filename=\"" + name + "\"\r\n";
+        m += "   " + Composition::nameParameter("filename", a.name) + crlf;
         m += crlf;
         Base64::AppendBase64(m, bytes);
         m += crlf;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,7 @@ struct AttachmentRecord {
     QString path; // the file on disk
     QString name; // the file name the recipient sees
     qint32 size = 0;
+    QByteArray contentType = "application/octet-stream";
 };
 
 // The files attached to the message being sent, in order; at most 255.
@@ -32,6 +34,17 @@ QByteArray toHeader(const QStringList& recipients);
 // 998 octets is folded instead: encoded words on continuation lines of at most 76 characters.
 QByteArray subjectLine(const QString& subject);
 
+// The attachment's name as the "name" and "filename" parameters give it: quoted when it is
+// ASCII, else in UTF-8 as RFC 2231 extended parameters ("filename*=utf-8''%C3%A9cran.jpg").
+QByteArray nameParameter(const char* parameter, const QString& name);
+
+// "Date: " and the time as RFC 5322 §3.3 writes it ("Tue, 15 Dec 2026 13:05:09 +0100"), CR LF.
+QByteArray dateLine(const QDateTime& time);
+
+// "Message-ID: <unique@domain>" CR LF: the domain of the sender's address, or `hostName` when
+// the address has no usable domain.
+QByteArray messageIdLine(const QString& sender, const QString& hostName, const QByteArray& unique);
+
 } // namespace Composition
 
 // The subject as a single RFC 2047 "Q" encoded word in iso-8859-1, whatever it holds.
@@ -51,5 +64,6 @@ qsizetype expectedMessageSize(const QString& body, const AttachmentList& attachm
 // "----=_BaliseMIME" unless the body or an attachment's name holds it; the text part is 8-bit
 // unless one of its lines is longer than 998 octets, then quoted-printable. An attachment that
 // cannot be read (or is empty) ends the text right there, without the close-delimiter, and
-// sets the error text.
-ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList);
+// sets the error text. `head` (header fields) comes first, in the same buffer.
+ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList,
+                               QByteArrayView head = {});

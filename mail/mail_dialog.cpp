@@ -1,11 +1,16 @@
 #include "mail/mail_dialog.h"
 
 #include "lang/language_texts.h"
+#include "mail/mail_texts.h"
+#include "platform/atomic_file.h"
 #include "platform/screen_centre.h"
+#include "platform/secret_store.h"
 #include "platform/twips.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFrame>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -32,7 +37,8 @@ MailDialog::MailDialog(MailSettings settings, std::function<QImage()> capture, c
                           Qt::MSWindowsFixedSizeDialogHint)
     , m_settings(std::move(settings))
     , m_capture(std::move(capture))
-    , m_texts(texts) {
+    , m_texts(texts)
+    , m_control(&texts) {
     setObjectName(QStringLiteral("mailDialog"));
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -64,6 +70,10 @@ MailDialog::MailDialog(MailSettings settings, std::function<QImage()> capture, c
     m_sendButton->setGeometry(Twips::rect(120, 4620, 1455, 375));
     m_cancelButton = named(new QPushButton(QStringLiteral("Annuler"), this), "cancelButton");
     m_cancelButton->setGeometry(Twips::rect(4080, 4620, 1455, 375));
+    m_status = named(new QLabel(this), "statusLine");
+    m_status->setGeometry(Twips::rect(1620, 4620, 2415, 375));
+    m_status->setAlignment(Qt::AlignCenter);
+    connect(&m_control, &SendControl::progressed, this, &MailDialog::showProgress);
     connect(m_sendButton, &QPushButton::clicked, this, &MailDialog::send);
     connect(m_cancelButton, &QPushButton::clicked, this, &MailDialog::cancelSendOrClose);
 
@@ -88,6 +98,12 @@ void MailDialog::applyTexts() {
                            });
 }
 
+MailDialog::~MailDialog() = default;
+
+QString MailDialog::text(const char* key, const QString& french) const {
+    return mailText(&m_texts, key, french);
+}
+
 void MailDialog::send() {
     if (m_subject->text().isEmpty() && m_body->toPlainText().isEmpty() && m_recipients->text().isEmpty()) {
         QMessageBox box(QMessageBox::Warning, title,
@@ -98,49 +114,187 @@ void MailDialog::send() {
         return;
     }
     MailDraft draft{splitRecipients(m_recipients->text()), m_subject->text(), m_body->toPlainText(), {}};
+    m_cancelRequested = false;
+    setSending(true);
+    if (m_settings.login.isEmpty()) {
+        sendWithPassword(draft, QString());
+        return;
+    }
+    // A locked store may ask the user for a while: the dialog says that it waits, and
+    // "Annuler" ends the wait.
+    showStatus(text("F194", QStringLiteral("Attente du trousseau de mots de passe…")));
+    const QString account = passwordAccount(m_settings);
+    const auto done = [this, draft](const SecretStore::Outcome& outcome) {
+        onPasswordRead(draft, outcome.succeeded, outcome.secret, outcome.error);
+    };
+    if (m_secrets != nullptr)
+        m_passwordRequest = m_secrets->read(account, done);
+    else
+        onPasswordRead(draft, false, QString(), QString());
+}
 
+void MailDialog::onPasswordRead(const MailDraft& draft, bool succeeded, const QString& password,
+                                const QString& error) {
+    m_passwordRequest.reset();
+    if (succeeded) {
+        sendWithPassword(draft, password);
+        return;
+    }
+    if (m_secrets != nullptr) {
+        QMessageBox box(
+            QMessageBox::Warning, title,
+            text("F189", QStringLiteral("Le mot de passe n'a pas pu être lu dans le trousseau :")) +
+                QStringLiteral("\r\n") + error,
+            QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("secretStoreError"));
+        box.exec();
+    }
+    QInputDialog ask(this);
+    ask.setObjectName(QStringLiteral("passwordPrompt"));
+    ask.setWindowTitle(title);
+    ask.setLabelText(text("F190", QStringLiteral("Mot de passe de %1 sur %2 (pour cet envoi seulement) :"))
+                         .arg(m_settings.login, m_settings.smtpServer));
+    ask.setTextEchoMode(QLineEdit::Password);
+    if (ask.exec() != QDialog::Accepted || m_abandoned) {
+        setSending(false);
+        showStatus(QString());
+        if (m_abandoned)
+            close();
+        return;
+    }
+    sendWithPassword(draft, ask.textValue());
+}
+
+void MailDialog::sendWithPassword(const MailDraft& draft, const QString& password) {
     // The waits of the SMTP client let events run: "Envoyer" stays off until the send is over,
     // "Annuler" may end it.
-    setSending(true);
-    m_cancelRequested = false;
-    const QString error =
-        sendCapture(m_settings, std::move(draft), m_capture(), m_captureName->text(), &m_canceller);
+    showStatus(text("F191", QStringLiteral("Connexion…")));
+    MailSettings settings = m_settings;
+    settings.password = password;
+    const QString error = sendCapture(settings, draft, m_capture(), m_captureName->text(), &m_control);
+    settings.password.clear();
     setSending(false);
 
-    if (error.isEmpty())
+    if (m_abandoned) {
         close();
-    else if (m_cancelRequested)
+        return;
+    }
+    if (error.isEmpty()) {
+        showStatus(text("F193", QStringLiteral("Terminé")));
+        close();
+        return;
+    }
+    showStatus(QString());
+    if (m_cancelRequested)
         showSendCancelled(error);
     else
         showSendError(error);
 }
 
-void MailDialog::cancelSendOrClose() {
-    if (m_sending) {
-        m_cancelRequested = true;
-        m_canceller.cancel();
-    } else {
+void MailDialog::abandonSend() {
+    m_abandoned = true;
+    m_passwordRequest.reset();
+    m_control.cancel();
+    if (!m_sending)
         close();
+}
+
+void MailDialog::cancelSendOrClose() {
+    if (!m_sending) {
+        close();
+        return;
     }
+    m_cancelRequested = true;
+    if (m_passwordRequest) {
+        // The store's answer no longer matters.
+        m_passwordRequest.reset();
+        setSending(false);
+        showStatus(QString());
+        return;
+    }
+    m_control.cancel();
 }
 
 void MailDialog::setSending(bool sending) {
     m_sending = sending;
     m_sendButton->setEnabled(!sending);
+    m_captureName->setReadOnly(sending);
+    m_recipients->setReadOnly(sending);
+    m_subject->setReadOnly(sending);
+    m_body->setReadOnly(sending);
+    if (sending)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    // "Annuler" keeps its arrow: it is what ends the wait.
+    m_cancelButton->setCursor(Qt::ArrowCursor);
+}
+
+void MailDialog::showStatus(const QString& status) {
+    m_status->setText(status);
+}
+
+void MailDialog::showProgress(qint64 sent, qint64 total) {
+    const qint64 percent = total > 0 ? sent * 100 / total : 0;
+    showStatus(
+        text("F192", QStringLiteral("Envoi… %1 % (%2 octets sur %3)")).arg(percent).arg(sent).arg(total));
 }
 
 void MailDialog::closeEvent(QCloseEvent* event) {
     // The send in progress runs on this window's stack; it ends at the latest at its deadline,
-    // or at once with "Annuler".
+    // or at once with "Annuler". Abandoned, the dialog only hides until the send is over.
+    if (m_sending && m_abandoned)
+        hide();
     if (m_sending)
         event->ignore();
     else
         event->accept();
 }
 
-void MailDialog::showSendError(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+void MailDialog::showSendError(const QString& error) {
+    QMessageBox box(QMessageBox::Critical, title, error, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("sendError"));
+    const std::optional<CertificateProblem> problem = m_control.certificateProblem();
+    QPushButton* trust = nullptr;
+    if (problem) {
+        trust = box.addButton(text("F204", QStringLiteral("Faire confiance à ce certificat")),
+                              QMessageBox::AcceptRole);
+        trust->setObjectName(QStringLiteral("trustCertificateButton"));
+    }
+    QPushButton* save = nullptr;
+    if (!m_control.unsentMessage().isEmpty()) {
+        save =
+            box.addButton(text("F195", QStringLiteral("Enregistrer le message…")), QMessageBox::ActionRole);
+        save->setObjectName(QStringLiteral("saveMessageButton"));
+    }
+    box.exec();
+    if (trust != nullptr && box.clickedButton() == trust) {
+        m_settings.trustedCertificate = TrustedCertificate{problem->server, problem->sha256};
+        emit certificateTrusted(*m_settings.trustedCertificate);
+    } else if (save != nullptr && box.clickedButton() == save) {
+        saveUnsentMessage();
+    }
+}
+
+void MailDialog::saveUnsentMessage() {
+    QFileDialog dialog(this, title, QString(), QStringLiteral("*.eml"));
+    dialog.setObjectName(QStringLiteral("saveMessageDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("eml"));
+    dialog.selectFile(m_captureName->text() + QStringLiteral(".eml"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().front();
+    AtomicFile file(path);
+    const QByteArray& message = m_control.unsentMessage();
+    if (file.open() && file.write(message.constData(), std::size_t(message.size())) && file.commit())
+        return;
+    const QString reason = file.errorString();
+    QMessageBox box(QMessageBox::Critical, title,
+                    text("F196", QStringLiteral("Le message n'a pas pu être enregistré dans le fichier")) +
+                        u'\n' + path + QStringLiteral("\n\n") + reason,
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("saveMessageError"));
     box.exec();
 }
 

@@ -7,8 +7,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class LanguageTexts;
+class SecretRequest;
+class SecretStore;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -17,18 +20,33 @@ class QPushButton;
 
 // The send dialog: a name for the capture, the recipient, the subject and the message.
 // "Envoyer" sends the capture as a JPEG attachment and closes the dialog once the server has
-// accepted the mail; a failure is shown and the fields are kept for another try. "Annuler"
-// closes the dialog, or, while a send runs, ends that send at once (then says so and keeps
-// the fields). The dialog deletes itself when closed.
+// accepted the mail; a failure is shown, with the offer to save the message as a file, and the
+// fields are kept for another try. While a send runs the fields are read-only, the cursor busy
+// and a status line tells how far it has gone. "Annuler" closes the dialog, or, while a send
+// runs or waits for the secret store, ends it at once (then says so and keeps the fields).
+// With a login the password comes from the secret store, or, when the store fails, is asked
+// for this send only. The dialog deletes itself when closed.
 class MailDialog : public QWidget {
     Q_OBJECT
 public:
     // `capture` gives the picture to send when "Envoyer" is pressed; `texts` must outlive the dialog.
     MailDialog(MailSettings settings, std::function<QImage()> capture, const LanguageTexts& texts,
                QWidget* parent = nullptr);
+    ~MailDialog() override;
 
     // Where and as whom the dialog sends.
     const MailSettings& settings() const { return m_settings; }
+    // Where the password of a login is read; without one it is asked at each send.
+    void setSecretStore(SecretStore* secrets) { m_secrets = secrets; }
+    // True while a send runs or waits for its password.
+    bool isSending() const { return m_sending; }
+    // Ends the send in progress at once, without a word to the user, and closes the dialog
+    // once the send is over: the program is on its way out.
+    void abandonSend();
+
+signals:
+    // The user chose to trust this certificate for this server from now on.
+    void certificateTrusted(const TrustedCertificate& certificate);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -36,17 +54,27 @@ protected:
 private:
     void applyTexts();
     void send();
+    void sendWithPassword(const MailDraft& draft, const QString& password);
+    void onPasswordRead(const MailDraft& draft, bool succeeded, const QString& password,
+                        const QString& error);
     void cancelSendOrClose();
     void setSending(bool sending);
+    void showStatus(const QString& text);
+    void showProgress(qint64 sent, qint64 total);
     void showSendError(const QString& text);
     void showSendCancelled(const QString& text);
+    void saveUnsentMessage();
+    QString text(const char* key, const QString& french) const;
 
     MailSettings m_settings;
     std::function<QImage()> m_capture;
     const LanguageTexts& m_texts;
     bool m_sending = false;
     bool m_cancelRequested = false;
-    SendCanceller m_canceller;
+    bool m_abandoned = false;
+    SendControl m_control;
+    SecretStore* m_secrets = nullptr;
+    std::unique_ptr<SecretRequest> m_passwordRequest;
 
     QFrame* m_fields = nullptr;
     QLabel* m_captureNameLabel = nullptr;
@@ -58,4 +86,5 @@ private:
     QPlainTextEdit* m_body = nullptr;
     QPushButton* m_sendButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    QLabel* m_status = nullptr;
 };

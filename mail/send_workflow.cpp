@@ -1,11 +1,13 @@
 #include "mail/send_workflow.h"
 
-#include "mail/smtp_client.h"
+#include "mail/mail_texts.h"
+#include "mail/outgoing_message.h"
 #include "output/dib_image.h"
 #include "output/jpeg_writer.h"
 #include "platform/app_error.h"
 
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -38,36 +40,51 @@ QStringList splitRecipients(const QString& text) {
     return recipients;
 }
 
-QString captureNameError(const QString& name) {
+QString captureNameError(const QString& name, const LanguageTexts* texts) {
     if (name.isEmpty())
-        return QStringLiteral("Entrez le nom de la capture : il sera le nom de la pièce jointe.");
+        return mailText(texts, "F210",
+                        QStringLiteral("Entrez le nom de la capture : il sera le nom de la pièce jointe."));
     if (name.contains(u'\\') || name.contains(u'/') || name.contains(u':') || name.contains(u'"') ||
         Smtp::hasControlCharacter(name))
-        return QStringLiteral(
-            "Le nom de la capture ne peut contenir ni \\, ni /, ni :, ni guillemet, ni caractère "
-            "de contrôle.");
+        return mailText(
+            texts, "F211",
+            QStringLiteral("Le nom de la capture ne peut contenir ni \\, ni /, ni :, ni guillemet, "
+                           "ni caractère de contrôle."));
     return {};
 }
 
-QString sendDraft(const MailSettings& settings, const MailDraft& draft, const SendCanceller* canceller) {
-    SmtpClient client(settings);
-    if (canceller != nullptr)
-        QObject::connect(canceller, &SendCanceller::cancelRequested, &client, &SmtpClient::cancel);
-    if (!client.open())
-        return client.error();
-    client.send(draft);
+QString sendDraft(const MailSettings& settings, const MailDraft& draft, SendControl* control) {
+    SmtpClient client(settings, control != nullptr ? control->texts() : nullptr);
+    if (control != nullptr) {
+        QObject::connect(control, &SendControl::cancelRequested, &client, &SmtpClient::cancel);
+        QObject::connect(&client, &SmtpClient::messageProgress, control, &SendControl::progressed);
+        control->keepUnsentMessage({});
+        control->keepCertificateProblem({});
+    }
+    if (client.open())
+        client.send(draft);
     client.quit();
+    if (control != nullptr && !client.error().isEmpty()) {
+        control->keepCertificateProblem(client.certificateProblem());
+        // What could not go is kept whole, so that a mail program can send it later.
+        const ComposedMessage unsent = outgoingMessage(
+            settings.senderAddress, draft, QDateTime::currentDateTime(), QHostInfo::localHostName());
+        if (unsent.smtpError.isEmpty())
+            control->keepUnsentMessage(unsent.text);
+    }
     return client.error();
 }
 
 QString sendCapture(const MailSettings& settings, MailDraft draft, const QImage& capture,
-                    const QString& captureName, const SendCanceller* canceller) {
+                    const QString& captureName, SendControl* control) {
+    const LanguageTexts* texts = control != nullptr ? control->texts() : nullptr;
     // Everything that would make a bad command or header is refused before anything is written.
-    if (const QString error = captureNameError(captureName); !error.isEmpty())
+    if (const QString error = captureNameError(captureName, texts); !error.isEmpty())
         return error;
     if (draft.recipients.size() > maxRecipients)
-        return QStringLiteral("Un mail ne peut avoir plus de %1 destinataires.").arg(maxRecipients);
-    if (const QString error = Smtp::unsafeAddressError(settings.senderAddress, draft.recipients);
+        return mailText(texts, "F212", QStringLiteral("Un mail ne peut avoir plus de %1 destinataires."))
+            .arg(maxRecipients);
+    if (const QString error = Smtp::unsafeAddressError(settings.senderAddress, draft.recipients, texts);
         !error.isEmpty())
         return error;
 
@@ -77,13 +94,17 @@ QString sendCapture(const MailSettings& settings, MailDraft draft, const QImage&
     if (!folder.isValid())
         return QStringLiteral("Impossible de créer le dossier temporaire de la pièce jointe :\r\n") +
                folder.errorString();
-    const QString name = captureName + QStringLiteral(".bmp");
+    const QString name = captureName + QStringLiteral(".jpg");
     const QString path = folder.filePath(name);
     try {
         DibImage dib;
         if (!dib.createFrom(capture))
             return QStringLiteral("Impossible de préparer la capture pour l'envoi.");
         JpegWriter::write(dib, path, jpegQuality);
+    } catch (const JpegWriter::Error& e) {
+        return mailText(texts, "F207",
+                        QStringLiteral("La pièce jointe n'a pas pu être enregistrée dans le fichier")) +
+               u'\n' + path + QStringLiteral("\n\n") + e.reason();
     } catch (const AppError& e) {
         return e.description();
     }
@@ -91,6 +112,7 @@ QString sendCapture(const MailSettings& settings, MailDraft draft, const QImage&
     if (!written.exists())
         return QStringLiteral("Impossible d'écrire la pièce jointe :\r\n\"%1\".").arg(path);
 
-    draft.attachments.push_back({path, name, qint32(std::min<qint64>(written.size(), INT32_MAX))});
-    return sendDraft(settings, draft, canceller);
+    draft.attachments.push_back(
+        {path, name, qint32(std::min<qint64>(written.size(), INT32_MAX)), QByteArrayLiteral("image/jpeg")});
+    return sendDraft(settings, draft, control);
 }

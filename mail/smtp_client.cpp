@@ -2,9 +2,15 @@
 
 #include "lang/windows1252.h"
 #include "mail/large_buffer.h"
+#include "mail/mail_texts.h"
+#include "mail/outgoing_message.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QHostInfo>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,6 +20,10 @@ namespace {
 // The socket keeps at most this much unread: a server cannot fill memory faster than the
 // replies are read.
 constexpr qint64 readBufferSize = 64 * 1024;
+// The line that ends a message's data.
+const QByteArray endOfData = QByteArrayLiteral("\r\n.\r\n");
+// The message goes to the socket in pieces of this size.
+constexpr qint64 messageChunk = 256 * 1024;
 // The slowest a message may go before the session's deadline ends its send.
 constexpr qint64 slowestBytesPerSecond = 64 * 1024;
 
@@ -42,24 +52,72 @@ int winsockNumber(QAbstractSocket::SocketError error) {
     }
 }
 
+// The name and the value of a certificate's distinguished name, as one line.
+QString distinguishedName(const QSslCertificate& certificate, bool issuer) {
+    QStringList parts;
+    const QList<QByteArray> attributes =
+        issuer ? certificate.issuerInfoAttributes() : certificate.subjectInfoAttributes();
+    for (const QByteArray& attribute : attributes) {
+        const QStringList values =
+            issuer ? certificate.issuerInfo(attribute) : certificate.subjectInfo(attribute);
+        parts << QString::fromLatin1(attribute) + u'=' + values.join(u',');
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// A fingerprint as colon-separated hexadecimal pairs, as certificate viewers show it.
+QString fingerprintText(const QByteArray& sha256) {
+    return QString::fromLatin1(sha256.toHex(':').toUpper());
+}
+
 } // namespace
 
 namespace Smtp {
+
+QStringList offeredAuthMechanisms(const QByteArray& ehloReply) {
+    QStringList mechanisms;
+    for (const QByteArray& rawLine : ehloReply.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.size() < 4)
+            continue;
+        const QList<QByteArray> words = line.mid(4).simplified().split(' ');
+        if (words.front().toUpper() != "AUTH")
+            continue;
+        for (qsizetype i = 1; i < words.size(); ++i)
+            mechanisms << QString::fromLatin1(words[i].toUpper());
+    }
+    return mechanisms;
+}
+
+bool offersExtension(const QByteArray& ehloReply, QByteArrayView name) {
+    for (const QByteArray& rawLine : ehloReply.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.size() >= 4 && line.mid(4).simplified().split(' ').front().toUpper() == name)
+            return true;
+    }
+    return false;
+}
+
+QByteArray plainCredentials(const QString& login, const QString& password) {
+    return ('\0' + login.toUtf8() + '\0' + password.toUtf8()).toBase64();
+}
 
 bool hasControlCharacter(QStringView text) {
     return std::any_of(text.begin(), text.end(),
                        [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
 }
 
-QString unsafeAddressError(const QString& sender, const QStringList& recipients) {
+QString unsafeAddressError(const QString& sender, const QStringList& recipients, const LanguageTexts* texts) {
     if (hasControlCharacter(sender))
-        return QStringLiteral("L'adresse de l'expéditeur contient un retour à la ligne ou un caractère de "
-                              "contrôle : le mail n'a pas été envoyé.");
+        return mailText(
+            texts, "F208",
+            QStringLiteral("L'adresse de l'expéditeur contient un retour à la ligne ou un caractère de "
+                           "contrôle : le mail n'a pas été envoyé."));
     if (std::any_of(recipients.begin(), recipients.end(),
                     [](const QString& r) { return hasControlCharacter(r); }))
-        return QStringLiteral(
-            "Une adresse de destinataire contient un caractère de contrôle : le mail n'a pas "
-            "été envoyé.");
+        return mailText(texts, "F209",
+                        QStringLiteral("Une adresse de destinataire contient un caractère de contrôle : le "
+                                       "mail n'a pas été envoyé."));
     return {};
 }
 
@@ -83,13 +141,23 @@ QByteArray dotStuffed(const QByteArray& message) {
 
 } // namespace Smtp
 
-SmtpClient::SmtpClient(MailSettings settings, QObject* parent)
+SmtpClient::SmtpClient(MailSettings settings, const LanguageTexts* texts, QObject* parent)
     : QObject(parent)
-    , m_settings(std::move(settings)) {
+    , m_settings(std::move(settings))
+    , m_texts(texts) {
     m_socket.setReadBufferSize(readBufferSize);
+    m_socket.setPeerVerifyName(m_settings.smtpServer);
     connect(&m_socket, &QIODevice::readyRead, this, &SmtpClient::onReadyRead);
     connect(&m_socket, &QAbstractSocket::errorOccurred, this, &SmtpClient::onSocketError);
-    connect(&m_socket, &QIODevice::bytesWritten, this, [this] { m_activity = true; });
+    connect(&m_socket, &QIODevice::bytesWritten, this, &SmtpClient::onBytesWritten);
+    // The handshake's traffic counts as activity: a handshake that stalls meets the idle timeout.
+    connect(&m_socket, &QSslSocket::encryptedBytesWritten, this, [this] { m_activity = true; });
+    connect(&m_socket, &QSslSocket::encrypted, this, &SmtpClient::onEncrypted);
+    connect(&m_socket, &QSslSocket::sslErrors, this, &SmtpClient::onSslErrors);
+}
+
+QString SmtpClient::text(const char* key, const QString& french) const {
+    return mailText(m_texts, key, french);
 }
 
 void SmtpClient::setState(State state) {
@@ -130,7 +198,12 @@ bool SmtpClient::open() {
     }
     setState(State::AwaitingGreeting);
     m_deadline.setRemainingTime(m_settings.sendTimeout);
-    m_socket.connectToHost(m_settings.smtpServer, m_settings.port);
+    if (m_settings.security == MailSecurity::ImplicitTls) {
+        m_tlsUp = true;
+        m_socket.connectToHostEncrypted(m_settings.smtpServer, m_settings.port);
+    } else {
+        m_socket.connectToHost(m_settings.smtpServer, m_settings.port);
+    }
     waitUntil(State::Greeted);
     if (m_state == State::Greeted)
         return true;
@@ -142,7 +215,7 @@ bool SmtpClient::open() {
 bool SmtpClient::send(const MailDraft& draft) {
     m_draft = draft;
     m_nextRecipient = 0;
-    if (const QString error = Smtp::unsafeAddressError(m_settings.senderAddress, m_draft.recipients);
+    if (const QString error = Smtp::unsafeAddressError(m_settings.senderAddress, m_draft.recipients, m_texts);
         !error.isEmpty()) {
         fail(error);
         return false;
@@ -172,7 +245,7 @@ void SmtpClient::quit() {
 void SmtpClient::cancel() {
     if (m_state == State::Idle || m_state == State::Accepted || m_state == State::Failed)
         return;
-    fail(QStringLiteral("L'envoi a été annulé."));
+    fail(text("F215", QStringLiteral("L'envoi a été annulé.")));
     m_socket.abort();
 }
 
@@ -191,15 +264,106 @@ bool SmtpClient::sendCommand(const QByteArray& command, State next) {
     return true;
 }
 
-void SmtpClient::handleReply(const QByteArray& code) {
+QString SmtpClient::secureConnectionFailed(const QString& reason) const {
+    return text("F205", QStringLiteral("La connexion sécurisée avec le serveur SMTP %1 a échoué :"))
+               .arg(quoted(m_settings.smtpServer)) +
+           QStringLiteral("\r\n") + reason;
+}
+
+void SmtpClient::sendEhlo() {
+    sendCommand("EHLO " + Windows1252::encode(QHostInfo::localHostName()) + "\r\n", State::EhloSent);
+}
+
+void SmtpClient::handleExtensions(const QByteArray& ehloReply) {
+    const QString server = quoted(m_settings.smtpServer);
+    if (m_settings.security == MailSecurity::StartTls && !m_tlsUp) {
+        if (Smtp::offersExtension(ehloReply, "STARTTLS"))
+            sendCommand("STARTTLS\r\n", State::StartTlsSent);
+        else
+            fail(text("F198",
+                      QStringLiteral("Le serveur SMTP %1 ne propose pas STARTTLS : rien n'a été envoyé."))
+                     .arg(server));
+        return;
+    }
+    if (m_settings.login.isEmpty()) {
+        setState(State::Greeted);
+        return;
+    }
+    const QStringList mechanisms = Smtp::offeredAuthMechanisms(ehloReply);
+    if (mechanisms.contains(QStringLiteral("PLAIN")))
+        sendCommand("AUTH PLAIN " + Smtp::plainCredentials(m_settings.login, m_settings.password) + "\r\n",
+                    State::AuthPlainSent);
+    else if (mechanisms.contains(QStringLiteral("LOGIN")))
+        sendCommand("AUTH LOGIN\r\n", State::AuthLoginSent);
+    else
+        fail(text("F202", QStringLiteral("Le serveur SMTP %1 ne propose aucune méthode de connexion que "
+                                         "Glanzer connaisse (PLAIN, LOGIN) : le mot de passe n'a pas été "
+                                         "envoyé."))
+                 .arg(server));
+}
+
+void SmtpClient::handleReply(const ReplyReader::Reply& reply) {
+    const QByteArray& code = reply.code;
     const QString codeText = QString::fromLatin1(code);
     const QString server = quoted(m_settings.smtpServer) + u'.';
+    const auto loginRefused = [&] {
+        if (code == "535")
+            fail(text("F200",
+                      QStringLiteral("Le serveur SMTP %1 a refusé l'identifiant %2 ou son mot de passe."))
+                     .arg(quoted(m_settings.smtpServer), quoted(m_settings.login)));
+        else
+            fail(text("F201", QStringLiteral("%1- Le serveur SMTP %2 a refusé la connexion de %3."))
+                     .arg(codeText, quoted(m_settings.smtpServer), quoted(m_settings.login)));
+    };
     switch (m_state) {
     case State::AwaitingGreeting:
-        if (code == "220")
-            sendCommand("HELO " + Windows1252::encode(QHostInfo::localHostName()) + "\r\n", State::HeloSent);
-        else
+        if (code != "220")
             fail(codeText + QStringLiteral("- Impossible de se connecter au serveur SMTP") + server);
+        else if (m_settings.extendedSession())
+            sendEhlo();
+        else
+            sendCommand("HELO " + Windows1252::encode(QHostInfo::localHostName()) + "\r\n", State::HeloSent);
+        break;
+    case State::EhloSent:
+        if (code == "250")
+            handleExtensions(reply.text);
+        else
+            fail(text("F197", QStringLiteral("%1- Le serveur SMTP %2 a refusé EHLO."))
+                     .arg(codeText, quoted(m_settings.smtpServer)));
+        break;
+    case State::StartTlsSent:
+        if (code == "220") {
+            setState(State::TlsHandshake);
+            m_socket.startClientEncryption();
+        } else {
+            fail(text("F199",
+                      QStringLiteral("%1- Le serveur SMTP %2 a refusé STARTTLS : rien n'a été envoyé."))
+                     .arg(codeText, quoted(m_settings.smtpServer)));
+        }
+        break;
+    case State::AuthPlainSent:
+    case State::AuthLoginPasswordSent:
+        if (code == "235")
+            setState(State::Greeted);
+        else
+            loginRefused();
+        break;
+    case State::AuthLoginSent:
+        if (code == "334")
+            sendCommand(m_settings.login.toUtf8().toBase64() + "\r\n", State::AuthLoginUserSent);
+        else
+            loginRefused();
+        break;
+    case State::AuthLoginUserSent:
+        if (code == "334")
+            sendCommand(m_settings.password.toUtf8().toBase64() + "\r\n", State::AuthLoginPasswordSent);
+        else
+            loginRefused();
+        break;
+    case State::TlsHandshake:
+        // Bytes in clear after "220" and before the handshake could be injected: not acted on.
+        fail(secureConnectionFailed(QStringLiteral("STARTTLS")));
+        m_socket.abort();
         break;
     case State::HeloSent:
     case State::Greeted:
@@ -232,6 +396,8 @@ void SmtpClient::handleReply(const QByteArray& code) {
             fail(codeText + QStringLiteral("- Erreur lors de l'envoi de l'en-tête du mail."));
         break;
     case State::MessageSent:
+        m_transmitting = false;
+        m_message.clear();
         if (code == "250")
             setState(State::Accepted);
         else
@@ -245,25 +411,46 @@ void SmtpClient::handleReply(const QByteArray& code) {
 }
 
 void SmtpClient::transmitMessage() {
-    const ComposedMessage composed = ComposeMessage(m_draft.body, m_draft.attachments);
-    // Each piece ends with CR LF, so each starts a line: each can be made transparent alone.
-    const bool sent = write(Smtp::dotStuffed(Composition::fromLine(m_settings.senderAddress))) &&
-                      write(Smtp::dotStuffed(Composition::toHeader(m_draft.recipients))) &&
-                      write(Smtp::dotStuffed(Composition::subjectLine(m_draft.subject))) &&
-                      write(Smtp::dotStuffed(composed.text)) && write("\r\n.\r\n");
-    if (!sent)
+    const ComposedMessage composed = outgoingMessage(
+        m_settings.senderAddress, m_draft, QDateTime::currentDateTime(), QHostInfo::localHostName());
+    // Shared with the composed text, not copied, when no line starts with a dot.
+    m_message = Smtp::dotStuffed(composed.text);
+    // A missing attachment still lets the shortened message go, whole, before the failure
+    // ends the session: the send counts as failed.
+    if (!composed.smtpError.isEmpty()) {
+        if (write(m_message) && write(endOfData))
+            fail(composed.smtpError);
         return;
+    }
+    m_messageHandedOver = 0;
+    m_transmitting = true;
+    emit messageProgress(0, m_message.size() + endOfData.size());
     setState(State::MessageSent);
-    // A missing attachment still lets the shortened message go: the send counts as failed.
-    if (!composed.smtpError.isEmpty())
-        fail(composed.smtpError);
+    writeMoreOfTheMessage();
+}
+
+void SmtpClient::writeMoreOfTheMessage() {
+    // The socket gets a piece at a time: what it has taken tells how far the send has gone,
+    // and the message is not copied once more into its buffer.
+    const qint64 total = m_message.size() + endOfData.size();
+    while (m_messageHandedOver < total && m_socket.bytesToWrite() < messageChunk) {
+        if (m_messageHandedOver == m_message.size()) {
+            if (write(endOfData))
+                m_messageHandedOver = total;
+            return;
+        }
+        const qint64 size = std::min(messageChunk, m_message.size() - m_messageHandedOver);
+        if (!write(QByteArray::fromRawData(m_message.constData() + m_messageHandedOver, size)))
+            return;
+        m_messageHandedOver += size;
+    }
 }
 
 void SmtpClient::handleSocketError(int winsockNumber, const QString& description) {
     switch (winsockNumber) {
     case timedOut:
-        fail(QStringLiteral(
-            "Impossible d'accéder au serveur SMTP.\r\nVérifiez votre connexion réseau ou internet."));
+        fail(text("F213", QStringLiteral("Impossible d'accéder au serveur SMTP.")) + QStringLiteral("\r\n") +
+             text("F219", QStringLiteral("Vérifiez votre connexion réseau ou internet.")));
         break;
     case hostNotFound:
         fail(QStringLiteral("Impossible de se connecter au serveur SMTP") + quoted(m_settings.smtpServer) +
@@ -280,7 +467,7 @@ void SmtpClient::onReadyRead() {
     m_activity = true;
     m_reader.feed(m_socket.readAll());
     while (const auto reply = m_reader.next())
-        handleReply(reply->code);
+        handleReply(*reply);
     if (m_reader.overflowed() && m_state != State::Failed) {
         fail(QStringLiteral("Le serveur SMTP ") + quoted(m_settings.smtpServer) +
              QStringLiteral(" a envoyé une réponse trop longue : la connexion a été fermée."));
@@ -288,14 +475,64 @@ void SmtpClient::onReadyRead() {
     }
 }
 
-void SmtpClient::onSocketError(QAbstractSocket::SocketError error) {
-    // Only the first failure of an exchange is told; what follows it is its consequence.
+void SmtpClient::onBytesWritten() {
+    m_activity = true;
+    if (!m_transmitting)
+        return;
+    writeMoreOfTheMessage();
+    emit messageProgress(m_messageHandedOver - m_socket.bytesToWrite(), m_message.size() + endOfData.size());
+}
+
+void SmtpClient::onEncrypted() {
+    m_activity = true;
+    // With STARTTLS the session starts over on the protected connection (RFC 3207 §4.2); with
+    // TLS from the first byte, the greeting comes now.
+    if (m_state == State::TlsHandshake) {
+        m_tlsUp = true;
+        sendEhlo();
+    }
+}
+
+void SmtpClient::onSslErrors(const QList<QSslError>& errors) {
+    const QSslCertificate certificate = m_socket.peerCertificate();
+    const QByteArray sha256 = certificate.digest(QCryptographicHash::Sha256);
+    const std::optional<TrustedCertificate>& trusted = m_settings.trustedCertificate;
+    if (!certificate.isNull() && trusted &&
+        trusted->server.compare(m_settings.smtpServer, Qt::CaseInsensitive) == 0 &&
+        trusted->sha256 == sha256) {
+        m_socket.ignoreSslErrors(errors);
+        return;
+    }
     if (m_state == State::Failed)
+        return;
+    QStringList reasons;
+    for (const QSslError& e : errors)
+        reasons << e.errorString();
+    m_certificateProblem = CertificateProblem{m_settings.smtpServer, reasons.join(QStringLiteral("\r\n")),
+                                              distinguishedName(certificate, false),
+                                              distinguishedName(certificate, true), sha256};
+    // One entry of the language file per line: an entry cannot hold a line break.
+    fail(text("F203", QStringLiteral("Le certificat du serveur SMTP %1 n'est pas reconnu :"))
+             .arg(quoted(m_settings.smtpServer)) +
+         QStringLiteral("\r\n") + m_certificateProblem->reason + QStringLiteral("\r\n\r\n") +
+         text("F216", QStringLiteral("Sujet :")) + u' ' + m_certificateProblem->subject +
+         QStringLiteral("\r\n") + text("F217", QStringLiteral("Émetteur :")) + u' ' +
+         m_certificateProblem->issuer + QStringLiteral("\r\n") +
+         text("F218", QStringLiteral("Empreinte SHA-256 :")) + u' ' + fingerprintText(sha256));
+    m_socket.abort();
+}
+
+void SmtpClient::onSocketError(QAbstractSocket::SocketError error) {
+    // Only the first failure of an exchange is told; what follows it is its consequence. Once
+    // the server has taken the message, a connection it closes loses nothing.
+    if (m_state == State::Failed || m_state == State::Accepted)
         return;
     // The two failures a user meets most, told in the program's language.
     QString description = m_socket.errorString();
     if (error == QAbstractSocket::RemoteHostClosedError)
-        description = QStringLiteral("La connexion avec le serveur SMTP a été interrompue.");
+        description = text("F214", QStringLiteral("La connexion avec le serveur SMTP a été interrompue."));
+    else if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError)
+        description = secureConnectionFailed(m_socket.errorString());
     else if (error == QAbstractSocket::ConnectionRefusedError)
         description =
             QStringLiteral("Connexion refusée par le serveur ") + quoted(m_settings.smtpServer) + u'.';

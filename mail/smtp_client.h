@@ -8,9 +8,14 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QSslError>
+#include <QSslSocket>
 #include <QString>
 #include <QStringList>
-#include <QTcpSocket>
+
+#include <optional>
+
+class LanguageTexts;
 
 namespace Smtp {
 
@@ -20,15 +25,36 @@ bool hasControlCharacter(QStringView text);
 
 // The refusal text when the sender or one of the recipients holds a control character,
 // else an empty text.
-QString unsafeAddressError(const QString& sender, const QStringList& recipients);
+QString unsafeAddressError(const QString& sender, const QStringList& recipients,
+                           const LanguageTexts* texts = nullptr);
+
+// The AUTH mechanisms a reply to EHLO offers, upper case ("PLAIN", "LOGIN", …).
+QStringList offeredAuthMechanisms(const QByteArray& ehloReply);
+// True when a reply to EHLO offers the extension (a line "250-NAME …" or "250 NAME …").
+bool offersExtension(const QByteArray& ehloReply, QByteArrayView name);
+// The initial response of AUTH PLAIN (RFC 4616): NUL, login, NUL, password, in Base64.
+QByteArray plainCredentials(const QString& login, const QString& password);
 
 // SMTP transparency (RFC 5321 §4.5.2): one more "." in front of every line that begins with one.
 QByteArray dotStuffed(const QByteArray& message);
 
 } // namespace Smtp
 
+// Why the server's certificate was refused, and what identifies it.
+struct CertificateProblem {
+    QString server;
+    QString reason;
+    QString subject;
+    QString issuer;
+    QByteArray sha256;
+};
+
 // One SMTP session over a connection of its own: HELO, MAIL FROM, RCPT TO, DATA and QUIT
-// (RFC 821, no extension). Each operation sends a command and then waits, letting the
+// (RFC 821) by default. With a login or a protected connection the session says EHLO, reads
+// the server's extensions, starts TLS (STARTTLS, or TLS from the first byte) and logs in with
+// AUTH PLAIN or LOGIN; no password goes out before TLS is up unless the settings ask for no
+// security. The certificate is checked against the system's authorities, or must be the one
+// the settings trust for this server. Each operation sends a command and then waits, letting the
 // program's events run, until the server's replies have been handled or something failed;
 // every wait ends at the latest after the settings' idle timeout without traffic, and the
 // whole session at the settings' send timeout plus the time its message takes at 64 KiB/s.
@@ -37,7 +63,9 @@ QByteArray dotStuffed(const QByteArray& message);
 class SmtpClient : public QObject {
     Q_OBJECT
 public:
-    explicit SmtpClient(MailSettings settings, QObject* parent = nullptr);
+    // `texts` gives the error texts in the user's language; null keeps the French ones.
+    explicit SmtpClient(MailSettings settings, const LanguageTexts* texts = nullptr,
+                        QObject* parent = nullptr);
 
     // Connects and greets the server; true once it has answered "220" and accepted HELO.
     // Once per client.
@@ -54,6 +82,12 @@ public:
 
     // Empty while all goes well; the text to show once something failed.
     const QString& error() const { return m_error; }
+    // Set when the session failed because the server's certificate was refused.
+    const std::optional<CertificateProblem>& certificateProblem() const { return m_certificateProblem; }
+
+signals:
+    // The message's bytes have started to go (`sent` of `total`), and after each step.
+    void messageProgress(qint64 sent, qint64 total);
 
 private:
     // The reply the session waits for next.
@@ -61,6 +95,13 @@ private:
         Idle,
         AwaitingGreeting,
         HeloSent,
+        EhloSent,
+        StartTlsSent,
+        TlsHandshake,
+        AuthPlainSent,
+        AuthLoginSent,
+        AuthLoginUserSent,
+        AuthLoginPasswordSent,
         Greeted,
         MailFromSent,
         RcptToSent,
@@ -73,7 +114,14 @@ private:
     void setState(State state);
     void fail(QString text);
     void waitUntil(State goal);
-    void handleReply(const QByteArray& code);
+    void handleReply(const ReplyReader::Reply& reply);
+    void handleExtensions(const QByteArray& ehloReply);
+    void sendEhlo();
+    void onEncrypted();
+    void onSslErrors(const QList<QSslError>& errors);
+    void onBytesWritten();
+    QString text(const char* key, const QString& french) const;
+    QString secureConnectionFailed(const QString& reason) const;
     void handleSocketError(int winsockNumber, const QString& description);
     void onReadyRead();
     void onSocketError(QAbstractSocket::SocketError error);
@@ -82,8 +130,10 @@ private:
     // Writes a command and, once it is on its way, waits for `next`.
     bool sendCommand(const QByteArray& command, State next);
     void transmitMessage();
+    void writeMoreOfTheMessage();
 
     MailSettings m_settings;
+    const LanguageTexts* m_texts = nullptr;
     State m_state = State::Idle;
     QString m_error;
     QDeadlineTimer m_deadline;
@@ -91,5 +141,11 @@ private:
     bool m_activity = false;
     MailDraft m_draft;
     qsizetype m_nextRecipient = 0;
-    QTcpSocket m_socket;
+    bool m_tlsUp = false;
+    std::optional<CertificateProblem> m_certificateProblem;
+    // The message's bytes on the wire, and how many of them the socket has taken.
+    QByteArray m_message;
+    qint64 m_messageHandedOver = 0;
+    bool m_transmitting = false;
+    QSslSocket m_socket;
 };

@@ -9,6 +9,7 @@ class Desktop;
 class KeyWatch;
 class ScannerDevice;
 class ScreenGrabber;
+class SecretStore;
 
 // The system backends that exist. Each X11 one needs the X connection Qt opened and gives
 // null without it; a Null backend works everywhere and finds nothing (no picture, no key, no
@@ -32,3 +33,8 @@ std::unique_ptr<ScannerDevice> makeSaneScanner();
 std::unique_ptr<ScannerDevice> makeNullScanner();
 
 std::unique_ptr<Desktop> makeSystemDesktop();
+
+// QtKeychain's store of the desktop; its jobs tell when no store answers.
+std::unique_ptr<SecretStore> makeKeychainSecretStore();
+// A store that refuses every request.
+std::unique_ptr<SecretStore> makeNullSecretStore();

@@ -1,8 +1,10 @@
 // The whole send of a 3840x2160 capture (JPEG, message, SMTP) to a server that discards what
-// it receives. Usage: mail_send_bench PORT MESSAGE_FILE. Prints the best of a few sends in
-// seconds and the time of the JPEG alone (DIB and file), and writes the message bytes sent, for
-// curl to send the same.
-#include "mail/composition.h"
+// it receives. Usage: mail_send_bench PORT MESSAGE_FILE [starttls]; with "starttls" the send
+// goes over STARTTLS and logs in as tester / s3cret-Pa55. Prints the best of a few sends in
+// seconds, the time of the program's JPEG alone (DIB and file), the best time of a bare
+// single-threaded TurboJPEG encode of the same picture, and the message's size; writes the
+// message bytes, for curl to send the same.
+#include "mail/outgoing_message.h"
 #include "mail/send_workflow.h"
 #include "output/dib_image.h"
 #include "output/jpeg_writer.h"
@@ -10,8 +12,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,13 +32,31 @@ QImage noisyCapture() {
     return picture;
 }
 
+// The floor: TurboJPEG alone, from the picture's own pixels to JPEG bytes in memory.
+double bareEncodeSeconds(const QImage& picture) {
+    double best = 1e9;
+    tjhandle handle = tjInitCompress();
+    for (int run = 0; run < 3; ++run) {
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        QElapsedTimer timer;
+        timer.start();
+        tjCompress2(handle, picture.constBits(), picture.width(), int(picture.bytesPerLine()),
+                    picture.height(), TJPF_BGRX, &jpeg, &size, TJSAMP_420, 90, 0);
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+        tjFree(jpeg);
+    }
+    tjDestroy(handle);
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fputs("usage: mail_send_bench PORT MESSAGE_FILE\n", stderr);
+    if (argc < 3 || argc > 4) {
+        std::fputs("usage: mail_send_bench PORT MESSAGE_FILE [starttls]\n", stderr);
         return 2;
     }
     const auto port = quint16(QByteArray(argv[1]).toUInt());
@@ -43,6 +66,11 @@ int main(int argc, char** argv) {
     settings.smtpServer = QStringLiteral("127.0.0.1");
     settings.senderAddress = QStringLiteral("moi@example.org");
     settings.port = port;
+    if (argc == 4 && QByteArray(argv[3]) == "starttls") {
+        settings.security = MailSecurity::StartTls;
+        settings.login = QStringLiteral("tester");
+        settings.password = QStringLiteral("s3cret-Pa55");
+    }
     const QString to = QStringLiteral("ami@example.net");
     const QString subject = QStringLiteral("Voilà l'écran");
     const QString body = QStringLiteral("Bonjour,\r\nla capture est jointe.");
@@ -63,19 +91,21 @@ int main(int argc, char** argv) {
 
     // The same message, for curl: the JPEG written the same way, composed the same way.
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("ecran.bmp"));
+    const QString path = folder.filePath(QStringLiteral("ecran.jpg"));
     QElapsedTimer jpegTimer;
     jpegTimer.start();
     DibImage dib;
     dib.createFrom(picture);
     JpegWriter::write(dib, path, 90);
     const double jpegSeconds = double(jpegTimer.nsecsElapsed()) / 1e9;
-    const QByteArray message = Composition::fromLine(settings.senderAddress) + Composition::toHeader({to}) +
-                               Composition::subjectLine(subject) +
-                               ComposeMessage(body, {{path, QStringLiteral("ecran.bmp"), 0}}).text;
+    const MailDraft draft{{to}, subject, body, {{path, QStringLiteral("ecran.jpg"), 0, "image/jpeg"}}};
+    const QByteArray message = outgoingMessage(settings.senderAddress, draft, QDateTime::currentDateTime(),
+                                               QHostInfo::localHostName())
+                                   .text;
     QFile out(QString::fromLocal8Bit(argv[2]));
     if (!out.open(QIODevice::WriteOnly) || out.write(message) != message.size())
         return 1;
-    std::printf("%.4f %.4f %lld\n", best, jpegSeconds, static_cast<long long>(message.size()));
+    std::printf("%.4f %.4f %.4f %lld\n", best, jpegSeconds, bareEncodeSeconds(picture),
+                static_cast<long long>(message.size()));
     return 0;
 }

@@ -157,6 +157,30 @@ QByteArray parameter(const QByteArray& value, QByteArrayView name) {
     return rest.first(end);
 }
 
+int hexDigit(char c);
+
+// A file name parameter as a reader decodes it: quoted ASCII, or RFC 2231 "name*=utf-8''%XX…".
+QString nameFrom(const QByteArray& value, QByteArrayView name) {
+    if (value.toLower().contains(name.toByteArray() + "*=")) {
+        const QByteArray extended = parameter(value, name.toByteArray() + '*');
+        require(extended.toLower().startsWith("utf-8''"), "an extended name says its charset");
+        QByteArray octets;
+        for (qsizetype i = 7; i < extended.size(); ++i) {
+            if (extended[i] != '%') {
+                octets += extended[i];
+                continue;
+            }
+            require(i + 2 < extended.size() && hexDigit(extended[i + 1]) >= 0 &&
+                        hexDigit(extended[i + 2]) >= 0,
+                    "a percent escape has two hex digits");
+            octets += char(hexDigit(extended[i + 1]) * 16 + hexDigit(extended[i + 2]));
+            i += 2;
+        }
+        return QString::fromUtf8(octets);
+    }
+    return QString::fromLatin1(parameter(value, name));
+}
+
 int hexDigit(char c) {
     const int value = QChar::fromLatin1(c).digitValue();
     if (value >= 0)
@@ -277,10 +301,9 @@ void checkMessage(const QList<QByteArray>& lines, const MailDraft& draft, const 
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         partAt = 0;
         const std::vector<Header> part = readHeaders(parts[i + 1], partAt);
-        const QByteArray name = Windows1252::encode(attachments[i].name);
-        require(parameter(headerValue(part, "content-type"), "name") == name,
+        require(nameFrom(headerValue(part, "content-type"), "name") == attachments[i].name,
                 "the attachment's type names it");
-        require(parameter(headerValue(part, "content-disposition"), "filename") == name,
+        require(nameFrom(headerValue(part, "content-disposition"), "filename") == attachments[i].name,
                 "the attachment's disposition names it");
         require(headerValue(part, "content-transfer-encoding").trimmed().toLower() == "base64",
                 "the attachment is Base64");
@@ -314,7 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         const QString name = takeText(input, 32);
         attachments[i].name =
-            (captureNameError(name).isEmpty() ? name : QStringLiteral("capture")) + QStringLiteral(".bmp");
+            (captureNameError(name).isEmpty() ? name : QStringLiteral("capture")) + QStringLiteral(".jpg");
         const std::string bytes = input.ConsumeRandomLengthString(512);
         attachments[i].bytes = QByteArray(bytes.data(), qsizetype(bytes.size()));
         const QString path = folder.filePath(QString::number(i));

@@ -131,7 +131,7 @@ TEST(SendDialog, TypedInTheRealDialogAndReceivedByAiosmtpd) {
     ASSERT_EQ(parts.size(), 2);
     EXPECT_EQ(QByteArray::fromBase64(parts[0].toObject()["payload"].toString().toLatin1()),
               QByteArray("Bonjour,\r\n.un point\r\n\r\n"));
-    EXPECT_EQ(parts[1].toObject()["filename"].toString(), QStringLiteral("ecran.bmp"));
+    EXPECT_EQ(parts[1].toObject()["filename"].toString(), QStringLiteral("ecran.jpg"));
     const QImage received = QImage::fromData(
         QByteArray::fromBase64(parts[1].toObject()["payload"].toString().toLatin1()), "JPEG");
     EXPECT_EQ(received.size(), picture.size());

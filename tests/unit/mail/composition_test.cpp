@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,19 @@ QByteArray part(const QByteArray& name, const QByteArray& base64) {
            name + "\"\r\n\r\n" + base64 + "\r\n";
 }
 
+// A part whose name is not ASCII: RFC 2231 parameters in UTF-8.
+QByteArray extendedNamePart(const QByteArray& encodedName, const QByteArray& base64) {
+    return "------=_BaliseMIME\r\n"
+           "Content-Type: image/jpeg;\r\n"
+           "   name*=utf-8''" +
+           encodedName +
+           "\r\n"
+           "Content-Transfer-Encoding: base64\r\n"
+           "Content-Disposition: attachment;\r\n"
+           "   filename*=utf-8''" +
+           encodedName + "\r\n\r\n" + base64 + "\r\n";
+}
+
 class Composition : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -51,13 +65,10 @@ TEST_F(Composition, TextPartOnly) {
 }
 
 TEST_F(Composition, TwoAttachmentsEachInTheirPart) {
-    const AttachmentList list = {write(QStringLiteral("écran.bmp"), "Man"),
-                                 write(QStringLiteral("b.bin"), "Ma")};
+    AttachmentList list = {write(QStringLiteral("écran 1.jpg"), "Man"), write(QStringLiteral("b.bin"), "Ma")};
+    list[0].contentType = "image/jpeg";
     const ComposedMessage m = ComposeMessage(QStringLiteral("x"), list);
-    EXPECT_EQ(m.text, head + "x\r\n\r\n\r\n" +
-                          part("\xe9"
-                               "cran.bmp",
-                               "TWFu") +
+    EXPECT_EQ(m.text, head + "x\r\n\r\n\r\n" + extendedNamePart("%C3%A9cran%201.jpg", "TWFu") +
                           part("b.bin", "TWE=") + "------=_BaliseMIME--\r\n");
     EXPECT_TRUE(m.smtpError.isEmpty());
 }
@@ -134,6 +145,40 @@ TEST_F(Composition, ReadWholeFileGivesTheBytesOrNothing) {
     if (!probe.open(QIODevice::ReadOnly)) { // root reads everything
         EXPECT_TRUE(Fichiers::ReadWholeFile(r.path).isEmpty());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MessageHeaders, NameParametersDateAndMessageId) {
+    EXPECT_EQ(::Composition::nameParameter("name", QStringLiteral("ecran.jpg")),
+              QByteArray("name=\"ecran.jpg\""));
+    EXPECT_EQ(::Composition::nameParameter("filename", QStringLiteral("Ärger€.jpg")),
+              QByteArray("filename*=utf-8''%C3%84rger%E2%82%AC.jpg"));
+    EXPECT_EQ(::Composition::nameParameter("name", QStringLiteral("été;\"x'.jpg")),
+              QByteArray("name*=utf-8''%C3%A9t%C3%A9%3B%22x%27.jpg"));
+
+    const QDateTime summer(QDate(2026, 7, 4), QTime(9, 5, 7), QTimeZone(2 * 3600));
+    EXPECT_EQ(::Composition::dateLine(summer), QByteArray("Date: Sat, 4 Jul 2026 09:05:07 +0200\r\n"));
+    const QDateTime west(QDate(2026, 12, 15), QTime(23, 59, 0), QTimeZone(-(3 * 3600 + 30 * 60)));
+    EXPECT_EQ(::Composition::dateLine(west), QByteArray("Date: Tue, 15 Dec 2026 23:59:00 -0330\r\n"));
+
+    struct Case {
+        QString sender;
+        QString host;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        {QStringLiteral("moi@example.org"), QStringLiteral("vm"), "Message-ID: <u1@example.org>\r\n"},
+        {QStringLiteral("moi"), QStringLiteral("poste-1"), "Message-ID: <u1@poste-1>\r\n"},
+        {QString(), QStringLiteral("poste-1"), "Message-ID: <u1@poste-1>\r\n"},
+        {QStringLiteral("a@b@c.fr"), QStringLiteral("vm"), "Message-ID: <u1@c.fr>\r\n"},
+        {QStringLiteral("moi@exa mple>"), QStringLiteral("vm"), "Message-ID: <u1@vm>\r\n"},
+        {QStringLiteral("moi@"), QString(), "Message-ID: <u1@localhost>\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(::Composition::messageIdLine(c.sender, c.host, "u1"), c.line) << c.sender.toStdString();
 }
 
 } // namespace

@@ -112,7 +112,7 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
     const QString tooLong = QStringLiteral("Le serveur SMTP ") + served.chopped(1) +
                             QStringLiteral(" a envoyé une réponse trop longue : la connexion a été fermée.");
     const QStringList toData = {helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: DATA"};
-    // The message lines: 18 with one recipient, one more per further recipient (To header).
+    // The message lines: 20 with one recipient, one more per further recipient (To header).
     const auto okData = [](int lines) {
         return QStringList{"C: DATA", QStringLiteral("C: <data %1 lines>").arg(lines)};
     };
@@ -190,8 +190,8 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
          true,
          false,
          QStringLiteral("552- Erreur lors de l'envoie du contenu du mail."),
-         toData + QStringList{"C: <data 18 lines>", "C: QUIT"}},
-        {"silent_after_data", {"a@x"}, true, false, timedOut, toData + QStringList{"C: <data 18 lines>"}},
+         toData + QStringList{"C: <data 20 lines>", "C: QUIT"}},
+        {"silent_after_data", {"a@x"}, true, false, timedOut, toData + QStringList{"C: <data 20 lines>"}},
         {"trickle_greeting", {"a@x"}, false, false, timedOut, {}},
         {"flood_without_line_feed", {"a@x"}, false, false, tooLong, {}},
         {"flood_of_lines", {"a@x"}, false, false, tooLong, {}},
@@ -200,7 +200,7 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
          true,
          true,
          QString(),
-         QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(18)},
+         QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(20)},
         {"split_reply",
          {"a@x", "b@y", "c@z"},
          true,
@@ -208,13 +208,13 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
          QString(),
          QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>", "C: RCPT TO:<b@y>",
                      "C: RCPT TO:<c@z>"} +
-             okData(20)},
+             okData(22)},
         {"bytewise",
          {"a@x"},
          true,
          true,
          QString(),
-         QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(18)},
+         QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(20)},
     };
     for (const Case& c : cases) {
         ScriptedServer server(QLatin1String(c.scenario));
@@ -240,6 +240,82 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
         else
             EXPECT_EQ(commands, c.transcript) << c.scenario;
     }
+}
+
+TEST(SmtpClient, AServerThatHangsUpOnceItHasTheMessageLeavesTheSendASuccess) {
+    ScriptedServer server(QStringLiteral("accept_and_close"));
+    const Outcome o = sendThrough(server.port(), {"a@x"});
+    EXPECT_TRUE(o.sent);
+    EXPECT_EQ(o.error, QString());
+    EXPECT_TRUE(server.transcript().contains(QStringLiteral("C: <data 20 lines>")));
+}
+
+TEST(SmtpClient, ExtendedSessionsThatCannotGoOnSendNoPasswordAndSayWhy) {
+    const QString ehlo = QStringLiteral("C: EHLO ") + QHostInfo::localHostName();
+    const QString server = QStringLiteral("\"127.0.0.1\"");
+    struct Case {
+        const char* scenario;
+        MailSecurity security;
+        QString error;
+        QStringList transcript;
+    };
+    const Case cases[] = {
+        {"ehlo_without_starttls",
+         MailSecurity::StartTls,
+         "Le serveur SMTP " + server + " ne propose pas STARTTLS : rien n'a été envoyé.",
+         {ehlo}},
+        {"ehlo_without_auth",
+         MailSecurity::None,
+         "Le serveur SMTP " + server +
+             " ne propose aucune méthode de connexion que Glanzer connaisse (PLAIN, LOGIN) : le mot de passe "
+             "n'a pas été envoyé.",
+         {ehlo}},
+        {"ehlo502", MailSecurity::None, "502- Le serveur SMTP " + server + " a refusé EHLO.", {ehlo}},
+        {"starttls454",
+         MailSecurity::StartTls,
+         "454- Le serveur SMTP " + server + " a refusé STARTTLS : rien n'a été envoyé.",
+         {ehlo, "C: STARTTLS"}},
+        // The handshake that never ends is bounded by the idle timeout.
+        {"starttls_then_silence",
+         MailSecurity::StartTls,
+         QStringLiteral(
+             "Impossible d'accéder au serveur SMTP.\r\nVérifiez votre connexion réseau ou internet."),
+         {ehlo, "C: STARTTLS"}},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer scripted(QLatin1String(c.scenario));
+        MailSettings settings = settingsFor(scripted.port(), 2s);
+        settings.security = c.security;
+        settings.login = QStringLiteral("tester");
+        settings.password = QStringLiteral("s3cret-Pa55");
+        const Outcome o = sendThrough(settings, {"a@x"});
+        EXPECT_FALSE(o.opened) << c.scenario;
+        EXPECT_EQ(o.error, c.error) << c.scenario;
+        const QStringList transcript = scripted.transcript();
+        EXPECT_EQ(transcript.mid(0, c.transcript.size()), c.transcript) << c.scenario;
+        // Neither the password nor its Base64 ever left, whatever followed.
+        const QString all = transcript.join(u'\n');
+        EXPECT_FALSE(all.contains(QStringLiteral("AUTH"))) << c.scenario;
+        EXPECT_FALSE(all.contains(QString::fromLatin1(
+            Smtp::plainCredentials(QStringLiteral("tester"), QStringLiteral("s3cret-Pa55")))))
+            << c.scenario;
+    }
+}
+
+TEST(SmtpClient, ExtensionsAndCredentialsReadFromTables) {
+    const QByteArray reply = "250-mail.example.org hello\r\n250-SIZE 1000\r\n250-auth login  plain\r\n"
+                             "250-STARTTLS\r\n250 AUTH=LOGIN\r\n";
+    EXPECT_EQ(Smtp::offeredAuthMechanisms(reply), QStringList({"LOGIN", "PLAIN"}));
+    EXPECT_TRUE(Smtp::offersExtension(reply, "STARTTLS"));
+    EXPECT_TRUE(Smtp::offersExtension(reply, "SIZE"));
+    EXPECT_FALSE(Smtp::offersExtension(reply, "8BITMIME"));
+    EXPECT_FALSE(Smtp::offersExtension("250 STARTTLSX\r\n", "STARTTLS"));
+    EXPECT_EQ(Smtp::offeredAuthMechanisms("250 hello\r\n"), QStringList());
+    // RFC 4616's example, and a login outside ASCII in UTF-8.
+    EXPECT_EQ(Smtp::plainCredentials(QStringLiteral("tim"), QStringLiteral("tanstaaftanstaaf")),
+              QByteArray("AHRpbQB0YW5zdGFhZnRhbnN0YWFm"));
+    EXPECT_EQ(QByteArray::fromBase64(Smtp::plainCredentials(QStringLiteral("zoé"), QStringLiteral("p"))),
+              QByteArray("\0zo\xc3\xa9\0p", 7));
 }
 
 TEST(SmtpClient, ARefusedGreetingOrHeloClosesTheConnectionAtOnce) {

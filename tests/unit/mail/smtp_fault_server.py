@@ -5,8 +5,8 @@ gone, prints every line the client sent, each prefixed with "C: " (the message d
 "C: <data n lines>" line followed by "D: " lines).
 
 A scenario says what the server does at each step of the dialogue instead of its plain
-positive reply: the greeting, the replies to HELO, MAIL, each RCPT ("rcpt1", "rcpt2"…), DATA,
-and the reply after the message ("end"). Once a step has not answered positively, the server
+positive reply: the greeting, the replies to HELO (or EHLO), MAIL (or the command in its place),
+each RCPT ("rcpt1", "rcpt2"…), DATA, and the reply after the message ("end"). Once a step has not answered positively, the server
 only records what the client still sends, until it goes.
 """
 import socket
@@ -102,6 +102,13 @@ def silence(session):
     raise Stop
 
 
+def accept_and_close(session):
+    session.send(POSITIVE["end"])
+    session.conn.shutdown(socket.SHUT_RDWR)
+    session.conn.close()
+    raise EOFError
+
+
 def drop_in_data(session):
     session.send(POSITIVE["data"])
     session.line()
@@ -152,13 +159,21 @@ SCENARIOS = {
     "data503": {"data": refuse(b"503 no valid recipients\r\n")},
     "end552_multiline": {"end": refuse(b"552-too big\r\n552 really\r\n")},
     "drop_in_data": {"data": drop_in_data},
+    "accept_and_close": {"end": accept_and_close},
     "silent": {"greeting": silence},
     "silent_after_data": {"end": silence},
     "trickle_greeting": {"greeting": trickle(b"220-" + b"s" * 76 + b"\r\n220 ready\r\n", 0.25)},
     "flood_without_line_feed": {"greeting": flood(b"220-", b"x", 64 * MIB)},
     "flood_of_lines": {"greeting": flood(b"", b"220-flood\r\n", 64 * MIB)},
     "slow_reader": {"data_rate": 128 * 1024},
+    "reader_2mib": {"data_rate": 2 * MIB},
     "garbage_helo": {"helo": refuse(b"\x80\x81\xfe\x00garbage\r\n")},
+    # Servers that speak EHLO: the command after it comes in MAIL's place.
+    "ehlo_without_starttls": {"helo": reply(b"250-hello\r\n250-AUTH PLAIN LOGIN\r\n250 SIZE 1000\r\n")},
+    "ehlo_without_auth": {"helo": reply(b"250-hello\r\n250-AUTH CRAM-MD5 XOAUTH2\r\n250 8BITMIME\r\n")},
+    "ehlo502": {"helo": refuse(b"502 command not implemented\r\n")},
+    "starttls454": {"helo": reply(b"250-hello\r\n250 STARTTLS\r\n"), "mail": refuse(b"454 TLS not available\r\n")},
+    "starttls_then_silence": {"helo": reply(b"250-hello\r\n250 STARTTLS\r\n"), "mail": refuse(b"220 go ahead\r\n")},
 }
 
 scenario = SCENARIOS[sys.argv[1]]

@@ -30,6 +30,8 @@ class Store:
             "content_type": message.get_content_type(),
             "subject": str(message["subject"]),
             "to": [a.addr_spec for a in message["to"].addresses] if message["to"] else [],
+            "date": str(message["date"].datetime) if message["date"] else None,
+            "message_id": str(message["message-id"]) if message["message-id"] else None,
             "parts": [
                 {
                     "content_type": p.get_content_type(),

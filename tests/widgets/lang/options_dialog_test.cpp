@@ -81,7 +81,7 @@ TEST_F(OptionsDialogTest, LayoutAndFrenchTexts) {
     EXPECT_EQ(texts(*dialog), QStringList({"Glanzer", "Options", "Commandes clavier pour Capture   :", "+",
                                            "+", "Paramètres Mail", "Serveur SMTP",
                                            "Adresse Mail de l'expéditeur (De)", "Ok", "Annuler"}));
-    EXPECT_EQ(dialog->size(), QSize(313, 298));
+    EXPECT_EQ(dialog->size(), QSize(618, 298));
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     EXPECT_TRUE(dialog->windowFlags() & Qt::Tool);
     EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -59,7 +60,8 @@ struct DialogParts {
         , subject(part<QLineEdit>(dialog, "subjectField"))
         , body(part<QPlainTextEdit>(dialog, "bodyField"))
         , sendButton(part<QPushButton>(dialog, "sendButton"))
-        , cancelButton(part<QPushButton>(dialog, "cancelButton")) {}
+        , cancelButton(part<QPushButton>(dialog, "cancelButton"))
+        , status(part<QLabel>(dialog, "statusLine")) {}
 
     template <typename Widget> static Widget* part(const QWidget& dialog, const char* name) {
         auto* widget = dialog.findChild<Widget*>(QLatin1String(name));
@@ -77,6 +79,28 @@ struct DialogParts {
     QPlainTextEdit* body;
     QPushButton* sendButton;
     QPushButton* cancelButton;
+    QLabel* status;
+};
+
+// Answers the next message box with the given button as soon as it shows, keeping its name
+// and text.
+struct BoxAnswer {
+    QMessageBox::StandardButton button;
+    QString name;
+    QString text;
+
+    void arm() {
+        QTimer::singleShot(20, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                arm();
+                return;
+            }
+            name = box->objectName();
+            text = box->text();
+            box->button(button)->click();
+        });
+    }
 };
 
 class MailDialogTest : public MailFixture {
@@ -189,6 +213,12 @@ TEST_F(MailDialogTest, AnnulerEndsARunningSendAtOnceAndTheDialogStays) {
             return;
         EXPECT_FALSE(dialog->close());
         EXPECT_TRUE(parts.cancelButton->isEnabled());
+        // Signs of life while the server says nothing.
+        EXPECT_EQ(dialog->cursor().shape(), Qt::BusyCursor);
+        EXPECT_EQ(parts.cancelButton->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_TRUE(parts.captureName->isReadOnly() && parts.recipients->isReadOnly() &&
+                    parts.subject->isReadOnly() && parts.body->isReadOnly());
+        EXPECT_EQ(parts.status->text(), QStringLiteral("Connexion…"));
         cancelled = true;
         parts.cancelButton->click();
     });
@@ -209,6 +239,9 @@ TEST_F(MailDialogTest, AnnulerEndsARunningSendAtOnceAndTheDialogStays) {
     EXPECT_EQ(parts.recipients->text(), QStringLiteral("a@x"));
     EXPECT_TRUE(parts.sendButton->isEnabled());
     EXPECT_TRUE(parts.cancelButton->isEnabled());
+    EXPECT_FALSE(parts.recipients->isReadOnly());
+    EXPECT_NE(dialog->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(parts.status->text().isEmpty());
     parts.cancelButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
@@ -232,9 +265,57 @@ TEST_F(MailDialogTest, SendingClosesTheDialogAndTheMailArrives) {
     EXPECT_EQ(m["mail_from"].toString(), QStringLiteral("moi@example.org"));
     EXPECT_EQ(m["subject"].toString(), QStringLiteral("Voilà l'écran"));
     EXPECT_EQ(m["rcpt_tos"].toArray(), QJsonArray({"a@x.org"}));
-    EXPECT_EQ(m["parts"].toArray().at(1).toObject()["filename"].toString(), QStringLiteral("ecran.bmp"));
+    EXPECT_EQ(m["parts"].toArray().at(1).toObject()["filename"].toString(), QStringLiteral("ecran.jpg"));
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_EQ(sink.count(), 1);
+}
+
+TEST_F(MailDialogTest, TheStatusLineCountsTheBytesSentUpToTheEnd) {
+    // A server that reads the message at 2 MiB/s, and a picture JPEG cannot shrink much: a
+    // message of some megabytes, more than the system's socket buffers take at once.
+    ScriptedServer server(QStringLiteral("reader_2mib"));
+    picture = QImage(1200, 900, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y,
+                             qRgb((x * 7919 + y * 104729) % 251, (x * y * 31) % 253, (x ^ (y * 13)) % 255));
+    auto* dialog = new MailDialog(settings(server.port()), capture(), french);
+    QPointer<MailDialog> guard(dialog);
+    const DialogParts parts(*dialog);
+    dialog->show();
+    parts.captureName->setText(QStringLiteral("ecran"));
+    parts.recipients->setText(QStringLiteral("a@x"));
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seen.isEmpty() || seen.back() != parts.status->text())
+            seen << parts.status->text();
+    });
+    watch.start();
+    parts.sendButton->click();
+    watch.stop();
+    EXPECT_EQ(parts.status->text(), QStringLiteral("Terminé"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+
+    ASSERT_GE(seen.size(), 3) << seen.join(u'|').toStdString();
+    EXPECT_EQ(seen.front(), QStringLiteral("Connexion…"));
+    // "Envoi… p % (n octets sur total)", p and n growing, some between nothing and all.
+    const QRegularExpression progress(QStringLiteral("^Envoi… (\\d+) % \\((\\d+) octets sur (\\d+)\\)$"));
+    qint64 lastSent = -1;
+    int between = 0;
+    for (const QString& text : seen.mid(1)) {
+        const QRegularExpressionMatch m = progress.match(text);
+        ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+        const qint64 sent = m.captured(2).toLongLong();
+        const qint64 total = m.captured(3).toLongLong();
+        EXPECT_GT(sent, lastSent);
+        EXPECT_EQ(m.captured(1).toLongLong(), sent * 100 / total);
+        between += sent > 0 && sent < total ? 1 : 0;
+        lastSent = sent;
+    }
+    EXPECT_GT(between, 0) << seen.join(u'|').toStdString();
 }
 
 class MainWindowMail : public MailFixture {
@@ -285,6 +366,61 @@ TEST_F(MainWindowMail, TheMailButtonOpensOneDialogOnlyWithACapture) {
     mailButton->trigger();
     ASSERT_NE(openDialog(), nullptr);
     EXPECT_TRUE(DialogParts(*openDialog()).subject->text().isEmpty());
+}
+
+TEST_F(MainWindowMail, QuittingDuringASendAsksAndEndsTheSendAndTheProgramAtOnce) {
+    // Silent for longer than the test may wait: only quitting can end these sends.
+    ScriptedServer server(QStringLiteral("silent"));
+    {
+        SettingsStore reg;
+        reg.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
+        reg.write(Settings::mailSmtp, QStringLiteral("127.0.0.1"));
+        reg.write(Settings::mailPort, QString::number(server.port()));
+        reg.write(Settings::mailEnvoiDe, QStringLiteral("moi@example.org"));
+    }
+    MainWindow window(createBackends());
+    window.load();
+    window.show();
+    window.currentCapture().set(picture);
+    window.findChild<QAction*>(QStringLiteral("mailButton"))->trigger();
+    QPointer<MailDialog> dialog = window.findChild<MailDialog*>(QStringLiteral("mailDialog"));
+    ASSERT_FALSE(dialog.isNull());
+    const DialogParts parts(*dialog);
+    parts.captureName->setText(QStringLiteral("ecran"));
+    parts.recipients->setText(QStringLiteral("a@x"));
+
+    // First "no": nothing changes, the send goes on. Then "yes": it ends, and so does the program.
+    QList<QMessageBox::StandardButton> answers = {QMessageBox::Cancel, QMessageBox::Ok};
+    QStringList asked;
+    bool stillSendingAfterNo = false;
+    QTimer during;
+    during.setInterval(20);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (dialog.isNull() || !dialog->isSending() || answers.isEmpty())
+            return;
+        if (asked.size() == 1)
+            stillSendingAfterNo = dialog->isSending() && dialog->isVisible() && window.isVisible();
+        BoxAnswer answer{answers.takeFirst(), {}, {}};
+        answer.arm();
+        window.findChild<QAction*>(QStringLiteral("quitAction"))->trigger();
+        asked << answer.name + u':' + answer.text;
+    });
+    during.start();
+    MessageBoxWatch unexpected;
+    parts.sendButton->click();
+    during.stop();
+
+    EXPECT_EQ(asked, QStringList({"stopSendConfirmation:Un mail est en cours d'envoi. Voulez-vous arrêter "
+                                  "l'envoi et quitter ?",
+                                  "stopSendConfirmation:Un mail est en cours d'envoi. Voulez-vous arrêter "
+                                  "l'envoi et quitter ?"}));
+    EXPECT_TRUE(stillSendingAfterNo);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(unexpected.seen, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_TRUE(spinUntil([&] { return server.hasEnded(); }, 5000));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 } // namespace

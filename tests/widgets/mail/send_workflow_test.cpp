@@ -11,7 +11,12 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -55,8 +60,12 @@ TEST_F(Workflow, TheCaptureArrivesAsAJpegAttachmentAndEverythingIsCleanedUp) {
               QByteArray("Bonjour,\r\n.point en t\xea"
                          "te\r\nfin\r\n\r\n"));
     const QJsonObject attachment = parts[1].toObject();
-    EXPECT_EQ(attachment["filename"].toString(), QStringLiteral("ecran.bmp"));
-    EXPECT_EQ(attachment["content_type"].toString(), QStringLiteral("application/octet-stream"));
+    EXPECT_EQ(attachment["filename"].toString(), QStringLiteral("ecran.jpg"));
+    EXPECT_EQ(attachment["content_type"].toString(), QStringLiteral("image/jpeg"));
+    // Python parses both fields: a date it could not read, or no Message-ID, is null.
+    EXPECT_FALSE(m["date"].toString().isEmpty());
+    EXPECT_TRUE(m["message_id"].toString().endsWith(QStringLiteral("@example.org>")))
+        << m["message_id"].toString().toStdString();
 
     // The bytes are those the JPEG writer gives for the capture.
     QTemporaryDir own(TestEnv::binDir() + QStringLiteral("/mail-reference-XXXXXX"));
@@ -108,7 +117,7 @@ TEST_F(Workflow, AwkwardSubjectsAndBodiesArriveWhole) {
         text.replace("\r\n", "\n");
         EXPECT_EQ(text, Windows1252::encode(c.body) + "\n\n") << c.what;
         const QJsonObject attachment = parts[1].toObject();
-        EXPECT_EQ(attachment["filename"].toString(), QStringLiteral("ecran.bmp")) << c.what;
+        EXPECT_EQ(attachment["filename"].toString(), QStringLiteral("ecran.jpg")) << c.what;
         const QByteArray jpeg = QByteArray::fromBase64(attachment["payload"].toString().toLatin1());
         EXPECT_EQ(QImage::fromData(jpeg, "JPEG").size(), picture.size()) << c.what;
         for (const QByteArray& line : sink.raw(received).split('\n'))
@@ -193,6 +202,64 @@ TEST_F(Workflow, UnsafeOrMissingFieldsAreRefusedBeforeAnythingIsWritten) {
         splitRecipients(QString(QStringLiteral("a@x\r\n")).repeated(256)), QString(), QString(), {}};
     EXPECT_EQ(sendCapture(settings(server.serverPort()), tooMany, picture, QStringLiteral("ecran")),
               QStringLiteral("Un mail ne peut avoir plus de 255 destinataires."));
+}
+
+TEST_F(Workflow, ANonAsciiNameArrivesDecodedAndANameTooLongForAFileIsToldInFrench) {
+    SmtpSink sink;
+    const MailDraft draft{{"a@x"}, QStringLiteral("Objet"), QStringLiteral("Texte"), {}};
+    ASSERT_EQ(sendCapture(settings(sink.port()), draft, picture, QStringLiteral("Écran d'été")), QString());
+    const QJsonObject m = sink.message(1);
+    const QJsonObject attachment = m["parts"].toArray().at(1).toObject();
+    EXPECT_EQ(attachment["filename"].toString(), QStringLiteral("Écran d'été.jpg"));
+    EXPECT_EQ(m["defects"].toArray(), QJsonArray());
+
+    // No file system takes a name of 300 characters: the writer's failure, told as a sentence.
+    const QString longName(300, u'n');
+    SendControl control;
+    const QString error = sendCapture(settings(sink.port()), draft, picture, longName, &control);
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("La pièce jointe n'a pas pu être enregistrée dans le fichier\n")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(longName + QStringLiteral(".jpg\n\n"))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(strerror(ENAMETOOLONG)))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("JPG"))) << error.toStdString();
+    EXPECT_EQ(sink.count(), 1);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+TEST_F(Workflow, AFailedSendKeepsTheWholeMessageAsAMailProgramReadsIt) {
+    ScriptedServer server(QStringLiteral("mail553"));
+    const MailDraft draft{{"ami@example.net"}, QStringLiteral("Capture"), QStringLiteral("Texte"), {}};
+    SendControl control;
+    EXPECT_FALSE(
+        sendCapture(settings(server.port()), draft, picture, QStringLiteral("x"), &control).isEmpty());
+    ASSERT_FALSE(control.unsentMessage().isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+
+    QTemporaryDir own(TestEnv::binDir() + QStringLiteral("/mail-unsent-XXXXXX"));
+    QFile eml(own.filePath(QStringLiteral("unsent.eml")));
+    ASSERT_TRUE(eml.open(QIODevice::WriteOnly));
+    eml.write(control.unsentMessage());
+    eml.close();
+    QProcess parse;
+    parse.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import email, email.policy, sys\n"
+             "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
+             "a = list(m.iter_attachments())[0]\n"
+             "print(m['to'], m['subject'], bool(m['date']), bool(m['message-id']), a.get_filename(), "
+             "a.get_content_type(), len(a.get_content()), len(m.defects))"),
+         eml.fileName()});
+    ASSERT_TRUE(parse.waitForFinished(15000));
+    // Addressee, subject, date, identifier, the attachment by name and type, its size, no defect.
+    const QList<QByteArray> fields = parse.readAllStandardOutput().trimmed().split(' ');
+    ASSERT_EQ(fields.size(), 8) << parse.readAllStandardError().toStdString();
+    EXPECT_EQ(fields.mid(0, 6),
+              QList<QByteArray>({"ami@example.net", "Capture", "True", "True", "x.jpg", "image/jpeg"}));
+    EXPECT_GT(fields[6].toInt(), 0);
+    EXPECT_EQ(fields[7], "0");
 }
 
 TEST_F(Workflow, ANullCaptureIsReportedWithoutConnecting) {
