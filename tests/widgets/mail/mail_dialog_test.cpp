@@ -272,9 +272,10 @@ TEST_F(MailDialogTest, SendingClosesTheDialogAndTheMailArrives) {
 
 TEST_F(MailDialogTest, TheStatusLineCountsTheBytesSentUpToTheEnd) {
     // A server that reads the message at 2 MiB/s, and a picture JPEG cannot shrink much: a
-    // message of some megabytes, more than the system's socket buffers take at once.
+    // message of some megabytes, more than the system's socket buffers take at once (the
+    // kernel lets a loopback send buffer grow to 4 MiB).
     ScriptedServer server(QStringLiteral("reader_2mib"));
-    picture = QImage(1200, 900, QImage::Format_RGB32);
+    picture = QImage(2000, 1500, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y,
