@@ -1,5 +1,6 @@
 #include "app/options_dialog.h"
 
+#include "app/key_row_layout.h"
 #include "app/settings.h"
 #include "capture/key_combination.h"
 #include "lang/key_table.h"
@@ -82,6 +83,25 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
 
     centreOnScreen(*this);
     loadStoredValues();
+    fitKeyRow({m_modifier1List, plus1, m_modifier2List, plus2, m_letterList});
+}
+
+void OptionsDialog::fitKeyRow(const QList<QWidget*>& row) {
+    KeyRowLayout::Row layout{.designed = {},
+                             .needed = {},
+                             .left = Twips::toPixels(120),
+                             .right = m_keyFrame->width() - Twips::toPixels(120)};
+    for (QWidget* part : row) {
+        layout.designed << part->geometry();
+        if (auto* list = qobject_cast<QComboBox*>(part)) {
+            // The size a list asks for holds its longest entry, the frame and the arrow.
+            list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            layout.needed << list->sizeHint().width();
+        }
+    }
+    const QList<QRect> places = KeyRowLayout::place(layout);
+    for (qsizetype i = 0; i < row.size(); ++i)
+        row[i]->setGeometry(places[i]);
 }
 
 void OptionsDialog::loadStoredValues() {

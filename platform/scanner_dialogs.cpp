@@ -13,14 +13,15 @@
 
 namespace Scanner {
 
-DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& current, QWidget* parent)
+DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& current,
+                           const ScannerDialogTexts& texts, QWidget* parent)
     : QDialog(parent)
     , m_list(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("scannerSourceDialog"));
-    setWindowTitle(QStringLiteral("Sélectionner la source"));
+    setWindowTitle(texts.sourceTitle);
     m_list->setObjectName(QStringLiteral("deviceList"));
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({QStringLiteral("Fabricant"), QStringLiteral("Modèle"), QStringLiteral("Nom")});
+    m_list->setHeaderLabels({texts.vendor, texts.model, texts.name});
     for (const DeviceEntry& d : devices) {
         auto* item = new QTreeWidgetItem(m_list, {d.vendor, d.model, d.name});
         if (d.name == current || m_list->currentItem() == nullptr)
@@ -29,8 +30,8 @@ DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& cur
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Sélectionner"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    buttons->button(QDialogButtonBox::Ok)->setText(texts.select);
+    buttons->button(QDialogButtonBox::Cancel)->setText(texts.cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
@@ -46,10 +47,11 @@ QString DeviceDialog::chosenName() const {
     return item ? item->text(2) : QString();
 }
 
-SettingsDialog::SettingsDialog(const QList<SettingChoice>& settings, QWidget* parent)
+SettingsDialog::SettingsDialog(const QList<SettingChoice>& settings, const ScannerDialogTexts& texts,
+                               QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("scannerSettings"));
-    setWindowTitle(QStringLiteral("Numériser"));
+    setWindowTitle(texts.scan);
     auto* form = new QFormLayout;
     for (const SettingChoice& s : settings) {
         QWidget* editor;
@@ -70,8 +72,8 @@ SettingsDialog::SettingsDialog(const QList<SettingChoice>& settings, QWidget* pa
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Numériser"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    buttons->button(QDialogButtonBox::Ok)->setText(texts.scan);
+    buttons->button(QDialogButtonBox::Cancel)->setText(texts.cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -91,15 +93,16 @@ QStringList SettingsDialog::values() const {
     return values;
 }
 
-ProgressDialog::ProgressDialog(QWidget* parent)
+ProgressDialog::ProgressDialog(const ScannerDialogTexts& texts, QWidget* parent)
     : QDialog(parent)
+    , m_pageProgress(texts.pageProgress)
     , m_label(new QLabel(this))
     , m_bar(new QProgressBar(this)) {
     setObjectName(QStringLiteral("scannerProgress"));
-    setWindowTitle(QStringLiteral("Acquisition"));
+    setWindowTitle(texts.progressTitle);
     m_label->setObjectName(QStringLiteral("page"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(texts.cancel);
     connect(buttons, &QDialogButtonBox::rejected, this, &ProgressDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -110,7 +113,7 @@ ProgressDialog::ProgressDialog(QWidget* parent)
 }
 
 void ProgressDialog::setPage(int page) {
-    m_label->setText(QStringLiteral("Numérisation de la page %1…").arg(page));
+    m_label->setText(QString(m_pageProgress).replace(QStringLiteral("%1"), QString::number(page)));
     m_bar->setRange(0, 0);
 }
 
