@@ -441,10 +441,12 @@ void MainWindow::saveCapture() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    const QStringList filters = saveFilters();
+    QStringList filters = saveFilters();
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        filters[i] = m_texts->lookUp(QStringLiteral("F%1").arg(159 + i), filters[i]);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(m_saveFilterIndex - 1, filters.front()));
-    dialog.selectFile(QStringLiteral("Sans_Nom"));
+    dialog.selectFile(m_texts->lookUp(QStringLiteral("F163"), Lang::builtInText(u"F163")));
     if (dialog.exec() != QDialog::Accepted)
         return;
 

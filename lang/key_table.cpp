@@ -67,6 +67,11 @@ constexpr KeyText table[] = {
     {u"F156", KeyUse::AboutBox, u"E-Mail :  "},
     {u"F157", KeyUse::AboutBox, u"&Infos système..."},
     {u"F158", KeyUse::Message, u"Les informations système ne sont pas disponibles actuellement"},
+    {u"F159", KeyUse::SaveDialog, u"Fichiers Bitmap (*.bmp)"},
+    {u"F160", KeyUse::SaveDialog, u"Fichiers Compuserve (*.gif)"},
+    {u"F161", KeyUse::SaveDialog, u"Fichiers Jpg Images(*.jpg)"},
+    {u"F162", KeyUse::SaveDialog, u"Fichiers PNG (*.png)"},
+    {u"F163", KeyUse::SaveDialog, u"Sans_Nom"},
 };
 
 } // namespace

@@ -17,6 +17,7 @@ enum class KeyUse {
     ScannerDialogs, // a text of the scanner's dialogs, looked up when they open
     HelpPage,       // the file name of the user guide in that language
     AboutBox,       // a text of the About box
+    SaveDialog,     // a file type or the file name the save dialog offers
 };
 
 struct KeyText {

@@ -13,6 +13,20 @@
 
 namespace Scanner {
 
+namespace {
+
+// Buttons of our own: Qt gives its standard buttons its own texts again whenever the language
+// changes. `accept` empty: a Cancel button only.
+QDialogButtonBox* buttonBox(const QString& accept, const QString& cancel, QWidget* parent) {
+    auto* buttons = new QDialogButtonBox(parent);
+    if (!accept.isEmpty())
+        buttons->addButton(accept, QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    return buttons;
+}
+
+} // namespace
+
 DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& current,
                            const ScannerDialogTexts& texts, QWidget* parent)
     : QDialog(parent)
@@ -29,9 +43,7 @@ DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& cur
     }
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(texts.select);
-    buttons->button(QDialogButtonBox::Cancel)->setText(texts.cancel);
+    QDialogButtonBox* buttons = buttonBox(texts.select, texts.cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
@@ -71,9 +83,7 @@ SettingsDialog::SettingsDialog(const QList<SettingChoice>& settings, const Scann
         m_editors << editor;
     }
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(texts.scan);
-    buttons->button(QDialogButtonBox::Cancel)->setText(texts.cancel);
+    QDialogButtonBox* buttons = buttonBox(texts.scan, texts.cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -101,8 +111,7 @@ ProgressDialog::ProgressDialog(const ScannerDialogTexts& texts, QWidget* parent)
     setObjectName(QStringLiteral("scannerProgress"));
     setWindowTitle(texts.progressTitle);
     m_label->setObjectName(QStringLiteral("page"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(texts.cancel);
+    QDialogButtonBox* buttons = buttonBox({}, texts.cancel, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &ProgressDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
