@@ -77,9 +77,10 @@ std::optional<QString> storedText(const QString& root, const QString& keyPath, c
 
 } // namespace
 
-AboutBox::AboutBox(const QString& productName, Desktop& desktop, QWidget* parent)
+AboutBox::AboutBox(const QString& productName, Desktop& desktop, QWidget* parent, const AboutTexts& texts)
     : QDialog(parent)
-    , m_desktop(desktop) {
+    , m_desktop(desktop)
+    , m_systemInfoUnavailable(texts.systemInfoUnavailable) {
     setObjectName(QStringLiteral("aboutBox"));
     // A fixed dialog border without minimise or maximise box; as a dialog of the main window it
     // stays out of the task bar.
@@ -98,12 +99,12 @@ AboutBox::AboutBox(const QString& productName, Desktop& desktop, QWidget* parent
     title->setFont(titleFont);
     QLabel* version =
         centredLabel(versionLine(Version::major, Version::minor, Version::revision), "versionLabel", this);
-    QLabel* description = centredLabel(QString::fromUtf16(Maker::description), "descriptionLabel", this);
+    QLabel* description = centredLabel(texts.description, "descriptionLabel", this);
 
     const QString webSite = QString::fromUtf16(Maker::webSite);
     const QString mailAddress = QString::fromUtf16(Maker::mailAddress);
-    LinkLabel* webSiteLink = centredLink(QStringLiteral("Site Web : ") + webSite, "webSiteLink", this);
-    LinkLabel* mailLink = centredLink(QStringLiteral("E-Mail :  ") + mailAddress, "mailLink", this);
+    LinkLabel* webSiteLink = centredLink(texts.webSite + webSite, "webSiteLink", this);
+    LinkLabel* mailLink = centredLink(texts.mail + mailAddress, "mailLink", this);
     // A link with no handler behind it shows nothing.
     connect(webSiteLink, &LinkLabel::clicked, this, [this, webSite] { m_desktop.openUrl(QUrl(webSite)); });
     connect(mailLink, &LinkLabel::clicked, this,
@@ -113,26 +114,26 @@ AboutBox::AboutBox(const QString& productName, Desktop& desktop, QWidget* parent
     okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QWidget::close);
-    auto* systemInfoButton = new QPushButton(QStringLiteral("&Infos système..."), this);
+    auto* systemInfoButton = new QPushButton(texts.systemInfo, this);
     systemInfoButton->setObjectName(QStringLiteral("systemInfoButton"));
     connect(systemInfoButton, &QPushButton::clicked, this, &AboutBox::startSystemInfo);
     const int buttonWidth = std::max(okButton->sizeHint().width(), systemInfoButton->sizeHint().width());
     okButton->setFixedWidth(buttonWidth);
     systemInfoButton->setFixedWidth(buttonWidth);
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(6);
-    texts->addWidget(title);
-    texts->addWidget(version);
-    texts->addWidget(description);
-    texts->addSpacing(8);
-    texts->addWidget(webSiteLink);
-    texts->addWidget(mailLink);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(6);
+    lines->addWidget(title);
+    lines->addWidget(version);
+    lines->addWidget(description);
+    lines->addSpacing(8);
+    lines->addWidget(webSiteLink);
+    lines->addWidget(mailLink);
 
     auto* top = new QHBoxLayout;
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addSpacing(12);
-    top->addLayout(texts, 1);
+    top->addLayout(lines, 1);
     top->addSpacing(44);
 
     auto* buttons = new QVBoxLayout;
@@ -165,8 +166,7 @@ void AboutBox::startSystemInfo() {
         [](const QString& name) { return QStandardPaths::findExecutable(name); });
     if (program && m_desktop.startProgram(*program))
         return;
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
-                    QStringLiteral("Les informations système ne sont pas disponibles actuellement"),
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), m_systemInfoUnavailable,
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("systemInfoUnavailable"));
     box.exec();

@@ -1,8 +1,21 @@
 #pragma once
 
+#include "maker.h"
+
 #include <QDialog>
+#include <QString>
 
 class Desktop;
+
+// The About box's texts, in the user's language.
+struct AboutTexts {
+    QString description = QString::fromUtf16(Maker::description);
+    QString webSite = QStringLiteral("Site Web : ");
+    QString mail = QStringLiteral("E-Mail :  ");
+    QString systemInfo = QStringLiteral("&Infos système...");
+    QString systemInfoUnavailable =
+        QStringLiteral("Les informations système ne sont pas disponibles actuellement");
+};
 
 // The About box: the product's name and version, links to its maker, and a button that starts
 // the system-information program. Shown without blocking the main window.
@@ -11,7 +24,8 @@ class AboutBox : public QDialog {
 public:
     // `productName` is the main window's product name, shown as the title; the links and the
     // system-information program go through `desktop`, which must outlive the box.
-    AboutBox(const QString& productName, Desktop& desktop, QWidget* parent = nullptr);
+    AboutBox(const QString& productName, Desktop& desktop, QWidget* parent = nullptr,
+             const AboutTexts& texts = {});
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -22,4 +36,5 @@ private:
     void startSystemInfo();
 
     Desktop& m_desktop;
+    QString m_systemInfoUnavailable;
 };

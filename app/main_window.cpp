@@ -10,15 +10,17 @@
 #include "capture/key_combination.h"
 #include "capture/region_overlay.h"
 #include "capture/scanner_acquisition.h"
+#include "lang/key_table.h"
 #include "lang/language_choice.h"
+#include "lang/language_file.h"
 #include "lang/language_texts.h"
 #include "mail/mail_dialog.h"
-#include "maker.h"
 #include "output/print_picture.h"
 #include "output/save_capture.h"
 #include "platform/desktop.h"
 #include "platform/desktop_shortcut.h"
 #include "platform/screen_centre.h"
+#include "platform/system_error.h"
 #include "platform/twips.h"
 #include "viewer/current_capture.h"
 #include "viewer/full_screen_view.h"
@@ -28,6 +30,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -97,28 +100,37 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
     buildToolbar();
 
     connect(m_sequence, &CaptureSequence::started, this, [this](bool hideWindow) {
-        m_beforeCapture = m_capture->picture();
+        // Kept until the capture is over: a region cancelled with Escape gives it back. The key
+        // combination held down starts the capture again and again.
+        if (!m_captureUnderWay)
+            m_pictureBeforeCapture = m_capture->picture();
+        m_captureUnderWay = true;
         m_capture->clear();
         if (hideWindow)
             hide();
     });
     connect(m_sequence, &CaptureSequence::captured, this, [this](const QImage& picture) {
-        m_beforeCapture.reset();
+        captureOver();
         m_capture->set(picture);
     });
-    // A capture the desktop refused or could not give leaves the previous one in place.
+    // A capture the desktop refused or could not give, or one cancelled with Escape, leaves
+    // the previous one in place.
     connect(m_sequence, &CaptureSequence::failed, this, [this](GrabReport why) {
-        if (m_beforeCapture)
-            m_capture->set(*std::exchange(m_beforeCapture, std::nullopt));
+        restorePictureBeforeCapture();
         statusBar()->showMessage(GrabReportText::message(why, *m_texts));
     });
+    connect(m_sequence, &CaptureSequence::cancelled, this, &MainWindow::restorePictureBeforeCapture);
     if (m_backends.shortcut)
         connect(m_backends.shortcut.get(), &DesktopShortcut::activated, this, &MainWindow::startCapture);
     connect(m_sequence, &CaptureSequence::tookWholeScreen, this, [this] {
         statusBar()->showMessage(GrabReportText::message(GrabReport::WholeScreenInstead, *m_texts));
     });
     connect(m_sequence, &CaptureSequence::scanRequested, this, &MainWindow::scanPage);
-    connect(m_sequence, &CaptureSequence::windowWanted, this, &QWidget::show);
+    // Shown normal again, even when it was minimised before the capture.
+    connect(m_sequence, &CaptureSequence::windowWanted, this, [this] {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    });
     connect(m_viewer, &ViewerPane::pictureClicked, this, &MainWindow::openFullScreenView);
 
     const int menuHeight = menuBar()->sizeHint().height();
@@ -212,11 +224,8 @@ void MainWindow::buildClientArea() {
     body->setObjectName(QStringLiteral("tabsBody"));
     body->setFrameShape(QFrame::StyledPanel);
     body->setGeometry(strip.adjusted(0, m_tabs->sizeHint().height() - 1, 0, 0));
-    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0)
-            m_tabs->setCurrentIndex(index);
-        showSelectedTab();
-    });
+    // Every way to another tab: a click, the wheel over the strip, the arrow keys.
+    connect(m_tabs, &QTabBar::currentChanged, this, &MainWindow::showSelectedTab);
 
     auto* kinds = new QGroupBox(QStringLiteral("Type de captures"), client);
     kinds->setObjectName(QStringLiteral("captureKindFrame"));
@@ -419,8 +428,20 @@ void MainWindow::eraseCapture() {
 }
 
 void MainWindow::scanPage() {
+    captureOver();
     if (const std::optional<QImage> page = m_scanner->acquire().picture)
         m_capture->set(*page);
+}
+
+void MainWindow::captureOver() {
+    m_captureUnderWay = false;
+    m_pictureBeforeCapture.reset();
+}
+
+void MainWindow::restorePictureBeforeCapture() {
+    if (m_pictureBeforeCapture)
+        m_capture->set(*m_pictureBeforeCapture);
+    captureOver();
 }
 
 void MainWindow::openFullScreenView() {
@@ -441,10 +462,12 @@ void MainWindow::saveCapture() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    const QStringList filters = saveFilters();
+    QStringList filters = saveFilters();
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        filters[i] = m_texts->lookUp(QStringLiteral("F%1").arg(159 + i), filters[i]);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(m_saveFilterIndex - 1, filters.front()));
-    dialog.selectFile(QStringLiteral("Sans_Nom"));
+    dialog.selectFile(m_texts->lookUp(QStringLiteral("F163"), Lang::builtInText(u"F163")));
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -458,9 +481,11 @@ void MainWindow::saveCapture() {
 }
 
 void MainWindow::showSaveFailure(const QString& file, const QString& reason) {
+    const QString sentence = m_texts->lookUp(QStringLiteral("F138"), Lang::builtInText(u"F138"));
     QMessageBox box(QMessageBox::Warning, windowTitle(),
-                    QStringLiteral("La capture n'a pas pu être enregistrée dans le fichier\n%1\n\n%2")
-                        .arg(QDir::toNativeSeparators(file), reason),
+                    sentence + QStringLiteral("\n%1\n\n%2")
+                                   .arg(QDir::toNativeSeparators(file),
+                                        SystemError::inLanguage(reason, m_texts->locale().name())),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("saveFailure"));
     box.exec();
@@ -515,18 +540,41 @@ void MainWindow::openOptions() {
     m_options->activateWindow();
 }
 
-QUrl MainWindow::helpUrl() {
-    return QUrl(QString::fromUtf16(Maker::helpPage));
+QString MainWindow::helpPagePath() const {
+    const QString french = Lang::builtInText(u"F152");
+    const QString page = m_texts->lookUp(QStringLiteral("F152"), french);
+    // A file name only: the language file cannot send the browser elsewhere.
+    QString path = QFileInfo(page).fileName() == page ? Lang::findShippedFile(page) : QString();
+    // The French guide stands in for a language that has none.
+    return path.isEmpty() ? Lang::findShippedFile(french) : path;
 }
 
 void MainWindow::openHelp() {
-    m_backends.desktop->openUrl(helpUrl());
+    const QString path = helpPagePath();
+    if (!path.isEmpty() && m_backends.desktop->openUrl(QUrl::fromLocalFile(path)))
+        return;
+    const QString page = path.isEmpty() ? m_texts->lookUp(QStringLiteral("F152"), Lang::builtInText(u"F152"))
+                                        : QDir::toNativeSeparators(path);
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    m_texts->lookUp(QStringLiteral("F153"), Lang::builtInText(u"F153")) + u'\n' + page,
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("helpFailure"));
+    box.exec();
 }
 
 void MainWindow::openAbout() {
     // One About box at a time: a second "A propos" brings the open one to the front.
     if (!m_about) {
-        m_about = new AboutBox(windowTitle(), *m_backends.desktop, this);
+        AboutTexts texts;
+        const auto translate = [this](QString& text, const char* key) {
+            text = m_texts->lookUp(QLatin1String(key), text);
+        };
+        translate(texts.description, "F154");
+        translate(texts.webSite, "F155");
+        translate(texts.mail, "F156");
+        translate(texts.systemInfo, "F157");
+        translate(texts.systemInfoUnavailable, "F158");
+        m_about = new AboutBox(windowTitle(), *m_backends.desktop, this, texts);
         m_about->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_about->show();

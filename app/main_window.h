@@ -4,8 +4,11 @@
 #include "mail/mail_settings.h"
 #include "platform/settings_store.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
+
+#include <optional>
 
 class AboutBox;
 class CaptureSequence;
@@ -56,8 +59,9 @@ public:
     LanguageTexts& texts() { return *m_texts; }
     const MailSettings& mailSettings() const { return m_mailSettings; }
 
-    // Where the help pages are.
-    static QUrl helpUrl();
+    // The user guide in the selected language, the French one when it has none; empty when
+    // neither is installed.
+    QString helpPagePath() const;
 
 protected:
     // The exit sequence: asks for confirmation, then closes the other windows and this one.
@@ -77,6 +81,9 @@ private:
     void applyTexts();
 
     void scanPage();
+    void captureOver();
+    // The capture under way gave no picture: the one shown before it comes back.
+    void restorePictureBeforeCapture();
     void openFullScreenView();
     void showSaveFailure(const QString& file, const QString& reason);
 
@@ -116,11 +123,12 @@ private:
     QRadioButton* m_scannerKind = nullptr;
     ViewerPane* m_viewer = nullptr;
 
-    // The capture shown when the last one started, back in place if that one fails.
-    std::optional<QImage> m_beforeCapture;
-
     // Read at start-up: changes made in the options take effect at the next start.
     MailSettings m_mailSettings;
+    // From the start of a capture to its picture, its cancel or the scanner's turn.
+    bool m_captureUnderWay = false;
+    // The capture shown when the current one started, while it is under way.
+    std::optional<QImage> m_pictureBeforeCapture;
     // The save dialog's filter chosen last, kept for the next save.
     int m_saveFilterIndex = 1;
 

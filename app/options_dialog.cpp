@@ -1,5 +1,6 @@
 #include "app/options_dialog.h"
 
+#include "app/key_row_layout.h"
 #include "app/mail_connection_box.h"
 #include "app/settings.h"
 #include "capture/key_combination.h"
@@ -86,6 +87,25 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
 
     centreOnScreen(*this);
     loadStoredValues();
+    fitKeyRow({m_modifier1List, plus1, m_modifier2List, plus2, m_letterList});
+}
+
+void OptionsDialog::fitKeyRow(const QList<QWidget*>& row) {
+    KeyRowLayout::Row layout{.designed = {},
+                             .needed = {},
+                             .left = Twips::toPixels(120),
+                             .right = m_keyFrame->width() - Twips::toPixels(120)};
+    for (QWidget* part : row) {
+        layout.designed << part->geometry();
+        if (auto* list = qobject_cast<QComboBox*>(part)) {
+            // The size a list asks for holds its longest entry, the frame and the arrow.
+            list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            layout.needed << list->sizeHint().width();
+        }
+    }
+    const QList<QRect> places = KeyRowLayout::place(layout);
+    for (qsizetype i = 0; i < row.size(); ++i)
+        row[i]->setGeometry(places[i]);
 }
 
 void OptionsDialog::addBelowCombination(QWidget* note) {
@@ -96,8 +116,8 @@ void OptionsDialog::addBelowCombination(QWidget* note) {
                            : note->sizeHint().height();
     note->setGeometry(m_keyFrame->x(), m_keyFrame->geometry().bottom() + 1 + gap, m_keyFrame->width(),
                       height);
-    for (QWidget* below : {static_cast<QWidget*>(m_mailFrame), static_cast<QWidget*>(m_okButton),
-                           static_cast<QWidget*>(m_cancelButton)})
+    for (QWidget* below : {static_cast<QWidget*>(m_mailFrame), static_cast<QWidget*>(m_connection),
+                           static_cast<QWidget*>(m_okButton), static_cast<QWidget*>(m_cancelButton)})
         below->move(below->x(), below->y() + height + gap);
     setFixedSize(width(), this->height() + height + gap);
     note->show();

@@ -37,6 +37,8 @@ protected:
 
 private:
     void loadStoredValues();
+    // Widens the key lists that cannot show their longest entry whole.
+    void fitKeyRow(const QList<QWidget*>& row);
     void applyTexts();
     void store();
 

@@ -20,7 +20,7 @@ const QString choiceCancelledKey = QStringLiteral("F126");
 const QString choiceCancelled = QStringLiteral("L'utilisateur a annulé !");
 const QString choiceFailedKey = QStringLiteral("F127");
 const QString choiceFailed = QStringLiteral("Une erreur twain est survenue !");
-// Not in the language file: always in French.
+const QString diskFullKey = QStringLiteral("F151");
 const QString diskFull = QStringLiteral("Impossible d'enregistrer. disque plein ?");
 
 } // namespace
@@ -33,12 +33,14 @@ ScannerAcquisition::ScannerAcquisition(ScannerDevice& device, const LanguageText
     , m_messageTitle(std::move(messageTitle)) {}
 
 void ScannerAcquisition::chooseSource() {
+    m_device.setDialogTexts(dialogTexts());
     switch (m_device.chooseSource(m_dialogParent)) {
     case ScannerResult::Done:
         return;
     case ScannerResult::Cancelled:
         tell(choiceCancelledKey, choiceCancelled);
         return;
+    case ScannerResult::Interrupted:
     case ScannerResult::Failed:
         tell(choiceFailedKey, choiceFailed);
         return;
@@ -46,6 +48,7 @@ void ScannerAcquisition::chooseSource() {
 }
 
 ScannerCapture ScannerAcquisition::acquire() {
+    m_device.setDialogTexts(dialogTexts());
     if (m_device.open() != ScannerResult::Done) {
         tell(openFailedKey, openFailed);
         return {};
@@ -74,17 +77,46 @@ void ScannerAcquisition::acquireToFile() {
         m_device.close();
         return;
     }
-    if (m_device.waitForFirstPage() != ScannerResult::Done) {
+    switch (m_device.waitForFirstPage()) {
+    case ScannerResult::Done:
+        break;
+    case ScannerResult::Cancelled:
+    case ScannerResult::Interrupted:
         tell(cancelledKey, cancelled);
+        m_device.close();
+        return;
+    case ScannerResult::Failed:
+        // The scanner refused to start once its settings were chosen.
+        tell(transferFailedKey, transferFailed);
         m_device.close();
         return;
     }
     while (const std::unique_ptr<ScannedPage> page = m_device.nextPage()) {
         QCoreApplication::processEvents();
         if (!Scanner::saveAsBmp(*page, path))
-            tell(diskFull);
+            tell(diskFullKey, diskFull);
     }
     m_device.close();
+}
+
+ScannerDialogTexts ScannerAcquisition::dialogTexts() const {
+    ScannerDialogTexts texts;
+    const auto translate = [this](QString& text, const char* key) {
+        text = m_texts.lookUp(QLatin1String(key), text);
+    };
+    translate(texts.sourceTitle, "F139");
+    translate(texts.vendor, "F140");
+    translate(texts.model, "F141");
+    translate(texts.name, "F142");
+    translate(texts.select, "F143");
+    translate(texts.cancel, "F144");
+    translate(texts.scan, "F145");
+    translate(texts.source, "F146");
+    translate(texts.mode, "F147");
+    translate(texts.resolution, "F148");
+    translate(texts.progressTitle, "F149");
+    translate(texts.pageProgress, "F150");
+    return texts;
 }
 
 QString ScannerAcquisition::pagePath() {
@@ -95,12 +127,9 @@ QString ScannerAcquisition::pagePath() {
     return QDir(m_folder->path()).filePath(QStringLiteral("Temp.bmp"));
 }
 
-void ScannerAcquisition::tell(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, m_messageTitle, text, QMessageBox::Ok, m_dialogParent);
+void ScannerAcquisition::tell(const QString& key, const QString& french) {
+    QMessageBox box(QMessageBox::NoIcon, m_messageTitle, m_texts.lookUp(key, french), QMessageBox::Ok,
+                    m_dialogParent);
     box.setObjectName(QStringLiteral("scannerMessage"));
     box.exec();
-}
-
-void ScannerAcquisition::tell(const QString& key, const QString& french) {
-    tell(m_texts.lookUp(key, french));
 }

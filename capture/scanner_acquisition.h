@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/scanner.h"
+
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
@@ -9,7 +11,6 @@
 
 class LanguageTexts;
 class QWidget;
-class ScannerDevice;
 
 // What one capture from the scanner gave.
 struct ScannerCapture {
@@ -40,7 +41,8 @@ private:
     void acquireToFile();
     // Empty when no private folder can be made.
     QString pagePath();
-    void tell(const QString& text);
+    // The dialogs' texts in the selected language, looked up anew at each use.
+    ScannerDialogTexts dialogTexts() const;
     void tell(const QString& key, const QString& french);
 
     ScannerDevice& m_device;

@@ -3,7 +3,6 @@
 # icons, metadata, manual page, Debian package.
 
 set(GLANZER_WEB_SITE "https://www.glanzer.example")
-set(GLANZER_HELP_PAGE "${GLANZER_WEB_SITE}/aide glanzer.html")
 set(GLANZER_MAIL_ADDRESS "contact@glanzer.example")
 # The code reads them from a generated header.
 configure_file(${CMAKE_SOURCE_DIR}/about/maker.h.in ${CMAKE_BINARY_DIR}/generated/maker.h @ONLY)
@@ -38,7 +37,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Library dependencies come from dpkg-shlibdeps; Qt's X11 platform plugin is loaded at run time,
-# so no library names it.
+# so no library names it; nor do the translations of Qt's own dialogs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libqt6keychain1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, qt6-wayland, libqt6keychain1")
 include(CPack)

@@ -1,13 +1,13 @@
 #include "lang/key_table.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 namespace Lang {
 
 namespace {
 
-constexpr std::array<KeyText, 89> table = {{
+constexpr KeyText table[] = {
     {u"F100", KeyUse::MainWindow, u"Fichier"},
     {u"F101", KeyUse::MainWindow, u"Enregistrer"},
     {u"F102", KeyUse::MainWindow, u"Imprimer"},
@@ -46,6 +46,32 @@ constexpr std::array<KeyText, 89> table = {{
     {u"F135", KeyUse::MailDialog, u"Objet :"},
     {u"F136", KeyUse::MailDialog, u"Envoyer"},
     {u"F137", KeyUse::Message, u"Entrer les options !"},
+    {u"F138", KeyUse::Message, u"La capture n'a pas pu être enregistrée dans le fichier"},
+    {u"F139", KeyUse::ScannerDialogs, u"Sélectionner la source"},
+    {u"F140", KeyUse::ScannerDialogs, u"Fabricant"},
+    {u"F141", KeyUse::ScannerDialogs, u"Modèle"},
+    {u"F142", KeyUse::ScannerDialogs, u"Nom"},
+    {u"F143", KeyUse::ScannerDialogs, u"Sélectionner"},
+    {u"F144", KeyUse::ScannerDialogs, u"Annuler"},
+    {u"F145", KeyUse::ScannerDialogs, u"Numériser"},
+    {u"F146", KeyUse::ScannerDialogs, u"Source"},
+    {u"F147", KeyUse::ScannerDialogs, u"Mode"},
+    {u"F148", KeyUse::ScannerDialogs, u"Résolution (ppp)"},
+    {u"F149", KeyUse::ScannerDialogs, u"Acquisition"},
+    {u"F150", KeyUse::ScannerDialogs, u"Numérisation de la page %1…"},
+    {u"F151", KeyUse::Message, u"Impossible d'enregistrer. disque plein ?"},
+    {u"F152", KeyUse::HelpPage, u"aide glanzer.html"},
+    {u"F153", KeyUse::Message, u"Impossible d'ouvrir le guide d'utilisation"},
+    {u"F154", KeyUse::AboutBox, u"Capture d'écran, impression et envoi par mail"},
+    {u"F155", KeyUse::AboutBox, u"Site Web : "},
+    {u"F156", KeyUse::AboutBox, u"E-Mail :  "},
+    {u"F157", KeyUse::AboutBox, u"&Infos système..."},
+    {u"F158", KeyUse::Message, u"Les informations système ne sont pas disponibles actuellement"},
+    {u"F159", KeyUse::SaveDialog, u"Fichiers Bitmap (*.bmp)"},
+    {u"F160", KeyUse::SaveDialog, u"Fichiers Compuserve (*.gif)"},
+    {u"F161", KeyUse::SaveDialog, u"Fichiers Jpg Images(*.jpg)"},
+    {u"F162", KeyUse::SaveDialog, u"Fichiers PNG (*.png)"},
+    {u"F163", KeyUse::SaveDialog, u"Sans_Nom"},
     // The mail connection and the send.
     {u"F180", KeyUse::OptionsDialog, u"Port :"},
     {u"F181", KeyUse::OptionsDialog, u"Sécurité :"},
@@ -108,7 +134,7 @@ constexpr std::array<KeyText, 89> table = {{
      u"Ce bureau ne laisse pas un programme lire les touches : réglez la combinaison dans les raccourcis "
      u"clavier du bureau, avec la commande :"},
     {u"F240", KeyUse::OptionsDialog, u"Copier"},
-}};
+};
 
 } // namespace
 
@@ -118,8 +144,8 @@ std::span<const KeyText> keyTable() {
 
 QString builtInText(QStringView key) {
     const auto found =
-        std::find_if(table.begin(), table.end(), [key](const KeyText& k) { return k.key == key; });
-    return found == table.end() ? QString() : found->french.toString();
+        std::find_if(std::begin(table), std::end(table), [key](const KeyText& k) { return k.key == key; });
+    return found == std::end(table) ? QString() : found->french.toString();
 }
 
 } // namespace Lang

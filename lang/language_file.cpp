@@ -24,23 +24,32 @@ QString pathInFolder(const QString& folder, QStringView fileName) {
     return folder.endsWith(u'/') ? folder + fileName.toString() : folder + u'/' + fileName.toString();
 }
 
-QStringList languageFileCandidates(const QString& programFolder, const QStringList& dataFolders) {
-    QStringList candidates = {
-        pathInFolder(programFolder, languageFileName),
-        pathInFolder(pathInFolder(programFolder, u"../share/glanzer"), languageFileName)};
+QStringList shippedFileCandidates(QStringView fileName, const QString& programFolder,
+                                  const QStringList& dataFolders) {
+    QStringList candidates = {pathInFolder(programFolder, fileName),
+                              pathInFolder(pathInFolder(programFolder, u"../share/glanzer"), fileName)};
     for (const QString& folder : dataFolders)
-        candidates << pathInFolder(pathInFolder(folder, u"glanzer"), languageFileName);
+        candidates << pathInFolder(pathInFolder(folder, u"glanzer"), fileName);
     return candidates;
 }
 
-QString languageFilePath() {
+QString findShippedFile(QStringView fileName) {
     const QStringList candidates =
-        languageFileCandidates(QCoreApplication::applicationDirPath(),
-                               QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation));
+        shippedFileCandidates(fileName, QCoreApplication::applicationDirPath(),
+                              QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation));
     for (const QString& path : candidates)
         if (QFileInfo(path).isFile())
             return QFileInfo(path).absoluteFilePath();
-    return candidates.front();
+    return {};
+}
+
+QStringList languageFileCandidates(const QString& programFolder, const QStringList& dataFolders) {
+    return shippedFileCandidates(languageFileName, programFolder, dataFolders);
+}
+
+QString languageFilePath() {
+    const QString found = findShippedFile(languageFileName);
+    return found.isEmpty() ? pathInFolder(QCoreApplication::applicationDirPath(), languageFileName) : found;
 }
 
 std::optional<QString> readLanguageFile(const QString& path) {

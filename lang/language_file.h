@@ -19,8 +19,16 @@ inline constexpr qint64 maxLanguageFileSize = 1 << 20;
 // `folder` joined with the file name, with one separator between them.
 QString pathInFolder(const QString& folder, QStringView fileName);
 
-// Where the language file is looked for, in order: the program's folder, the installed data
-// folder beside it (`../share/glanzer`), then `glanzer/` in each of `dataFolders`.
+// Where a file shipped with the program is looked for, in order: the program's folder, the
+// installed data folder beside it (`../share/glanzer`), then `glanzer/` in each of `dataFolders`.
+QStringList shippedFileCandidates(QStringView fileName, const QString& programFolder,
+                                  const QStringList& dataFolders);
+
+// The first of shippedFileCandidates() that is a file, for this program (its folder and the
+// desktop's data folders), as an absolute path; empty when none is.
+QString findShippedFile(QStringView fileName);
+
+// Where the language file is looked for: shippedFileCandidates() of its name.
 QStringList languageFileCandidates(const QString& programFolder, const QStringList& dataFolders);
 
 // The first candidate that exists, for this program (its folder and the desktop's data

@@ -1,6 +1,7 @@
 #include "lang/language_texts.h"
 
 #include "lang/language_file.h"
+#include "lang/language_locale.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -22,6 +23,8 @@ void LanguageTexts::load() {
     // A file whose first section has no name offers nothing to select.
     if (!m_languages.isEmpty() && !m_languages.front().isEmpty())
         select(0);
+    else
+        m_toolkit.use(QLocale(QLocale::French));
 }
 
 void LanguageTexts::select(int index) {
@@ -32,6 +35,7 @@ void LanguageTexts::select(int index) {
         if (const auto text = Lang::readLanguageFile(m_file))
             m_entries = Lang::sectionEntries(*text, m_languages.at(index), m_languages.value(index + 1));
     }
+    m_toolkit.use(Lang::languageLocale(m_entries, QLocale::system()));
     emit selectionChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/apply_texts.h"
+#include "lang/toolkit_translations.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,8 @@ public:
     const QString& file() const { return m_file; }
     void setFile(const QString& file) { m_file = file; }
 
-    // Reads the language names from the file and selects the first language.
+    // Reads the language names from the file and selects the first language. Qt's own texts
+    // follow the selected language.
     void load();
 
     // The language names of the file, in order.
@@ -31,6 +33,10 @@ public:
     int selected() const { return m_selected; }
     // Selects language `index` of languages() and loads its entries.
     void select(int index);
+
+    // The locale of the selected language: Qt's own dialogs speak it, and system error reasons
+    // are given in it (French, the built-in language, when the file offers none).
+    const QLocale& locale() const { return m_toolkit.locale(); }
 
     // "Fnnn=text" lines of the selected language, in file order.
     const QStringList& entries() const { return m_entries; }
@@ -52,4 +58,5 @@ private:
     QStringList m_languages;
     int m_selected = -1;
     QStringList m_entries;
+    ToolkitTranslations m_toolkit;
 };

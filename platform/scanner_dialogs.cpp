@@ -13,14 +13,29 @@
 
 namespace Scanner {
 
-DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& current, QWidget* parent)
+namespace {
+
+// Buttons of our own: Qt gives its standard buttons its own texts again whenever the language
+// changes. `accept` empty: a Cancel button only.
+QDialogButtonBox* buttonBox(const QString& accept, const QString& cancel, QWidget* parent) {
+    auto* buttons = new QDialogButtonBox(parent);
+    if (!accept.isEmpty())
+        buttons->addButton(accept, QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    return buttons;
+}
+
+} // namespace
+
+DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& current,
+                           const ScannerDialogTexts& texts, QWidget* parent)
     : QDialog(parent)
     , m_list(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("scannerSourceDialog"));
-    setWindowTitle(QStringLiteral("Sélectionner la source"));
+    setWindowTitle(texts.sourceTitle);
     m_list->setObjectName(QStringLiteral("deviceList"));
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({QStringLiteral("Fabricant"), QStringLiteral("Modèle"), QStringLiteral("Nom")});
+    m_list->setHeaderLabels({texts.vendor, texts.model, texts.name});
     for (const DeviceEntry& d : devices) {
         auto* item = new QTreeWidgetItem(m_list, {d.vendor, d.model, d.name});
         if (d.name == current || m_list->currentItem() == nullptr)
@@ -28,9 +43,7 @@ DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& cur
     }
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Sélectionner"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    QDialogButtonBox* buttons = buttonBox(texts.select, texts.cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
@@ -46,10 +59,11 @@ QString DeviceDialog::chosenName() const {
     return item ? item->text(2) : QString();
 }
 
-SettingsDialog::SettingsDialog(const QList<SettingChoice>& settings, QWidget* parent)
+SettingsDialog::SettingsDialog(const QList<SettingChoice>& settings, const ScannerDialogTexts& texts,
+                               QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("scannerSettings"));
-    setWindowTitle(QStringLiteral("Numériser"));
+    setWindowTitle(texts.scan);
     auto* form = new QFormLayout;
     for (const SettingChoice& s : settings) {
         QWidget* editor;
@@ -69,9 +83,7 @@ SettingsDialog::SettingsDialog(const QList<SettingChoice>& settings, QWidget* pa
         m_editors << editor;
     }
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Numériser"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    QDialogButtonBox* buttons = buttonBox(texts.scan, texts.cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -91,15 +103,15 @@ QStringList SettingsDialog::values() const {
     return values;
 }
 
-ProgressDialog::ProgressDialog(QWidget* parent)
+ProgressDialog::ProgressDialog(const ScannerDialogTexts& texts, QWidget* parent)
     : QDialog(parent)
+    , m_pageProgress(texts.pageProgress)
     , m_label(new QLabel(this))
     , m_bar(new QProgressBar(this)) {
     setObjectName(QStringLiteral("scannerProgress"));
-    setWindowTitle(QStringLiteral("Acquisition"));
+    setWindowTitle(texts.progressTitle);
     m_label->setObjectName(QStringLiteral("page"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    QDialogButtonBox* buttons = buttonBox({}, texts.cancel, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &ProgressDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -110,7 +122,7 @@ ProgressDialog::ProgressDialog(QWidget* parent)
 }
 
 void ProgressDialog::setPage(int page) {
-    m_label->setText(QStringLiteral("Numérisation de la page %1…").arg(page));
+    m_label->setText(QString(m_pageProgress).replace(QStringLiteral("%1"), QString::number(page)));
     m_bar->setRange(0, 0);
 }
 

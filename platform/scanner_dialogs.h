@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/scanner.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -22,7 +24,8 @@ struct DeviceEntry {
 class DeviceDialog : public QDialog {
     Q_OBJECT
 public:
-    DeviceDialog(const QList<DeviceEntry>& devices, const QString& current, QWidget* parent);
+    DeviceDialog(const QList<DeviceEntry>& devices, const QString& current, const ScannerDialogTexts& texts,
+                 QWidget* parent);
 
     // The name of the chosen row, empty when none.
     QString chosenName() const;
@@ -32,7 +35,7 @@ private:
 };
 
 // A device setting the user may change before a scan: a list of choices, or a whole
-// number between two bounds when `choices` is empty.
+// number between two bounds when `choices` is empty. `title` is its name in the user's language.
 struct SettingChoice {
     QByteArray name;
     QString title;
@@ -46,7 +49,7 @@ struct SettingChoice {
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    SettingsDialog(const QList<SettingChoice>& settings, QWidget* parent);
+    SettingsDialog(const QList<SettingChoice>& settings, const ScannerDialogTexts& texts, QWidget* parent);
 
     // The values shown, in the order of the settings given.
     QStringList values() const;
@@ -59,7 +62,7 @@ private:
 class ProgressDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ProgressDialog(QWidget* parent);
+    ProgressDialog(const ScannerDialogTexts& texts, QWidget* parent);
 
     void setPage(int page);
     // `total` 0 shows a busy bar, for scanners that do not know the page's length.
@@ -72,6 +75,7 @@ protected:
     void reject() override;
 
 private:
+    QString m_pageProgress;
     QLabel* m_label;
     QProgressBar* m_bar;
 };

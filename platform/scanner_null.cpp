@@ -6,6 +6,7 @@ namespace {
 // No scanner at all: there is nothing to choose and nothing to open.
 class NullScanner final : public ScannerDevice {
 public:
+    void setDialogTexts(const ScannerDialogTexts&) override {}
     ScannerResult chooseSource(QWidget*) override { return ScannerResult::Failed; }
     ScannerResult open() override { return ScannerResult::Failed; }
     ScannerResult prepare() override { return ScannerResult::Failed; }

@@ -35,12 +35,12 @@ using DeviceHandle = std::unique_ptr<void, SaneCloser>;
 // The settings offered in the device's dialog, in the order shown.
 struct OfferedSetting {
     const char* name;
-    const char* title;
+    QString ScannerDialogTexts::*title;
 };
 constexpr OfferedSetting offeredSettings[] = {
-    {SANE_NAME_SCAN_SOURCE, "Source"},
-    {SANE_NAME_SCAN_MODE, "Mode"},
-    {SANE_NAME_SCAN_RESOLUTION, "Résolution (ppp)"},
+    {SANE_NAME_SCAN_SOURCE, &ScannerDialogTexts::source},
+    {SANE_NAME_SCAN_MODE, &ScannerDialogTexts::mode},
+    {SANE_NAME_SCAN_RESOLUTION, &ScannerDialogTexts::resolution},
 };
 
 // Bytes read per turn of the event loop on the non-blocking path, so a fast scanner
@@ -81,7 +81,8 @@ QString optionText(SANE_Handle handle, SANE_Int index, const SANE_Option_Descrip
     return numberText(d, word);
 }
 
-std::optional<SettingChoice> readSetting(SANE_Handle handle, const OfferedSetting& offered) {
+std::optional<SettingChoice> readSetting(SANE_Handle handle, const OfferedSetting& offered,
+                                         const ScannerDialogTexts& texts) {
     const SANE_Int index = findOption(handle, offered.name);
     if (index < 0)
         return std::nullopt;
@@ -90,7 +91,7 @@ std::optional<SettingChoice> readSetting(SANE_Handle handle, const OfferedSettin
         return std::nullopt;
     SettingChoice s;
     s.name = offered.name;
-    s.title = QString::fromUtf8(offered.title);
+    s.title = texts.*offered.title;
     s.current = optionText(handle, index, d);
     if (d->constraint_type == SANE_CONSTRAINT_STRING_LIST) {
         for (const SANE_String_Const* c = d->constraint.string_list; *c != nullptr; ++c)
@@ -218,16 +219,19 @@ public:
 
     State state() const { return m_state; }
     bool feeder() const { return m_feeder; }
+    // Whether the scanner started a page at all.
+    bool started() const { return m_page > 0; }
 
     void setDialogParent(QWidget* parent) { m_owner = parent; }
+    void setDialogTexts(const ScannerDialogTexts& texts) { m_texts = texts; }
 
     void showSettings() {
         QList<SettingChoice> settings;
         for (const OfferedSetting& offered : offeredSettings)
-            if (auto s = readSetting(m_handle, offered))
+            if (auto s = readSetting(m_handle, offered, m_texts))
                 settings << *s;
         m_state = State::Configuring;
-        m_settings = std::make_unique<SettingsDialog>(settings, m_owner);
+        m_settings = std::make_unique<SettingsDialog>(settings, m_texts, m_owner);
         m_settings->setWindowModality(Qt::WindowModal);
         connect(m_settings.get(), &QDialog::accepted, this, [this, settings] {
             const QStringList values = m_settings->values();
@@ -321,7 +325,7 @@ public:
 private:
     void showProgress() {
         if (!m_progress) {
-            m_progress = std::make_unique<ProgressDialog>(m_owner);
+            m_progress = std::make_unique<ProgressDialog>(m_texts, m_owner);
             m_progress->setWindowModality(Qt::WindowModal);
             // SANE lets sane_cancel be called while another thread is inside sane_read.
             // The user's word wins over bytes that arrive while the cancel is under way.
@@ -467,6 +471,7 @@ private:
 
     SANE_Handle m_handle;
     QPointer<QWidget> m_owner;
+    ScannerDialogTexts m_texts;
     QMap<QByteArray, QString>& m_remembered;
     State m_state = State::Ended;
     // The state a pending cancel leads to.
@@ -507,6 +512,8 @@ public:
     SaneScanner(const SaneScanner&) = delete;
     SaneScanner& operator=(const SaneScanner&) = delete;
 
+    void setDialogTexts(const ScannerDialogTexts& texts) override { m_texts = texts; }
+
     ScannerResult chooseSource(QWidget* dialogParent) override {
         const SANE_Device** devices = nullptr;
         if (!m_initialised || sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD ||
@@ -517,7 +524,7 @@ public:
             entries << DeviceEntry{QString::fromUtf8((*d)->vendor), QString::fromUtf8((*d)->model),
                                    QString::fromUtf8((*d)->name)};
 
-        DeviceDialog dialog(entries, m_chosen, dialogParent);
+        DeviceDialog dialog(entries, m_chosen, m_texts, dialogParent);
         if (dialog.exec() != QDialog::Accepted || dialog.chosenName().isEmpty())
             return ScannerResult::Cancelled;
         if (dialog.chosenName() != m_chosen) {
@@ -552,6 +559,7 @@ public:
         if (!m_transfer)
             return ScannerResult::Failed;
         m_transfer->setDialogParent(dialogParent);
+        m_transfer->setDialogTexts(m_texts);
         if (showSettings) {
             m_transfer->showSettings();
             return ScannerResult::Done;
@@ -573,7 +581,7 @@ public:
         case Transfer::State::Cancelled:
             return ScannerResult::Cancelled;
         default:
-            return ScannerResult::Failed;
+            return transfer->started() ? ScannerResult::Interrupted : ScannerResult::Failed;
         }
     }
 
@@ -607,6 +615,7 @@ private:
     }
 
     bool m_initialised = false;
+    ScannerDialogTexts m_texts;
     QString m_chosen;
     // The settings chosen in the settings dialog, by option name, for the chosen scanner.
     QMap<QByteArray, QString> m_remembered;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Starts (or stops) the tests' own X server, 1920x1080x24 on a free display, with the
-# openbox window manager. The display number goes to DIR/display; logs stay in DIR.
+# openbox window manager. The display number goes to DIR/display; logs stay in DIR. With DPI,
+# the desktop asks programs for that many dots per inch (Xft.dpi), as a high-resolution one does.
 set -u
 action=$1
 dir=$2
+dpi=${3:-}
 
 stop() {
   for name in openbox xvfb; do
@@ -45,15 +47,19 @@ start)
   if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
     echo "openbox did not start:"; cat "$dir/openbox.log"; stop; exit 1
   fi
+  if [ -n "$dpi" ]; then
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi
+"
+  fi
   echo "$number" >"$dir/display"
-  echo "X server on :$number with openbox"
+  echo "X server on :$number with openbox${dpi:+ at $dpi DPI}"
   ;;
 stop)
   stop
   echo "X server stopped"
   ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop DIR [DPI]" >&2
   exit 2
   ;;
 esac

@@ -106,6 +106,11 @@ class InstallTree(unittest.TestCase):
             with open(LANGUAGE_SOURCE, "rb") as src, \
                     open(os.path.join(self.prefix, "share", "glanzer", "glanzerlang.ini"), "rb") as dst:
                 self.assertEqual(src.read(), dst.read())
+        # The user guide, in French and English, beside the language file.
+        for page in ("aide glanzer.html", "help glanzer.html"):
+            with open(os.path.join(harness.SOURCE_DIR, "resources", "help", page), "rb") as src, \
+                    open(os.path.join(self.prefix, "share", "glanzer", page), "rb") as dst:
+                self.assertEqual(src.read(), dst.read())
 
     def _project_version(self):
         with open(os.path.join(harness.BIN_DIR, "CMakeCache.txt")) as f:
@@ -156,9 +161,10 @@ class DebianPackage(harness.GlanzerTestCase):
         proc = self._dpkg(["-i", debs[0]])
         self.installed = True
         self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
-        files = harness.run(["dpkg", "-L", "glanzer"], env=dict(os.environ)).stdout.split()
+        files = harness.run(["dpkg", "-L", "glanzer"], env=dict(os.environ)).stdout.splitlines()
         for path in ("/usr/bin/glanzer", "/usr/share/man/man1/glanzer.1", f"/usr/share/applications/{APP_ID}.desktop",
-                     f"/usr/share/metainfo/{APP_ID}.metainfo.xml", "/usr/share/icons/hicolor/48x48/apps/glanzer.png"):
+                     f"/usr/share/metainfo/{APP_ID}.metainfo.xml", "/usr/share/icons/hicolor/48x48/apps/glanzer.png",
+                     "/usr/share/glanzer/aide glanzer.html", "/usr/share/glanzer/help glanzer.html"):
             self.assertIn(path, files)
 
         probe = None

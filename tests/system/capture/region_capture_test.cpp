@@ -15,10 +15,12 @@
 #include <QFile>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -224,6 +226,74 @@ TEST_F(RegionCapture, KeyCombinationStartsItAndHoldingItAgainStacksNoOverlay) {
     EXPECT_TRUE(pasted == shown.cropped(selected));
     EXPECT_TRUE(shownRaster(window) == shown.cropped(selected));
     EXPECT_TRUE(window.currentCapture().isPresent());
+}
+
+// With the focus in a terminal, the key combination starts a region capture; what is typed while
+// the frozen screen shows reaches no program, and Escape leaves everything as it was.
+TEST_F(RegionCapture, EscapeWithTheFocusElsewhereLeavesCaptureClipboardAndTerminalAsTheyWere) {
+    const QImage previous = patternPicture(QSize(90, 60), 7);
+    window.currentCapture().set(previous);
+
+    QProcess owner;
+    owner.start(QStringLiteral("xclip"), args({"-quiet", "-selection", "clipboard", "-i"}));
+    ASSERT_TRUE(owner.waitForStarted());
+    owner.write("text from before");
+    owner.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([] { return clipboardTargets().contains(QStringLiteral("UTF8_STRING")); }));
+
+    // The terminal writes every line it is given to a file.
+    QTemporaryDir folder;
+    const QString typed = folder.filePath(QStringLiteral("typed.txt"));
+    QProcess terminal;
+    terminal.start(QStringLiteral("xterm"), {"-geometry", "60x10+900+600", "-title", "glanzer-typing", "-e",
+                                             "sh", "-c", "cat > \"$0\"", typed});
+    ASSERT_TRUE(terminal.waitForStarted());
+    QString terminalId;
+    ASSERT_TRUE(waitUntil(
+        [&terminalId] {
+            terminalId =
+                QString::fromLatin1(
+                    runTool(QStringLiteral("xdotool"), args({"search", "--name", "^glanzer-typing$"})).out)
+                    .trimmed();
+            return !terminalId.isEmpty() &&
+                   runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", terminalId}).exitCode == 0;
+        },
+        10'000));
+
+    xdotool(args({"keydown", "ctrl+shift+r"}));
+    EXPECT_TRUE(waitUntil([this] { return !window.isVisible(); }));
+    xdotool(args({"keyup", "ctrl+shift+r"}));
+    ASSERT_NE(waitForOverlay(), nullptr);
+    ASSERT_TRUE(waitUntil(keyboardGrabbed));
+    xdotool(args({"type", "--delay", "20", "lost words"}));
+    xdotool(args({"key", "Return"}));
+    xdotool(args({"key", "Escape"}));
+
+    ASSERT_TRUE(regionCaptureOver());
+    EXPECT_FALSE(keyboardGrabbed());
+    ASSERT_TRUE(window.currentCapture().isPresent());
+    EXPECT_TRUE(rasterOf(*window.currentCapture().picture(), previous.rect()) ==
+                rasterOf(previous, previous.rect()));
+    EXPECT_TRUE(shownRaster(window) == rasterOf(previous, previous.rect()));
+    EXPECT_EQ(owner.state(), QProcess::Running);
+    EXPECT_EQ(runTool(QStringLiteral("xclip"), args({"-selection", "clipboard", "-o"})).out,
+              "text from before");
+
+    // A line typed into the terminal now is the first it gets.
+    ASSERT_EQ(runTool(QStringLiteral("xdotool"), {"windowactivate", "--sync", terminalId}).exitCode, 0);
+    xdotool(args({"type", "--delay", "20", "marker"}));
+    xdotool(args({"key", "Return"}));
+    const auto contents = [&typed] {
+        QFile file(typed);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(waitUntil([&] { return !contents().isEmpty(); }, 10'000));
+    EXPECT_EQ(contents(), "marker\n");
+
+    terminal.kill();
+    terminal.waitForFinished();
+    owner.kill();
+    owner.waitForFinished();
 }
 
 TEST_F(RegionCapture, CropIsTheFrozenScreenEvenWhenAWindowChangesDuringTheDrag) {

@@ -2,13 +2,16 @@
 #include "app/settings.h"
 #include "capture/capture_sequence.h"
 #include "capture/key_combination.h"
+#include "lang/language_texts.h"
 #include "viewer/current_capture.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -16,6 +19,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -203,21 +207,42 @@ TEST_F(MainWindowTest, CommandsWithoutACaptureOpenNothing) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(MainWindowTest, ToolbarAndMenuOpenTheHelpPage) {
-    UrlSink sink;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
-    MainWindow window(createBackends());
-    window.load();
-    child<QAction>(window, "helpButton")->trigger();
-    child<QAction>(window, "helpAction")->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    ASSERT_EQ(sink.opened.size(), 2);
-    EXPECT_EQ(sink.opened[0], sink.opened[1]);
-    EXPECT_EQ(sink.opened[0], MainWindow::helpUrl());
-    EXPECT_TRUE(sink.opened[0].toEncoded().endsWith("/aide%20glanzer.html"))
-        << sink.opened[0].toString().toStdString();
+// The guide lies beside the program (copied there by the build), in the selected language; the
+// French one stands in for a language without its own or naming a file elsewhere.
+TEST_F(MainWindowTest, ToolbarAndMenuOpenTheLocalHelpPageOfTheLanguage) {
+    struct Case {
+        const char* name;
+        QByteArray section; // empty: no language file
+        QString page;       // opened, beside the program
+    };
+    const Case cases[] = {
+        {"no language file", {}, QStringLiteral("aide glanzer.html")},
+        {"English", "[English]\nF152=help glanzer.html\n", QStringLiteral("help glanzer.html")},
+        {"a page that is not there", "[Other]\nF152=missing.html\n", QStringLiteral("aide glanzer.html")},
+        {"a page elsewhere", "[Other]\nF152=../help glanzer.html\n", QStringLiteral("aide glanzer.html")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString languageFile = folder.filePath(QStringLiteral("glanzerlang.ini"));
+        if (!c.section.isEmpty()) {
+            QFile file(languageFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.section);
+        }
+        UrlSink sink;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+        MainWindow window(createBackends());
+        window.texts().setFile(languageFile);
+        window.load();
+        child<QAction>(window, "helpButton")->trigger();
+        child<QAction>(window, "helpAction")->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        const QUrl expected =
+            QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(c.page));
+        EXPECT_EQ(sink.opened, QList<QUrl>({expected, expected}));
+        EXPECT_TRUE(QFileInfo(expected.toLocalFile()).isFile());
+    }
 }
 
 TEST_F(MainWindowTest, QuitAsksAndCancelKeepsEverything) {

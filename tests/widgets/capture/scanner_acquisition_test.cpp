@@ -231,7 +231,7 @@ TEST_F(SaneScannerTest, BackendFaultsEndTheTransfer) {
         ASSERT_EQ(device->prepare(), ScannerResult::Done);
         ASSERT_EQ(device->start(&window, false), c.started);
         if (c.started == ScannerResult::Done) {
-            EXPECT_EQ(device->waitForFirstPage(), ScannerResult::Failed);
+            EXPECT_EQ(device->waitForFirstPage(), ScannerResult::Interrupted);
         }
         EXPECT_EQ(device->nextPage(), nullptr);
         device->close();
@@ -366,12 +366,13 @@ TEST_F(ScannerAcquisitionTest, AFailedCaptureIsToldAndGivesNoPicture) {
          nullptr,
          false,
          "Acquisition annulée"},
+        // Refused once the settings are chosen: the scanner never started.
         {"three-pass frames",
          {"three-pass true"},
          scanWith(QStringLiteral("mode"), "Color"),
          nullptr,
          false,
-         "Acquisition annulée"},
+         "Impossible d'initier le transfert"},
         {"unwritable temporary file",
          {},
          scanWith(QStringLiteral("mode"), "Color"),

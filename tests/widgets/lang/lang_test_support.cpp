@@ -8,9 +8,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 
 MessageBoxAnswerer::MessageBoxAnswerer(std::deque<QMessageBox::StandardButton> answers,
@@ -130,4 +134,38 @@ QStringList englishTexts() {
         "Capture from a scanner",
         "Send the capture by mail",
     };
+}
+
+QStringList keyRowFaults(const QWidget& optionsDialog) {
+    QStringList faults;
+    const QWidget& frame = child<QWidget>(optionsDialog, "keyFrame");
+    const QList<const QWidget*> row = {
+        &child<QComboBox>(optionsDialog, "keyModifier1List"), &child<QLabel>(optionsDialog, "keyPlus1"),
+        &child<QComboBox>(optionsDialog, "keyModifier2List"), &child<QLabel>(optionsDialog, "keyPlus2"),
+        &child<QComboBox>(optionsDialog, "keyLetterList")};
+    for (const QWidget* part : row)
+        if (!frame.rect().contains(part->geometry()))
+            faults << part->objectName() + QStringLiteral(" outside its frame");
+    for (int i = 0; i < row.size(); i += 2) {
+        const auto* list = static_cast<const QComboBox*>(row[i]);
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.frame = true;
+        option.editable = false;
+        const QRect field =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        const QFontMetrics metrics(list->font());
+        // The label is drawn one pixel in from each side of the field.
+        for (int item = 0; item < list->count(); ++item)
+            if (metrics.horizontalAdvance(list->itemText(item)) + 2 > field.width())
+                faults << list->objectName() + QStringLiteral(" cuts ") + list->itemText(item);
+        if (i + 2 < row.size()) {
+            const auto* plus = static_cast<const QLabel*>(row[i + 1]);
+            const int half = QFontMetrics(plus->font()).horizontalAdvance(plus->text()) / 2 + 1;
+            const int centre = plus->geometry().center().x();
+            if (list->geometry().right() >= centre - half || row[i + 2]->geometry().left() <= centre + half)
+                faults << plus->objectName() + QStringLiteral(" covered");
+        }
+    }
+    return faults;
 }

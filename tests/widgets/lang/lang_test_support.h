@@ -70,3 +70,8 @@ QStringList frenchTexts(const QString& capture);
 
 // Those texts as the shipped [English] section gives them, with the default key combination.
 QStringList englishTexts();
+
+// What keeps the options dialog's key lists from showing every entry whole: an entry wider than
+// its list's text field, lists that overlap, a "+" covered by a list, a part outside its frame.
+// Empty when there is nothing.
+QStringList keyRowFaults(const QWidget& optionsDialog);

@@ -69,8 +69,10 @@ TEST_F(MainWindowTexts, StartsInTheStoredLanguage) {
         EXPECT_EQ(entries.at(i)->objectName(), QStringLiteral("languageAction_%1").arg(i));
     EXPECT_EQ(window->texts().languages(), QStringList({"Français", "English", "Deutsch"}));
     EXPECT_EQ(window->texts().selected(), 1);
-    ASSERT_EQ(window->texts().entries().size(), qsizetype(Lang::keyTable().size()));
-    EXPECT_EQ(window->texts().entries().front(), QStringLiteral("F100=File"));
+    ASSERT_EQ(window->texts().entries().size(), static_cast<qsizetype>(Lang::keyTable().size()) + 1);
+    EXPECT_EQ(window->texts().entries().front(), QStringLiteral("Locale=en"));
+    EXPECT_EQ(window->texts().entries().at(1), QStringLiteral("F100=File"));
+    EXPECT_EQ(window->texts().locale().language(), QLocale::English);
     EXPECT_EQ(mainWindowTexts(*window), english);
     // Texts without a key stay French.
     EXPECT_EQ(text(*window, "optionsAction"), QStringLiteral("Options"));

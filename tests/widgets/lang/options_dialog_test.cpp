@@ -89,8 +89,10 @@ TEST_F(OptionsDialogTest, LayoutAndFrenchTexts) {
     const auto& keyFrame = child<QGroupBox>(*dialog, "keyFrame");
     const auto& mailFrame = child<QGroupBox>(*dialog, "mailFrame");
     EXPECT_EQ(keyFrame.geometry(), QRect(8, 8, 297, 89));
-    EXPECT_EQ(child<QComboBox>(*dialog, "keyModifier2List").geometry(), QRect(120, 48, 57, 21));
-    EXPECT_EQ(child<QLabel>(*dialog, "keyPlus2").geometry(), QRect(176, 50, 25, 17));
+    // The letters fit the list as designed; "SHIFT" needs a wider one, which pushes the rest along.
+    EXPECT_EQ(child<QComboBox>(*dialog, "keyLetterList").size(), QSize(57, 21));
+    EXPECT_EQ(child<QComboBox>(*dialog, "keyModifier2List").y(), 48);
+    EXPECT_EQ(keyRowFaults(*dialog), QStringList());
     EXPECT_EQ(mailFrame.geometry(), QRect(8, 104, 297, 137));
     EXPECT_EQ(child<QLineEdit>(*dialog, "senderField").geometry(), QRect(8, 96, 281, 21));
     EXPECT_EQ(child<QPushButton>(*dialog, "okButton").geometry(), QRect(72, 256, 65, 33));

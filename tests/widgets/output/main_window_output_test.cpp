@@ -237,8 +237,10 @@ TEST_F(MainWindowOutputTest, PrintCancelPrintsNothingAndNoPrinterStillPrintsToPd
     onPrintDialog(&offered, pdf, QDialogButtonBox::Cancel);
     print();
     EXPECT_FALSE(QFile::exists(pdf));
-    // No printer is installed on the test machines: printing to a file is what is offered.
-    EXPECT_TRUE(offered.contains(QStringLiteral("Print to File (PDF)"))) << offered.join(u',').toStdString();
+    // No printer is installed on the test machines: printing to a file is what is offered, in the
+    // language Qt's texts were loaded for.
+    EXPECT_TRUE(offered.contains(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")))
+        << offered.join(u',').toStdString();
 
     onPrintDialog(&offered, pdf, QDialogButtonBox::Ok);
     action("printButton")->trigger();

@@ -1,0 +1,109 @@
+// The main window on the tests' X server with its window manager, driven by real input: the tab
+// strip follows every way of changing tabs, and a capture brings a minimised window back.
+#include "app/backends.h"
+#include "app/main_window.h"
+#include "capture/capture_sequence.h"
+#include "viewer/current_capture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10'000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The X server has done what xdotool asked once it returns; this process then sees the events.
+void xdotool(const QStringList& arguments) {
+    run(QStringLiteral("xdotool"), arguments);
+}
+
+// The window manager's state of `window` as another client reads it (ICCCM WM_STATE).
+QString wmState(const QWidget& window) {
+    const QString out = run(QStringLiteral("xprop"), {"-id", QString::number(window.winId()), "WM_STATE"});
+    const qsizetype at = out.indexOf(QStringLiteral("window state: "));
+    return at < 0 ? QString() : out.mid(at + 14).section(u'\n', 0, 0).trimmed();
+}
+
+class WindowBehaviour : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(SettingsStore::defaultFilePath());
+        window.load();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        xdotool({"windowactivate", "--sync", QString::number(window.winId())});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window.isActiveWindow(); }, 10'000));
+    }
+    void TearDown() override { QFile::remove(SettingsStore::defaultFilePath()); }
+
+    // Which content shows: the capture kinds or the viewer, and whether erasing is offered.
+    QString shown() const {
+        const bool kinds = window.findChild<QWidget*>(QStringLiteral("captureKindFrame"))->isVisible();
+        const bool viewer = window.findChild<QWidget*>(QStringLiteral("viewerPane"))->isVisible();
+        const bool erase = window.findChild<QAction*>(QStringLiteral("eraseButton"))->isEnabled();
+        return QStringLiteral("%1 kinds %2 viewer %3 erase").arg(kinds).arg(viewer).arg(erase);
+    }
+
+    QTabBar& tabs() { return *window.findChild<QTabBar*>(QStringLiteral("tabs")); }
+
+    MainWindow window{createBackends()};
+};
+
+const QString kindsShown = QStringLiteral("1 kinds 0 viewer 0 erase");
+const QString viewerShown = QStringLiteral("0 kinds 1 viewer 1 erase");
+
+TEST_F(WindowBehaviour, TheWheelOverTheTabsSwitchesTheContent) {
+    ASSERT_EQ(shown(), kindsShown);
+    const QPoint strip = tabs().mapToGlobal(tabs().tabRect(0).center());
+    xdotool({"mousemove", "--sync", QString::number(strip.x()), QString::number(strip.y())});
+    // Wheel down goes to the next tab, wheel up back.
+    xdotool({"click", "5"});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return tabs().currentIndex() == 1; }, 10'000));
+    EXPECT_EQ(shown(), viewerShown);
+    xdotool({"click", "4"});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return tabs().currentIndex() == 0; }, 10'000));
+    EXPECT_EQ(shown(), kindsShown);
+}
+
+TEST_F(WindowBehaviour, TabThenArrowKeysSwitchTheContent) {
+    // Tab moves the focus along the window's controls until the tab strip has it.
+    for (int presses = 0; presses < 12 && !tabs().hasFocus(); ++presses) {
+        QWidget* before = QApplication::focusWidget();
+        xdotool({"key", "Tab"});
+        ASSERT_TRUE(QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, 5'000));
+    }
+    ASSERT_TRUE(tabs().hasFocus());
+    xdotool({"key", "Right"});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return tabs().currentIndex() == 1; }, 10'000));
+    EXPECT_EQ(shown(), viewerShown);
+    xdotool({"key", "Left"});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return tabs().currentIndex() == 0; }, 10'000));
+    EXPECT_EQ(shown(), kindsShown);
+}
+
+TEST_F(WindowBehaviour, AMinimisedWindowIsShownNormalAfterACapture) {
+    xdotool({"windowminimize", "--sync", QString::number(window.winId())});
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return wmState(window) == u"Iconic" && window.isMinimized(); }, 10'000));
+
+    window.findChild<QRadioButton*>(QStringLiteral("captureKindScreen"))->setChecked(true);
+    window.findChild<QAction*>(QStringLiteral("startCaptureAction"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.currentCapture().isPresent(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return wmState(window) == u"Normal"; }, 10'000));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+}
+
+} // namespace
