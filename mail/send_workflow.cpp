@@ -92,14 +92,15 @@ QString sendCapture(const MailSettings& settings, MailDraft draft, const QImage&
     // The folder and the attachment in it go when this function returns, whatever happens.
     const QTemporaryDir folder;
     if (!folder.isValid())
-        return QStringLiteral("Impossible de créer le dossier temporaire de la pièce jointe :\r\n") +
-               folder.errorString();
+        return mailText(texts, "F176",
+                        QStringLiteral("Impossible de créer le dossier temporaire de la pièce jointe :")) +
+               QStringLiteral("\r\n") + folder.errorString();
     const QString name = captureName + QStringLiteral(".jpg");
     const QString path = folder.filePath(name);
     try {
         DibImage dib;
         if (!dib.createFrom(capture))
-            return QStringLiteral("Impossible de préparer la capture pour l'envoi.");
+            return mailText(texts, "F177", QStringLiteral("Impossible de préparer la capture pour l'envoi."));
         JpegWriter::write(dib, path, jpegQuality);
     } catch (const JpegWriter::Error& e) {
         return mailText(texts, "F207",
@@ -110,7 +111,8 @@ QString sendCapture(const MailSettings& settings, MailDraft draft, const QImage&
     }
     const QFileInfo written(path);
     if (!written.exists())
-        return QStringLiteral("Impossible d'écrire la pièce jointe :\r\n\"%1\".").arg(path);
+        return mailText(texts, "F178", QStringLiteral("Impossible d'écrire la pièce jointe :")) +
+               QStringLiteral("\r\n\"%1\".").arg(path);
 
     draft.attachments.push_back(
         {path, name, qint32(std::min<qint64>(written.size(), INT32_MAX)), QByteArrayLiteral("image/jpeg")});

@@ -160,6 +160,10 @@ QString SmtpClient::text(const char* key, const QString& french) const {
     return mailText(m_texts, key, french);
 }
 
+QString SmtpClient::cannotConnect() const {
+    return text("F167", QStringLiteral("Impossible de se connecter au serveur SMTP"));
+}
+
 void SmtpClient::setState(State state) {
     m_state = state;
 }
@@ -192,7 +196,7 @@ void SmtpClient::waitUntil(State goal) {
 
 bool SmtpClient::open() {
     if (m_settings.smtpServer.trimmed().isEmpty()) {
-        fail(QStringLiteral("La connexion avec le serveur SMTP a été interrompue :") +
+        fail(text("F164", QStringLiteral("La connexion avec le serveur SMTP a été interrompue :")) +
              quoted(m_settings.smtpServer) + u'.');
         return false;
     }
@@ -224,7 +228,7 @@ bool SmtpClient::send(const MailDraft& draft) {
     // The state goes first: the reply may arrive with the next events.
     setState(State::MailFromSent);
     if (m_socket.write("MAIL FROM:<" + Windows1252::encode(m_settings.senderAddress) + ">\r\n") < 0) {
-        fail(QStringLiteral("Erreur Winsock inattendue."));
+        fail(text("F165", QStringLiteral("Erreur Winsock inattendue.")));
         return false;
     }
     waitUntil(State::Accepted);
@@ -252,8 +256,8 @@ void SmtpClient::cancel() {
 bool SmtpClient::write(const QByteArray& bytes) {
     if (m_socket.write(bytes) >= 0)
         return true;
-    fail(
-        QStringLiteral("Erreur n°%1\r\n%2").arg(winsockNumber(m_socket.error())).arg(m_socket.errorString()));
+    fail(text("F166", QStringLiteral("Erreur n°%1")).arg(winsockNumber(m_socket.error())) +
+         QStringLiteral("\r\n") + m_socket.errorString());
     return false;
 }
 
@@ -318,7 +322,7 @@ void SmtpClient::handleReply(const ReplyReader::Reply& reply) {
     switch (m_state) {
     case State::AwaitingGreeting:
         if (code != "220")
-            fail(codeText + QStringLiteral("- Impossible de se connecter au serveur SMTP") + server);
+            fail(codeText + QStringLiteral("- ") + cannotConnect() + server);
         else if (m_settings.extendedSession())
             sendEhlo();
         else
@@ -370,7 +374,8 @@ void SmtpClient::handleReply(const ReplyReader::Reply& reply) {
         if (code == "250")
             setState(State::Greeted);
         else
-            fail(codeText + QStringLiteral("- Connexion refusée par le serveur SMTP") + server);
+            fail(codeText + QStringLiteral("- ") +
+                 text("F168", QStringLiteral("Connexion refusée par le serveur SMTP")) + server);
         break;
     case State::MailFromSent:
     case State::RcptToSent:
@@ -381,19 +386,21 @@ void SmtpClient::handleReply(const ReplyReader::Reply& reply) {
         } else if (code == "250") {
             sendCommand("DATA\r\n", State::DataSent);
         } else if (m_state == State::MailFromSent) {
-            fail(codeText + QStringLiteral("- Votre adresse mail n'est pas reconnu par le serveur SMTP ") +
+            fail(codeText + QStringLiteral("- ") +
+                 text("F169", QStringLiteral("Votre adresse mail n'est pas reconnu par le serveur SMTP ")) +
                  server);
         } else {
-            fail(codeText + QStringLiteral("- Adresse mail de  ") +
+            fail(codeText + QStringLiteral("- ") + text("F170", QStringLiteral("Adresse mail de  ")) +
                  quoted(m_draft.recipients[m_nextRecipient - 1]) +
-                 QStringLiteral(" non reconnu par le serveur SMTP ") + server);
+                 text("F171", QStringLiteral(" non reconnu par le serveur SMTP ")) + server);
         }
         break;
     case State::DataSent:
         if (code == "354")
             transmitMessage();
         else
-            fail(codeText + QStringLiteral("- Erreur lors de l'envoi de l'en-tête du mail."));
+            fail(codeText + QStringLiteral("- ") +
+                 text("F172", QStringLiteral("Erreur lors de l'envoi de l'en-tête du mail.")));
         break;
     case State::MessageSent:
         m_transmitting = false;
@@ -401,7 +408,8 @@ void SmtpClient::handleReply(const ReplyReader::Reply& reply) {
         if (code == "250")
             setState(State::Accepted);
         else
-            fail(codeText + QStringLiteral("- Erreur lors de l'envoie du contenu du mail."));
+            fail(codeText + QStringLiteral("- ") +
+                 text("F173", QStringLiteral("Erreur lors de l'envoie du contenu du mail.")));
         break;
     case State::Idle:
     case State::Accepted:
@@ -453,8 +461,7 @@ void SmtpClient::handleSocketError(int winsockNumber, const QString& description
              text("F219", QStringLiteral("Vérifiez votre connexion réseau ou internet.")));
         break;
     case hostNotFound:
-        fail(QStringLiteral("Impossible de se connecter au serveur SMTP") + quoted(m_settings.smtpServer) +
-             u'.');
+        fail(cannotConnect() + quoted(m_settings.smtpServer) + u'.');
         break;
     default:
         fail(description);
@@ -469,8 +476,10 @@ void SmtpClient::onReadyRead() {
     while (const auto reply = m_reader.next())
         handleReply(*reply);
     if (m_reader.overflowed() && m_state != State::Failed) {
-        fail(QStringLiteral("Le serveur SMTP ") + quoted(m_settings.smtpServer) +
-             QStringLiteral(" a envoyé une réponse trop longue : la connexion a été fermée."));
+        fail(text("F174",
+                  QStringLiteral("Le serveur SMTP %1 a envoyé une réponse trop longue : la connexion a "
+                                 "été fermée."))
+                 .arg(quoted(m_settings.smtpServer)));
         m_socket.abort();
     }
 }
@@ -534,7 +543,7 @@ void SmtpClient::onSocketError(QAbstractSocket::SocketError error) {
     else if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError)
         description = secureConnectionFailed(m_socket.errorString());
     else if (error == QAbstractSocket::ConnectionRefusedError)
-        description =
-            QStringLiteral("Connexion refusée par le serveur ") + quoted(m_settings.smtpServer) + u'.';
+        description = text("F175", QStringLiteral("Connexion refusée par le serveur ")) +
+                      quoted(m_settings.smtpServer) + u'.';
     handleSocketError(winsockNumber(error), description);
 }

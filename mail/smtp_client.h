@@ -121,6 +121,8 @@ private:
     void onSslErrors(const QList<QSslError>& errors);
     void onBytesWritten();
     QString text(const char* key, const QString& french) const;
+    // "Impossible de se connecter au serveur SMTP", said for a greeting refused and a host not found.
+    QString cannotConnect() const;
     QString secureConnectionFailed(const QString& reason) const;
     void handleSocketError(int winsockNumber, const QString& description);
     void onReadyRead();

@@ -53,7 +53,8 @@ const QSet<QString>& frenchWords() {
             "type",     "version", "glanzer", "twain",   "images",   "bitmap",       "compuserve",
             "png",      "jpg",     "bmp",     "gif",     "ppp",      "impression",   "port",
             "starttls", "login",   "plain",   "image",   "local",    "ehlo",         "tls",
-            "ssl",      "sha",     "256",     "xdg",     "desktop",  "portal",       "bus"};
+            "ssl",      "sha",     "256",     "xdg",     "desktop",  "portal",       "bus",
+            "message"};
         QSet<QString> found = {"regarder", "dossier",     "fichier", "fichiers", "imprimante", "ouvrir",
                                "annuler",  "enregistrer", "taille",  "nouveau",  "oui",        "non"};
         for (const Lang::KeyText& k : Lang::keyTable())
@@ -202,16 +203,29 @@ const Step saveIntoNoFolder{
         static_cast<QDialog*>(w)->accept();
     }};
 
+// A send from the send dialog that the program refuses: a capture name that cannot name a file,
+// or no SMTP server set. The click waits for the events: the refusal is a modal box.
+Step refusedSend(const char* captureName) {
+    return {QStringLiteral("mailDialog"), [captureName](QWidget* w) {
+                child<QLineEdit>(*w, "captureNameField").setText(QLatin1String(captureName));
+                child<QLineEdit>(*w, "recipientsField").setText(QStringLiteral("a@example.org"));
+                QTimer::singleShot(0, &child<QPushButton>(*w, "sendButton"), &QAbstractButton::click);
+            }};
+}
+
+void openMailDialog(MainWindow& w) {
+    w.currentCapture().set(picture());
+    w.openMailDialog();
+}
+
 // The windows of the program. A window added to the program gets a line here.
 const std::vector<ShownWindow> programWindows = {
     {"mainWindow", [](MainWindow&) {}},
     {"optionsDialog", [](MainWindow& w) { w.openOptions(); }},
     {"aboutBox", [](MainWindow& w) { w.openAbout(); }},
-    {"mailDialog",
-     [](MainWindow& w) {
-         w.currentCapture().set(picture());
-         w.openMailDialog();
-     }},
+    {"sendError", openMailDialog, {refusedSend("a/b")}},
+    {"sendError", openMailDialog, {refusedSend("ecran")}},
+    {"mailDialog", openMailDialog},
     {"saveDialog",
      [](MainWindow& w) {
          w.currentCapture().set(picture());
