@@ -7,6 +7,7 @@
 #include "platform/backend_factories.h"
 #include "platform/secret_store.h"
 
+#include "tests/support/message_box_answer.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
@@ -52,24 +53,6 @@ TEST(MailConnection, PortsSecuritiesAndTrustedCertificatesAsStored) {
         EXPECT_FALSE(MailConnection::certificateFromStored(QLatin1String(bad)).has_value()) << bad;
 }
 
-// Answers the next message box with OK, keeping its name and text.
-struct BoxWatch {
-    QString name;
-    QString text;
-    void arm() {
-        QTimer::singleShot(20, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                arm();
-                return;
-            }
-            name = box->objectName();
-            text = box->text();
-            box->button(QMessageBox::Ok)->click();
-        });
-    }
-};
-
 class ConnectionOptions : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,8 +75,8 @@ protected:
         return dialog->findChild<W*>(QLatin1String(name));
     }
     // Presses "Ok" and lets the store answer; the box it shows, if any.
-    BoxWatch pressOk() {
-        BoxWatch watch;
+    MessageBoxAnswer pressOk() {
+        MessageBoxAnswer watch;
         watch.arm();
         part<QPushButton>("okButton")->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || !watch.name.isEmpty(); }, 5000));
@@ -129,7 +112,7 @@ TEST_F(ConnectionOptions, BadPortsAndLoginsAreRefusedWithTheFieldsKeptAndNothing
     for (const auto& c : cases) {
         part<QLineEdit>("smtpPortField")->setText(QLatin1String(c.port));
         part<QLineEdit>("smtpLoginField")->setText(c.login);
-        const BoxWatch box = pressOk();
+        const MessageBoxAnswer box = pressOk();
         EXPECT_EQ(box.name, QStringLiteral("connectionError")) << c.port;
         EXPECT_EQ(box.text, c.error) << c.port;
         ASSERT_FALSE(dialog.isNull());
@@ -159,7 +142,7 @@ TEST_F(ConnectionOptions, APasswordTheStoreRefusesIsToldWithItsReasonAndNeverWri
     part<QComboBox>("smtpSecurityList")->setCurrentIndex(1);
     part<QLineEdit>("smtpLoginField")->setText(QStringLiteral("moi"));
     part<QLineEdit>("smtpPasswordField")->setText(QStringLiteral("s3cret-Pa55"));
-    const BoxWatch box = pressOk();
+    const MessageBoxAnswer box = pressOk();
     EXPECT_EQ(box.name, QStringLiteral("passwordStoreError"));
     EXPECT_TRUE(box.text.startsWith(
         QStringLiteral("Le mot de passe n'a pas pu être enregistré dans le trousseau :\r\n")))

@@ -4,6 +4,7 @@
 #include "mail/mail_dialog.h"
 #include "viewer/current_capture.h"
 
+#include "tests/support/message_box_answer.h"
 #include "tests/unit/mail/smtp_peers.h"
 #include "tests/widgets/mail/mail_fixture.h"
 
@@ -24,29 +25,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Answers the next message box with OK as soon as it shows, keeping its title, icon and text.
-struct MessageBoxWatch {
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int seen = 0;
-
-    void arm() {
-        QTimer::singleShot(20, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                arm();
-                return;
-            }
-            text = box->text();
-            title = box->windowTitle();
-            icon = box->icon();
-            ++seen;
-            box->button(QMessageBox::Ok)->click();
-        });
-    }
-};
 
 // The dialog's parts, found by their role.
 struct DialogParts {
@@ -80,27 +58,6 @@ struct DialogParts {
     QPushButton* sendButton;
     QPushButton* cancelButton;
     QLabel* status;
-};
-
-// Answers the next message box with the given button as soon as it shows, keeping its name
-// and text.
-struct BoxAnswer {
-    QMessageBox::StandardButton button;
-    QString name;
-    QString text;
-
-    void arm() {
-        QTimer::singleShot(20, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                arm();
-                return;
-            }
-            name = box->objectName();
-            text = box->text();
-            box->button(button)->click();
-        });
-    }
 };
 
 class MailDialogTest : public MailFixture {
@@ -153,7 +110,7 @@ TEST_F(MailDialogTest, LayoutAndTextsInFrenchAndFromTheLanguage) {
     EXPECT_EQ(englishParts.recipientsLabel->text(), QStringLiteral("To:"));
     EXPECT_EQ(englishParts.subjectLabel->text(), QStringLiteral("Subject:"));
     EXPECT_EQ(englishParts.sendButton->text(), QStringLiteral("Send"));
-    MessageBoxWatch watch;
+    MessageBoxAnswer watch;
     watch.arm();
     englishParts.sendButton->click();
     EXPECT_EQ(watch.text, QStringLiteral("Fill in the fields!"));
@@ -165,7 +122,7 @@ TEST_F(MailDialogTest, AllThreeFieldsEmptyWarnsAndSendsNothing) {
     const DialogParts parts(dialog);
     dialog.show();
     parts.captureName->setText(QStringLiteral("ecran")); // not part of the check
-    MessageBoxWatch watch;
+    MessageBoxAnswer watch;
     watch.arm();
     parts.sendButton->click();
     EXPECT_EQ(watch.text, QStringLiteral("Entrer les options !"));
@@ -182,7 +139,7 @@ TEST_F(MailDialogTest, OnlyABodyStillSendsAndTheServersRefusalIsShownWithTheFiel
     dialog.show();
     parts.captureName->setText(QStringLiteral("ecran"));
     parts.body->setPlainText(QStringLiteral("seulement le corps"));
-    MessageBoxWatch watch;
+    MessageBoxAnswer watch;
     watch.arm();
     parts.sendButton->click();
     EXPECT_EQ(watch.text, QStringLiteral("503- Erreur lors de l'envoi de l'en-tête du mail."));
@@ -223,7 +180,7 @@ TEST_F(MailDialogTest, AnnulerEndsARunningSendAtOnceAndTheDialogStays) {
         parts.cancelButton->click();
     });
     during.start();
-    MessageBoxWatch watch;
+    MessageBoxAnswer watch;
     watch.arm();
     parts.sendButton->click();
     during.stop();
@@ -401,13 +358,14 @@ TEST_F(MainWindowMail, QuittingDuringASendAsksAndEndsTheSendAndTheProgramAtOnce)
             return;
         if (asked.size() == 1)
             stillSendingAfterNo = dialog->isSending() && dialog->isVisible() && window.isVisible();
-        BoxAnswer answer{answers.takeFirst(), {}, {}};
+        MessageBoxAnswer answer;
+        answer.button = answers.takeFirst();
         answer.arm();
         window.findChild<QAction*>(QStringLiteral("quitAction"))->trigger();
         asked << answer.name + u':' + answer.text;
     });
     during.start();
-    MessageBoxWatch unexpected;
+    MessageBoxAnswer unexpected;
     parts.sendButton->click();
     during.stop();
 
