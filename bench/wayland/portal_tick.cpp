@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -30,13 +32,22 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         window.startCapture();
-        const bool shown = QTest::qWaitFor(
-            [&window] {
-                return window.currentCapture().isPresent() && window.windowHandle() != nullptr &&
-                       window.windowHandle()->isExposed();
-            },
-            30000);
-        if (!shown) {
+        // Looked at every millisecond rather than with QTest::qWaitFor, which sleeps 10 ms between
+        // looks and would add up to that much to each run.
+        QEventLoop loop;
+        QTimer look;
+        look.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (window.currentCapture().isPresent() && window.windowHandle() != nullptr &&
+                window.windowHandle()->isExposed())
+                loop.quit();
+        });
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+        look.start(1);
+        deadline.start(30000);
+        if (loop.exec() != 0) {
             std::fputs("no picture shown\n", stderr);
             return 1;
         }
