@@ -40,6 +40,35 @@ QString cleanFolder(const QString& path) {
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
+// Waits, after the wait is over, for the answer of a request nobody waits for any more, so that
+// the file a late answer names does not stay in a temporary folder.
+class LateAnswer : public QObject {
+    Q_OBJECT
+public:
+    LateAnswer(QDBusConnection bus, QString request, QObject* parent)
+        : QObject(parent)
+        , m_bus(std::move(bus))
+        , m_request(std::move(request)) {
+        m_bus.connect(portalService, m_request, requestInterface, QStringLiteral("Response"), this,
+                      SLOT(onResponse(uint, QVariantMap)));
+        QTimer::singleShot(PortalScreenshot::pickedLimit, this, &QObject::deleteLater);
+    }
+    ~LateAnswer() override {
+        m_bus.disconnect(portalService, m_request, requestInterface, QStringLiteral("Response"), this,
+                         SLOT(onResponse(uint, QVariantMap)));
+    }
+
+private slots:
+    void onResponse(uint response, const QVariantMap& results) {
+        PortalScreenshot::readAnswer(response, results);
+        deleteLater();
+    }
+
+private:
+    QDBusConnection m_bus;
+    QString m_request;
+};
+
 } // namespace
 
 PortalScreenshot::PortalScreenshot(QDBusConnection bus, QObject* parent)
@@ -155,7 +184,9 @@ PortalScreenshot::Outcome PortalScreenshot::take(bool interactive, std::chrono::
     if (callFailure)
         return {{}, *callFailure};
     if (!m_answered) {
-        // Nobody waits for it any more: the desktop may drop its dialog.
+        // Nobody waits for it any more: the desktop may drop its dialog. One that answers all the
+        // same still has its file cleared away.
+        new LateAnswer(m_bus, handle.isEmpty() ? expected : handle, this);
         if (!handle.isEmpty())
             m_bus.call(QDBusMessage::createMethodCall(portalService, handle, requestInterface,
                                                       QStringLiteral("Close")),
@@ -164,3 +195,5 @@ PortalScreenshot::Outcome PortalScreenshot::take(bool interactive, std::chrono::
     }
     return readAnswer(m_response, m_results);
 }
+
+#include "portal_screenshot.moc"

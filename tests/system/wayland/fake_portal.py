@@ -6,6 +6,7 @@ Usage: fake_portal.py [--shortcuts] LOG ANSWER...   (one answer per call, the la
   cancelled     answers 1 (the user cancelled)
   other         answers 2 (the desktop refused)
   silent        never answers
+  late          writes a PNG of the screen at once, but answers its address only after 16 s
   http          answers 0 with an http:// address
   text          answers 0 with a temporary text file
   small         answers 0 with a 64x48 PNG
@@ -104,7 +105,7 @@ class Portal(dbus.service.Object):
         request = self.request(sender, options)
         path = request._object_path
         code, uri, file = 0, "", ""
-        if answer == "picture":
+        if answer in ("picture", "late"):
             fd, file = tempfile.mkstemp(prefix="glanzer-fake-", suffix=".png", dir="/tmp")
             os.close(fd)
             subprocess.run(["grim", file], check=True)
@@ -128,7 +129,15 @@ class Portal(dbus.service.Object):
         log(f"call interactive={bool(options.get('interactive', False))} {answer} {file}")
         if answer != "silent":
             results = {"uri": dbus.String(uri, variant_level=1)} if uri else {}
-            GLib.idle_add(lambda: request.Response(dbus.UInt32(code), dbus.Dictionary(results, signature="sv")))
+
+            def respond():
+                request.Response(dbus.UInt32(code), dbus.Dictionary(results, signature="sv"))
+                log(f"answered {answer}")
+                return False
+            if answer == "late":
+                GLib.timeout_add(16000, respond)
+            else:
+                GLib.idle_add(respond)
         return dbus.ObjectPath(path)
 
 

@@ -317,6 +317,18 @@ class WaylandDesktop(unittest.TestCase):
         self.assertNotEqual(before.crop(status).tobytes(), after.crop(status).tobytes(),
                             "no message in the status bar")
 
+    def test_late_answer_leaves_no_file_behind(self):
+        env, log = self.private_bus("late")
+        window = self.start_window(env)
+        self.capture_from_toolbar(window)
+        files = harness.wait_for(lambda: [line.split()[3] for line in open(log) if line.startswith("call")],
+                                 what="the portal asked")
+        self.assertTrue(os.path.exists(files[0]))
+        harness.wait_for(self.shown_window, timeout=30, what="the window back after the wait")
+        harness.wait_for(lambda: "answered late" in open(log).read(), timeout=10, what="the late answer")
+        harness.wait_for(lambda: not os.path.exists(files[0]), timeout=10,
+                         what="the late answer's file cleared away")
+
     def test_faulty_portal_answers_fail_cleanly(self):
         cases = [("cancelled", "cancelled"), ("other", "refused"), ("http", "not a local file"),
                  ("text", "not a picture"), ("small", "not the size of the screen"),
