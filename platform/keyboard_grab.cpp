@@ -4,17 +4,31 @@
 
 #include <QWidget>
 
+#include <chrono>
+#include <thread>
+
 KeyboardGrab::KeyboardGrab(const QWidget& window) {
     xcb_connection_t* connection = XConnection::get();
     if (connection == nullptr || !window.isVisible())
         return;
-    // Key events go to the window (owner_events off), and neither device is frozen.
-    const XConnection::Reply<xcb_grab_keyboard_reply_t> reply(
-        xcb_grab_keyboard_reply(connection,
-                                xcb_grab_keyboard(connection, 0, static_cast<xcb_window_t>(window.winId()),
-                                                  XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                nullptr));
-    m_held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    // Another client may hold the keyboard for a moment (a window manager's key binding, a
+    // program checking the keyboard): a grab refused then is tried again for a short while, as
+    // the overlay is useless without the keys.
+    const auto deadline = std::chrono::steady_clock::now() + retryFor;
+    for (;;) {
+        // Key events go to the window (owner_events off), and neither device is frozen.
+        const XConnection::Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+            connection,
+            xcb_grab_keyboard(connection, 0, static_cast<xcb_window_t>(window.winId()), XCB_CURRENT_TIME,
+                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr));
+        m_held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        const bool busy = reply && (reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED ||
+                                    reply->status == XCB_GRAB_STATUS_FROZEN);
+        if (m_held || !busy || std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 KeyboardGrab::~KeyboardGrab() {
