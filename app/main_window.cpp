@@ -40,6 +40,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <utility>
@@ -298,23 +299,29 @@ void MainWindow::load() {
     m_mailSettings = MailConnection::read(m_settings);
     m_texts->load();
     buildLanguageMenu();
+    reportUnreadableSettings();
 }
 
 void MainWindow::createSettings() {
-    const QString product = QString::fromUtf16(Settings::productName);
-    // The key chain is made once; its test value never exists, so this runs at every start
-    // and leaves existing keys as they are.
-    m_settings.setKeyPath(Settings::keyPath(product));
-    if (!m_settings.contains(Settings::testValue)) {
-        m_settings.setKeyPath(Settings::softwarePath());
-        m_settings.createKey(product);
-        m_settings.setKeyPath(Settings::softwarePath() + u'\\' + product);
-        m_settings.createKey(product);
-    }
-    m_settings.setKeyPath(Settings::keyPath(product));
-    for (const Settings::Default& d : Settings::defaults(product))
-        if (!m_settings.contains(d.name))
-            m_settings.write(d.name, d.text);
+    m_settings.setKeyPath(Settings::keyPath(QString::fromUtf16(Settings::productName)));
+    // Every missing default in one write; a file that holds them all is not written.
+    m_settings.writeMissing(Settings::defaults());
+}
+
+void MainWindow::reportUnreadableSettings() {
+    const std::optional<QString> failure = m_settings.readFailure();
+    if (!failure)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                m_texts->lookUp(QStringLiteral("F250"), Lang::builtInText(u"F250")) +
+                                    QStringLiteral("\n%1\n\n%2")
+                                        .arg(QDir::toNativeSeparators(m_settings.filePath()),
+                                             SystemError::inLanguage(*failure, m_texts->locale().name())),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("settingsUnreadable"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Shown once the loop runs, above the window shown by then.
+    QTimer::singleShot(0, box, &QMessageBox::show);
 }
 
 void MainWindow::setCombination(const KeyCombination& combination) {

@@ -75,6 +75,8 @@ private:
     void showCaptureKinds();
 
     void createSettings();
+    // The settings file exists but cannot be read: the user learns that the defaults are used.
+    void reportUnreadableSettings();
     void setCombination(const KeyCombination& combination);
     void buildLanguageMenu();
     void pickLanguage(int index);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "platform/settings_store.h"
 
-#include <array>
-#include <optional>
+#include <QString>
+
+#include <vector>
 
 // The settings schema: one key, its value names and the defaults written when a value is missing.
 namespace Settings {
@@ -13,12 +13,6 @@ inline constexpr auto productName = u"Glanzer";
 
 // "HKEY_LOCAL_MACHINE\software\<product>\<product>", rebuilt from the product name at every use.
 QString keyPath(const QString& product);
-// The parent of the settings key, where start-up creates the key chain.
-inline QString softwarePath() {
-    return QStringLiteral("HKEY_LOCAL_MACHINE\\software");
-}
-
-inline const QString testValue = QStringLiteral("TestValue");
 inline const QString langu = QStringLiteral("Langu");
 inline const QString cle1 = QStringLiteral("clé1");
 inline const QString cle2 = QStringLiteral("clé2");
@@ -33,13 +27,9 @@ inline const QString mailSecurity = QStringLiteral("MailSecurite");
 inline const QString mailLogin = QStringLiteral("MailIdentifiant");
 inline const QString mailTrustedCertificate = QStringLiteral("MailCertificatAccepte");
 
-struct Default {
-    QString name;
-    QString text;
-};
+using Default = SettingsStore::Value;
 
-// The values written at start-up when missing, in the order they are checked.
-// The product name's default is the product name itself.
-std::array<Default, 10> defaults(const QString& product);
+// The values written at start-up when missing, in their order.
+std::vector<Default> defaults();
 
 } // namespace Settings

@@ -151,6 +151,9 @@ constexpr KeyText table[] = {
      u"Ce bureau ne laisse pas un programme lire les touches : réglez la combinaison dans les raccourcis "
      u"clavier du bureau, avec la commande :"},
     {u"F240", KeyUse::OptionsDialog, u"Copier"},
+    {u"F250", KeyUse::Message,
+     u"Le fichier des réglages n'a pas pu être lu : Glanzer garde ses réglages par défaut et ne modifie pas "
+     u"ce fichier."},
 };
 
 } // namespace

@@ -1,29 +1,20 @@
 #include "platform/settings_store.h"
 
 #include "platform/atomic_file.h"
-#include "platform/regular_file.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
 #include <algorithm>
-#include <optional>
-#include <unordered_map>
-#include <vector>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-struct Value {
-    QString name;
-    QString text;
-};
-
-struct Key {
-    QString path;
-    std::vector<Value> values;
-};
 
 // Values may hold anything a user types, so line breaks and backslashes are escaped;
 // names also escape '=' since it ends the name.
@@ -79,154 +70,144 @@ QString unescape(QStringView in) {
 }
 
 // Finds the first unescaped '=' of a line: the end of the value name.
-qsizetype nameEnd(QStringView line) {
+qsizetype nameEnd(QByteArrayView line) {
     for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == u'\\')
+        if (line[i] == '\\')
             ++i;
-        else if (line[i] == u'=')
+        else if (line[i] == '=')
             return i;
     }
     return -1;
 }
 
-// A value name as the case-insensitive comparison of names sees it: each character folded
-// on its own (a pair of surrogates as the one character it encodes).
-QString foldedName(const QString& name) {
-    QString folded = name;
-    for (qsizetype i = 0; i < folded.size(); ++i) {
-        const QChar c = folded.at(i);
-        if (c.isHighSurrogate() && i + 1 < folded.size() && folded.at(i + 1).isLowSurrogate()) {
-            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, folded.at(i + 1)));
-            if (QChar::requiresSurrogates(f)) {
-                folded[i] = QChar(QChar::highSurrogate(f));
-                folded[i + 1] = QChar(QChar::lowSurrogate(f));
-            }
-            ++i;
-        } else if (const QChar f = c.toCaseFolded(); f != c) {
-            folded[i] = f;
-        }
-    }
-    return folded;
+bool isAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
-// The text of the settings file; empty when it is missing, unreadable or not a regular file.
-QString readText(const QString& filePath) {
-    QFile file(filePath);
-    if (!openRegularFile(file))
-        return {};
-    // A settings file is a few hundred bytes; anything huge is not ours and is read only in part.
-    return QString::fromUtf8(file.read(4 * 1024 * 1024));
-}
-
-// One line of the file: a key's header "[path]", a value "name=text" (both still escaped),
-// or anything else, which is passed over.
-struct Line {
-    enum class Kind { Other, KeyHeader, Value };
-    Kind kind = Kind::Other;
-    QStringView keyPath;
-    QStringView name;
-    QStringView text;
-};
-
-Line parseLine(QStringView line) {
-    if (line.endsWith(u'\r'))
-        line.chop(1);
-    if (line.startsWith(u'[') && line.endsWith(u']') && line.size() > 2)
-        return {Line::Kind::KeyHeader, line.mid(1, line.size() - 2), {}, {}};
-    const qsizetype eq = nameEnd(line);
-    if (eq <= 0)
-        return {};
-    return {Line::Kind::Value, {}, line.left(eq), line.mid(eq + 1)};
-}
-
-std::vector<Key> load(const QString& filePath) {
-    std::vector<Key> keys;
-    const QString text = readText(filePath);
-    Key* current = nullptr;
-    // Where each name of the current key is: a name given again keeps its first place and
-    // takes the last text, found without comparing it with every earlier name.
-    std::unordered_map<QString, std::size_t> places;
-    for (QStringView raw : QStringView(text).split(u'\n')) {
-        const Line line = parseLine(raw);
-        if (line.kind == Line::Kind::KeyHeader) {
-            keys.push_back(Key{line.keyPath.toString(), {}});
-            current = &keys.back();
-            places.clear();
-            continue;
-        }
-        if (current == nullptr || line.kind != Line::Kind::Value)
-            continue;
-        QString name = unescape(line.name);
-        const auto [place, isNew] = places.try_emplace(foldedName(name), current->values.size());
-        if (isNew)
-            current->values.push_back(Value{std::move(name), unescape(line.text)});
-        else
-            current->values[place->second].text = unescape(line.text);
-    }
-    return keys;
-}
-
-// What a lookup found: whether the key exists and, when asked for, the text of one value.
-struct Found {
-    bool key = false;
-    std::optional<QString> text;
-};
-
-// Looks `name` up under `keyPath` without building the whole file: only the first key of that
-// path counts, and in it the last line of that name, as when the file is loaded whole. An
-// empty name only looks for the key.
-Found lookUp(const QString& filePath, QStringView keyPath, QStringView name) {
-    Found found;
-    const QString text = readText(filePath);
-    bool inside = false;
-    for (QStringView raw : QStringView(text).split(u'\n')) {
-        const Line line = parseLine(raw);
-        if (line.kind == Line::Kind::KeyHeader) {
-            if (inside)
-                break;
-            inside = !found.key && line.keyPath.compare(keyPath, Qt::CaseInsensitive) == 0;
-            found.key = found.key || inside;
-            if (inside && name.isEmpty())
-                break;
-            continue;
-        }
-        if (!inside || line.kind != Line::Kind::Value)
-            continue;
-        // Most names hold no escape and are compared where they lie.
-        const bool same = line.name.contains(u'\\')
-                              ? unescape(line.name).compare(name, Qt::CaseInsensitive) == 0
-                              : line.name.compare(name, Qt::CaseInsensitive) == 0;
-        if (same)
-            found.text = unescape(line.text);
-    }
-    return found;
-}
-
-bool save(const QString& filePath, const std::vector<Key>& keys) {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+// A name or key path looked for, in the forms the comparison needs.
+struct Wanted {
+    explicit Wanted(QString wanted)
+        : text(std::move(wanted))
+        , utf8(text.toUtf8())
+        , ascii(isAscii(utf8)) {}
     QString text;
-    for (const Key& key : keys) {
-        text += QStringLiteral("[") + key.path + QStringLiteral("]\n");
-        for (const Value& v : key.values) {
-            text += escape(v.name, true);
-            text += u'=';
-            text += escape(v.text, false);
-            text += u'\n';
-        }
-        text += u'\n';
-    }
-    // Written whole to a temporary file and renamed only once every byte is in: a crash or a
-    // full disk leaves the old file as it was.
-    const QByteArray bytes = text.toUtf8();
-    AtomicFile file(filePath);
-    return file.open() && file.write(bytes.constData(), std::size_t(bytes.size())) && file.commit();
+    QByteArray utf8;
+    bool ascii;
+};
+
+// Whether `stored`, as the file spells it, is `wanted` without regard to case, as QString compares.
+// Most names and paths are plain ASCII and are compared where they lie.
+bool matches(QByteArrayView stored, const Wanted& wanted, bool isName) {
+    const bool escaped = isName && stored.contains('\\');
+    if (!escaped && wanted.ascii && isAscii(stored))
+        return qstrnicmp(stored.data(), stored.size(), wanted.utf8.constData(), wanted.utf8.size()) == 0;
+    const QString text = QString::fromUtf8(stored);
+    return (escaped ? unescape(text) : text).compare(wanted.text, Qt::CaseInsensitive) == 0;
 }
 
-Key* findKey(std::vector<Key>& keys, const QString& path) {
-    for (Key& key : keys)
-        if (key.path.compare(path, Qt::CaseInsensitive) == 0)
-            return &key;
-    return nullptr;
+struct ValueLine {
+    qsizetype begin; // where the line starts
+    qsizetype next;  // where the line after it starts
+    QByteArrayView name;
+    QByteArrayView text;
+    bool crlf;
+};
+
+// The first key of a path in the file: where it ends and its value lines. A key given again
+// further on is not this one.
+struct Section {
+    bool found = false;
+    qsizetype end = 0; // just after its last value line, or after its header
+    std::vector<ValueLine> values;
+};
+
+Section findSection(QByteArrayView bytes, const Wanted& path) {
+    Section section;
+    qsizetype begin = 0;
+    while (begin < bytes.size()) {
+        const char* newline = static_cast<const char*>(
+            std::memchr(bytes.data() + begin, '\n', std::size_t(bytes.size() - begin)));
+        const qsizetype end = newline != nullptr ? newline - bytes.data() : bytes.size();
+        const qsizetype next = newline != nullptr ? end + 1 : end;
+        QByteArrayView line = bytes.sliced(begin, end - begin);
+        const bool crlf = line.endsWith('\r');
+        if (crlf)
+            line.chop(1);
+        if (line.startsWith('[') && line.endsWith(']') && line.size() > 2) {
+            if (section.found)
+                break;
+            section.found = matches(line.sliced(1, line.size() - 2), path, false);
+            section.end = next;
+        } else if (const qsizetype eq = nameEnd(line); section.found && eq > 0) {
+            section.values.push_back(ValueLine{begin, next, line.first(eq), line.sliced(eq + 1), crlf});
+            section.end = next;
+        }
+        begin = next;
+    }
+    return section;
+}
+
+// The last line of `name` in the section: the one that holds its text.
+const ValueLine* findValue(const Section& section, const Wanted& name) {
+    const auto found = std::find_if(section.values.rbegin(), section.values.rend(),
+                                    [&](const ValueLine& v) { return matches(v.name, name, true); });
+    return found == section.values.rend() ? nullptr : &*found;
+}
+
+QByteArray valueLine(const QString& name, const QString& text) {
+    return escape(name, true).toUtf8() + '=' + escape(text, false).toUtf8();
+}
+
+// `bytes` with `values` set under `path` (only the missing ones when `onlyMissing`); none when
+// nothing changes. A value stored more than once takes the first line of its name, the others go.
+std::optional<QByteArray> withValues(const QByteArray& bytes, const QString& path,
+                                     const std::vector<SettingsStore::Value>& values,
+                                     bool onlyMissing) {
+    const Section section = findSection(bytes, Wanted(path));
+    struct Edit {
+        qsizetype begin;
+        qsizetype end;
+        QByteArray replacement;
+    };
+    std::vector<Edit> edits;
+    QByteArray added;
+    for (const auto& [name, text] : values) {
+        const Wanted wanted(name);
+        bool present = false;
+        for (const ValueLine& v : section.values) {
+            if (!matches(v.name, wanted, true))
+                continue;
+            if (onlyMissing) {
+                present = true;
+                break;
+            }
+            edits.push_back(
+                {v.begin, v.next, present ? QByteArray() : valueLine(name, text) + (v.crlf ? "\r\n" : "\n")});
+            present = true;
+        }
+        if (!present)
+            added += valueLine(name, text) + '\n';
+    }
+    if (edits.empty() && added.isEmpty())
+        return std::nullopt;
+    if (!added.isEmpty()) {
+        const qsizetype at = section.found ? section.end : bytes.size();
+        QByteArray insert = at == bytes.size() && !bytes.isEmpty() && !bytes.endsWith('\n') ? "\n" : "";
+        insert += section.found ? added : '[' + path.toUtf8() + "]\n" + added + '\n';
+        edits.push_back({at, at, insert});
+    }
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    QByteArray out;
+    out.reserve(bytes.size() + added.size() + path.size() + 64);
+    qsizetype kept = 0;
+    for (const Edit& edit : edits) {
+        out.append(QByteArrayView(bytes).sliced(kept, edit.begin - kept));
+        out.append(edit.replacement);
+        kept = edit.end;
+    }
+    out.append(QByteArrayView(bytes).sliced(kept));
+    return out;
 }
 
 QString normalisedPath(QString path) {
@@ -235,7 +216,17 @@ QString normalisedPath(QString path) {
     return path;
 }
 
+QString reason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
+
+// The file's bytes, or why they cannot be had (then the bytes kept in memory instead).
+struct SettingsStore::Contents {
+    QByteArray bytes;
+    std::optional<QString> failure;
+};
 
 QString SettingsStore::defaultFilePath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -247,41 +238,95 @@ QString SettingsStore::defaultFilePath() {
 SettingsStore::SettingsStore()
     : m_filePath(defaultFilePath()) {}
 
-SettingsStore::SettingsStore(QString filePath)
-    : m_filePath(std::move(filePath)) {}
+SettingsStore::SettingsStore(QString filePath, qint64 readBound)
+    : m_filePath(std::move(filePath))
+    , m_readBound(readBound) {}
+
+SettingsStore::Contents SettingsStore::load() const {
+    const auto failed = [this](int error) { return Contents{*m_inMemory, reason(error)}; };
+    // Without O_NONBLOCK, opening a FIFO blocks until someone opens it for writing.
+    const int fd = ::open(QFile::encodeName(m_filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Contents{} : failed(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    if (info.st_size > m_readBound) {
+        ::close(fd);
+        return failed(EFBIG);
+    }
+    // The size is only a hint: the file may grow while it is read, or (in /proc) claim none.
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::max<off_t>(info.st_size, 4096)) + 1);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, m_readBound + 1));
+        const ssize_t got = ::read(fd, bytes.data() + size, std::size_t(bytes.size() - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return failed(error);
+        }
+        size += got;
+        if (got == 0)
+            break;
+        if (size > m_readBound) {
+            ::close(fd);
+            return failed(EFBIG);
+        }
+    }
+    ::close(fd);
+    bytes.truncate(size);
+    return {std::move(bytes), std::nullopt};
+}
+
+std::optional<QString> SettingsStore::readFailure() const {
+    return load().failure;
+}
 
 bool SettingsStore::contains(const QString& name) const {
-    return !name.isEmpty() && lookUp(m_filePath, normalisedPath(m_keyPath), name).text.has_value();
-}
-
-bool SettingsStore::createKey(const QString& sub) {
-    const QString path = normalisedPath(m_keyPath) + u'\\' + sub;
-    if (lookUp(m_filePath, path, {}).key)
-        return true;
-    std::vector<Key> keys = load(m_filePath);
-    keys.push_back(Key{path, {}});
-    return save(m_filePath, keys);
-}
-
-bool SettingsStore::write(const QString& name, const QString& text) {
-    std::vector<Key> keys = load(m_filePath);
-    const QString path = normalisedPath(m_keyPath);
-    Key* key = findKey(keys, path);
-    if (key == nullptr) {
-        keys.push_back(Key{path, {}});
-        key = &keys.back();
-    }
-    auto it = std::find_if(key->values.begin(), key->values.end(),
-                           [&](const Value& v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
-    if (it != key->values.end())
-        it->text = text;
-    else
-        key->values.push_back(Value{name, text});
-    return save(m_filePath, keys);
+    if (name.isEmpty())
+        return false;
+    const Contents contents = load();
+    return findValue(findSection(contents.bytes, Wanted(normalisedPath(m_keyPath))), Wanted(name)) != nullptr;
 }
 
 QString SettingsStore::read(const QString& name) const {
     if (name.isEmpty())
         return {};
-    return lookUp(m_filePath, normalisedPath(m_keyPath), name).text.value_or(QString());
+    const Contents contents = load();
+    const Section section = findSection(contents.bytes, Wanted(normalisedPath(m_keyPath)));
+    const ValueLine* value = findValue(section, Wanted(name));
+    return value == nullptr ? QString() : unescape(QString::fromUtf8(value->text));
+}
+
+bool SettingsStore::write(const QString& name, const QString& text) {
+    return change({{name, text}}, false);
+}
+
+bool SettingsStore::writeMissing(const std::vector<Value>& values) {
+    return change(values, true);
+}
+
+bool SettingsStore::change(const std::vector<Value>& values, bool onlyMissing) {
+    const Contents contents = load();
+    std::optional<QByteArray> changed =
+        withValues(contents.bytes, normalisedPath(m_keyPath), values, onlyMissing);
+    if (contents.failure) {
+        if (changed)
+            *m_inMemory = std::move(*changed);
+        return false;
+    }
+    if (!changed)
+        return true;
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    // Written whole to a temporary file and renamed only once every byte is in: a crash or a
+    // full disk leaves the old file as it was.
+    AtomicFile file(m_filePath);
+    return file.open() && file.write(changed->constData(), std::size_t(changed->size())) && file.commit();
 }

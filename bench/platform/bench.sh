@@ -10,7 +10,7 @@ runs = {b["run_name"]: b["real_time"] for b in json.load(sys.stdin)["benchmarks"
 for n in (10000, 100000):
     floor = runs[f"SplitLinesFloor/{n}"]
     startup, write = runs[f"StartUpLookups/{n}"], runs[f"WriteOneValue/{n}"]
-    # Start-up makes 19 lookups, each reading the whole file.
+    # Start-up makes 7 lookups, each reading the whole file.
     print(f"settings, {n:>6} values  start-up lookups {startup:7.1f} ms   one write {write:7.1f} ms   "
-          f"read + split lines {floor:6.2f} ms   ratio per lookup {startup / 19 / floor:.2f}, write {write / floor:.1f}")
+          f"read + split lines {floor:6.2f} ms   ratio per lookup {startup / 7 / floor:.2f}, write {write / floor:.1f}")
 '

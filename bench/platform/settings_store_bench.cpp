@@ -18,8 +18,7 @@ QString settingsFile(const QTemporaryDir& dir, int count) {
     const QString path = dir.filePath(QStringLiteral("registry.ini"));
     SettingsStore store(path);
     store.setKeyPath(Settings::keyPath(product));
-    for (const Settings::Default& d : Settings::defaults(product))
-        store.write(d.name, d.text);
+    store.writeMissing(Settings::defaults());
     QFile file(path);
     if (!file.open(QIODevice::Append))
         return {};
@@ -30,21 +29,14 @@ QString settingsFile(const QTemporaryDir& dir, int count) {
     return path;
 }
 
-// What start-up asks of the store once every value is present: the test value, the key
-// chain, each default, then the key combination, the mail settings and the language.
+// What start-up asks of the store once every value is present: the missing defaults (none),
+// then the key combination, the mail settings and the language.
 void StartUpLookups(benchmark::State& state) {
     QTemporaryDir dir;
     SettingsStore store(settingsFile(dir, int(state.range(0))));
     for (auto _ : state) {
         store.setKeyPath(Settings::keyPath(product));
-        benchmark::DoNotOptimize(store.contains(Settings::testValue));
-        store.setKeyPath(Settings::softwarePath());
-        store.createKey(product);
-        store.setKeyPath(Settings::softwarePath() + u'\\' + product);
-        store.createKey(product);
-        store.setKeyPath(Settings::keyPath(product));
-        for (const Settings::Default& d : Settings::defaults(product))
-            benchmark::DoNotOptimize(store.contains(d.name));
+        benchmark::DoNotOptimize(store.writeMissing(Settings::defaults()));
         for (const QString& name : {Settings::cle1, Settings::cle2, Settings::cle3, Settings::mailSmtp,
                                     Settings::mailEnvoiDe, Settings::langu})
             benchmark::DoNotOptimize(store.read(name));
@@ -59,8 +51,7 @@ void OneLookup(benchmark::State& state) {
         benchmark::DoNotOptimize(store.read(Settings::langu));
 }
 
-// A value written, as start-up does for a missing default: the whole file is read and
-// written again.
+// A value written, as Options does: the whole file is read and written again.
 void WriteOneValue(benchmark::State& state) {
     QTemporaryDir dir;
     SettingsStore store(settingsFile(dir, int(state.range(0))));

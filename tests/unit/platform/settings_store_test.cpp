@@ -12,10 +12,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <fcntl.h>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +39,13 @@ protected:
         QFile f(file());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+    // The file's inode and modification time: every write puts a new file in place.
+    std::pair<ino_t, std::int64_t> stamp() const {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(file()).constData(), &info) != 0)
+            return {0, 0};
+        return {info.st_ino, std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
     }
     QByteArray readRaw() const {
         QFile f(file());
@@ -87,18 +98,14 @@ TEST_F(RegistryTest, ValuesComeBackAsTyped) {
     }
 }
 
-TEST_F(RegistryTest, KeysAreSeparateAndCreateKeyIsHarmless) {
+TEST_F(RegistryTest, KeysAreSeparate) {
     SettingsStore reg(file());
-    reg.setKeyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\software"));
-    EXPECT_TRUE(reg.createKey(QStringLiteral("Glanzer")));
     reg.setKeyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\software\\Glanzer"));
     reg.write(QStringLiteral("x"), QStringLiteral("parent"));
-    EXPECT_TRUE(reg.createKey(QStringLiteral("Glanzer")));
-    EXPECT_TRUE(reg.createKey(QStringLiteral("Glanzer")));
-    EXPECT_EQ(reg.read(QStringLiteral("x")), QStringLiteral("parent"));
     reg.setKeyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Glanzer\\Glanzer\\"));
     EXPECT_FALSE(reg.contains(QStringLiteral("x")));
     reg.write(QStringLiteral("x"), QStringLiteral("child"));
+    EXPECT_EQ(reg.read(QStringLiteral("x")), QStringLiteral("child"));
     reg.setKeyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\software\\Glanzer"));
     EXPECT_EQ(reg.read(QStringLiteral("x")), QStringLiteral("parent"));
 }
@@ -155,10 +162,13 @@ TEST_F(RegistryTest, FullDiskKeepsTheOldFileWhole) {
     EXPECT_EQ(errno, ENOSPC);
     ::close(filler);
 
-    // A missing default written at start-up, a changed value, a new key: all refused.
+    // A missing default, a changed value, a new key: all refused.
     EXPECT_FALSE(reg.write(QStringLiteral("clé1"), QStringLiteral("1")));
     EXPECT_FALSE(reg.write(QStringLiteral("MailSMTP"), QStringLiteral("smtp.other.org")));
-    EXPECT_FALSE(reg.createKey(QStringLiteral("New")));
+    EXPECT_FALSE(reg.writeMissing({{QStringLiteral("Langu"), QStringLiteral("Français")}}));
+    reg.setKeyPath(QStringLiteral("HKEY_LOCAL_MACHINE\\software\\New"));
+    EXPECT_FALSE(reg.write(QStringLiteral("x"), QStringLiteral("1")));
+    reg.setKeyPath(settingsKey);
     EXPECT_EQ(readRaw(), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList({"filler", "registry.ini"}));
@@ -170,20 +180,17 @@ TEST_F(RegistryTest, ManyValuesAllComeBack) {
     const int count = 100000;
     const QByteArray header = "[HKEY_LOCAL_MACHINE\\software\\Glanzer\\Glanzer]\n";
     QByteArray stored;
-    QByteArray kept;
     // Built without a temporary per value: the sanitizer build records a stack for each.
     for (int i = 0; i < count; ++i) {
         char number[16];
         const QByteArrayView digits(number, std::to_chars(number, number + sizeof number, i).ptr - number);
-        for (QByteArray* out : {&stored, &kept}) {
-            out->append('v').append(digits).append('=');
-            if (i == 7)
-                out->append(out == &stored ? "first\n" : "later\n");
-            else
-                out->append("texte ").append(digits).append('\n');
-        }
+        stored.append('v').append(digits).append('=');
+        if (i == 7)
+            stored.append("first\n");
+        else
+            stored.append("texte ").append(digits).append('\n');
     }
-    // A name given again, in any case, keeps its first place and takes the last text.
+    // A name given again, in any case: its last line holds its text.
     writeRaw(header + "clé1=un\n" + stored + "V7=later\nCLÉ1=deux\n");
 
     SettingsStore reg = open();
@@ -193,9 +200,14 @@ TEST_F(RegistryTest, ManyValuesAllComeBack) {
     EXPECT_EQ(reg.read(QStringLiteral("clé1")), QStringLiteral("deux"));
     EXPECT_FALSE(reg.contains(QStringLiteral("v%1").arg(count)));
 
-    // Written back whole: every value in its place, the repeated name once.
+    // Written back whole: every other line as it was, the new value after the key's last one.
+    const QByteArray before = readRaw();
     ASSERT_TRUE(reg.write(QStringLiteral("v%1").arg(count), QStringLiteral("new")));
-    EXPECT_EQ(readRaw(), header + "clé1=deux\n" + kept + "v" + QByteArray::number(count) + "=new\n\n");
+    EXPECT_EQ(readRaw(), before + "v" + QByteArray::number(count) + "=new\n");
+    // A name given again: the first line takes the text, the later ones go.
+    ASSERT_TRUE(reg.write(QStringLiteral("V7"), QStringLiteral("seven")));
+    EXPECT_EQ(readRaw(), header + "clé1=un\n" + QByteArray(stored).replace("v7=first\n", "V7=seven\n") +
+                             "CLÉ1=deux\nv" + QByteArray::number(count) + "=new\n");
 }
 
 TEST_F(RegistryTest, FifoInPlaceOfTheFileReadsAsMissing) {
@@ -231,6 +243,163 @@ TEST_F(RegistryTest, LinkedFileStaysALink) {
     direct.setKeyPath(settingsKey);
     EXPECT_EQ(direct.read(QStringLiteral("Langu")), QStringLiteral("English"));
     EXPECT_EQ(direct.read(QStringLiteral("MailSMTP")), QStringLiteral("smtp.example.org"));
+}
+
+// A change rewrites only the lines it changes: every other byte comes back as it was, whatever
+// its encoding, line ends or meaning.
+TEST_F(RegistryTest, WritesKeepEveryOtherLineAsItWas) {
+    const QByteArray k = "[HKEY_LOCAL_MACHINE\\software\\Glanzer\\Glanzer]";
+    struct Case {
+        const char* what;
+        QByteArray before;
+        QString name;
+        QString text;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"no file", "", "clé1", "1", k + "\nclé1=1\n\n"},
+        {"text in another encoding",
+         k + "\nMailEnvoiDe=andr\xe9\nLangu=Fran\xe7"
+             "ais\n",
+         "clé1", "1",
+         k + "\nMailEnvoiDe=andr\xe9\nLangu=Fran\xe7"
+             "ais\nclé1=1\n"},
+        {"a value changed in its place",
+         k + "\nLangu=Fran\xe7"
+             "ais\nclé1=1\nMailSMTP=\xff\n",
+         "CLÉ1", "2",
+         k + "\nLangu=Fran\xe7"
+             "ais\nCLÉ1=2\nMailSMTP=\xff\n"},
+        {"Windows line ends", k + "\r\nLangu=A\r\nclé1=1\r\n", "Langu", "B", k + "\r\nLangu=B\r\nclé1=1\r\n"},
+        {"no line end at the end", k + "\nLangu=A", "clé1", "1", k + "\nLangu=A\nclé1=1\n"},
+        {"another key and lines not understood",
+         "; note\n[Autre]\nx=\xff\n" + k + "\nnoequals\n=novalue\n\n[Suite]\ny=\x80\n", "clé1", "1",
+         "; note\n[Autre]\nx=\xff\n" + k + "\nclé1=1\nnoequals\n=novalue\n\n[Suite]\ny=\x80\n"},
+        {"the key missing", "[Autre]\nx=\xe9", "clé1", "1", "[Autre]\nx=\xe9\n" + k + "\nclé1=1\n\n"},
+        {"a name given again", k + "\nclé1=a\nx=1\nCLÉ1=b\n", "clé1", "c", k + "\nclé1=c\nx=1\n"},
+        {"the key given again", k + "\na=1\n" + k + "\nclé1=old\n", "clé1", "1",
+         k + "\na=1\nclé1=1\n" + k + "\nclé1=old\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file());
+        if (!c.before.isEmpty())
+            writeRaw(c.before);
+        SettingsStore reg = open();
+        EXPECT_TRUE(reg.write(c.name, c.text));
+        EXPECT_EQ(readRaw(), c.after);
+        EXPECT_EQ(reg.read(c.name), c.text);
+    }
+}
+
+// Missing values are added in one write; a file that holds them all, in any case and even
+// empty, is not written at all.
+TEST_F(RegistryTest, MissingValuesAreWrittenOnce) {
+    const QByteArray k = "[HKEY_LOCAL_MACHINE\\software\\Glanzer\\Glanzer]";
+    const std::vector<SettingsStore::Value> defaults = {
+        {"Langu", "Français"}, {"clé1", "1"}, {"MailSMTP", ""}};
+    struct Case {
+        const char* what;
+        QByteArray before;
+        QByteArray after; // empty: the file is not written
+    };
+    const Case cases[] = {
+        {"no file", "", k + "\nLangu=Français\nclé1=1\nMailSMTP=\n\n"},
+        {"some present", k + "\nCLÉ1=\nautre=\xe9\n", k + "\nCLÉ1=\nautre=\xe9\nLangu=Français\nMailSMTP=\n"},
+        {"all present", k + "\nmailsmtp=\nLANGU=Deutsch\nclé1=9\n", ""},
+        {"only under another key", "[Autre]\nLangu=x\nclé1=1\nMailSMTP=\n",
+         "[Autre]\nLangu=x\nclé1=1\nMailSMTP=\n" + k + "\nLangu=Français\nclé1=1\nMailSMTP=\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file());
+        if (!c.before.isEmpty())
+            writeRaw(c.before);
+        const auto before = stamp();
+        SettingsStore reg = open();
+        EXPECT_TRUE(reg.writeMissing(defaults));
+        EXPECT_EQ(readRaw(), c.after.isEmpty() ? c.before : c.after);
+        if (c.after.isEmpty()) {
+            EXPECT_EQ(stamp(), before);
+        }
+    }
+}
+
+// Start-up over a file of many values and none of the defaults: they are added in one write,
+// and the next start writes nothing.
+TEST_F(RegistryTest, ManyValuesAndNoDefaultsTakeOneWriteThenNone) {
+    QByteArray before = "[HKEY_LOCAL_MACHINE\\software\\Glanzer\\Glanzer]\n";
+    for (int i = 0; i < 100000; ++i)
+        before.append("v").append(QByteArray::number(i)).append("=texte\n");
+    writeRaw(before);
+    const std::vector<SettingsStore::Value> defaults = {{"Langu", "Français"}, {"clé1", "1"}};
+    SettingsStore reg = open();
+    ASSERT_TRUE(reg.writeMissing(defaults));
+    EXPECT_EQ(readRaw(), before + "Langu=Français\nclé1=1\n");
+    const auto written = stamp();
+    ASSERT_TRUE(open().writeMissing(defaults));
+    EXPECT_EQ(stamp(), written);
+}
+
+// A file that exists but cannot be read whole is never replaced: what is written lives in
+// memory, seen by every copy of the store, until the file can be read again.
+TEST_F(RegistryTest, UnreadableFileIsLeftAsItIs) {
+    const QByteArray k = "[HKEY_LOCAL_MACHINE\\software\\Glanzer\\Glanzer]\n";
+    const qint64 bound = 64;
+    const QByteArray exactly = k + QByteArray(bound - k.size() - 8, 'x') + "\nclé=1\n";
+    ASSERT_EQ(exactly.size(), bound);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool readable;
+    };
+    std::vector<Case> cases = {
+        {"at the bound", [&] { writeRaw(exactly); }, true},
+        {"beyond the bound", [&] { writeRaw(exactly + "y"); }, false},
+        {"an I/O error",
+         [&] {
+             QDir().mkpath(dir.path() + QStringLiteral("/glanzer"));
+             ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), file()));
+         },
+         false},
+    };
+    if (geteuid() != 0)
+        cases.push_back({"refused",
+                         [&] {
+                             writeRaw(k + "clé1=1\n");
+                             ASSERT_EQ(chmod(QFile::encodeName(file()).constData(), 0), 0);
+                         },
+                         false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file());
+        c.make();
+        const bool link = QFileInfo(file()).isSymLink();
+        const QByteArray bytes = link ? QByteArray() : readRaw();
+        const auto before = stamp();
+        SettingsStore reg(file(), bound);
+        reg.setKeyPath(settingsKey);
+        EXPECT_EQ(reg.readFailure().has_value(), !c.readable);
+        if (c.readable) {
+            EXPECT_EQ(reg.read(QStringLiteral("clé")), QStringLiteral("1"));
+            continue;
+        }
+        EXPECT_FALSE(reg.readFailure()->isEmpty());
+        EXPECT_FALSE(reg.contains(QStringLiteral("clé1")));
+        EXPECT_FALSE(reg.writeMissing({{QStringLiteral("clé1"), QStringLiteral("1")}}));
+        EXPECT_EQ(reg.read(QStringLiteral("clé1")), QStringLiteral("1"));
+        SettingsStore copy = reg;
+        EXPECT_FALSE(copy.write(QStringLiteral("Langu"), QStringLiteral("English")));
+        EXPECT_EQ(reg.read(QStringLiteral("Langu")), QStringLiteral("English"));
+        EXPECT_FALSE(SettingsStore(file(), bound).contains(QStringLiteral("Langu")));
+
+        EXPECT_EQ(QFileInfo(file()).isSymLink(), link);
+        EXPECT_EQ(stamp(), before);
+        if (!link) {
+            chmod(QFile::encodeName(file()).constData(), 0600);
+            EXPECT_EQ(readRaw(), bytes);
+        }
+    }
 }
 
 TEST(RegistryDefaultPath, FollowsXdgConfigHome) {

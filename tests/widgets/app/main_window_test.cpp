@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -72,11 +73,11 @@ protected:
     }
 };
 
-TEST_F(MainWindowTest, FirstStartWritesTheTenDefaultsAndSelectsCtrlShiftR) {
+TEST_F(MainWindowTest, FirstStartWritesTheDefaultsAndSelectsCtrlShiftR) {
     MainWindow window(createBackends());
     window.load();
     SettingsStore store = settings();
-    for (const auto& d : Settings::defaults(QStringLiteral("Glanzer"))) {
+    for (const auto& d : Settings::defaults()) {
         EXPECT_TRUE(store.contains(d.name)) << d.name.toStdString();
         EXPECT_EQ(store.read(d.name), d.text) << d.name.toStdString();
     }
@@ -107,7 +108,38 @@ TEST_F(MainWindowTest, StoredValuesAreKeptAndBadPositionsLeaveNoSelection) {
     EXPECT_EQ(store.read(QStringLiteral("Langu")), QString());
     EXPECT_EQ(store.read(QStringLiteral("clé1")), QStringLiteral("abc"));
     EXPECT_EQ(store.read(QStringLiteral("MailSMTP")), QStringLiteral("smtp.example.org"));
-    EXPECT_EQ(store.read(QStringLiteral("NomLogiciel")), QStringLiteral("Glanzer"));
+    // Values nobody reads are not written.
+    EXPECT_FALSE(store.contains(QStringLiteral("NomLogiciel")));
+}
+
+// A settings file too large to be read whole stays as it is; the defaults apply in memory and
+// the user is told why.
+TEST_F(MainWindowTest, UnreadableSettingsAreLeftAloneAndTheDefaultsApply) {
+    const QString path = SettingsStore::defaultFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray head = "[HKEY_LOCAL_MACHINE\\software\\Glanzer\\Glanzer]\nclé1=2\nclé3=5\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(head), head.size());
+        ASSERT_TRUE(file.resize(SettingsStore::defaultReadBound + 1));
+    }
+    const QDateTime modified = QFileInfo(path).lastModified();
+
+    MainWindow window(createBackends());
+    window.load();
+    EXPECT_EQ(window.captureSequence().combination(), KeyCombination::fromStored("1", "2", "17"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return shown("settingsUnreadable"); }, 10000));
+    const auto* box = window.findChild<QMessageBox*>(QStringLiteral("settingsUnreadable"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("Le fichier des réglages n'a pas pu être lu")));
+    EXPECT_TRUE(box->text().contains(path));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.size(), SettingsStore::defaultReadBound + 1);
+    EXPECT_EQ(file.read(head.size()), head);
+    EXPECT_EQ(QFileInfo(path).lastModified(), modified);
 }
 
 TEST_F(MainWindowTest, LayoutInPixelsAndMenus) {
