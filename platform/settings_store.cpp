@@ -88,19 +88,21 @@ bool isAscii(QByteArrayView bytes) {
 struct Wanted {
     explicit Wanted(QString wanted)
         : text(std::move(wanted))
-        , utf8(text.toUtf8())
-        , ascii(isAscii(utf8)) {}
+        , folded(text.toCaseFolded().toUtf8())
+        , foldsToAscii(isAscii(folded)) {}
     QString text;
-    QByteArray utf8;
-    bool ascii;
+    QByteArray folded;
+    bool foldsToAscii;
 };
 
 // Whether `stored`, as the file spells it, is `wanted` without regard to case, as QString compares.
-// Most names and paths are plain ASCII and are compared where they lie.
+// Most names and paths are plain ASCII: they are compared where they lie, and they can only be a
+// name that folds to ASCII too.
 bool matches(QByteArrayView stored, const Wanted& wanted, bool isName) {
     const bool escaped = isName && stored.contains('\\');
-    if (!escaped && wanted.ascii && isAscii(stored))
-        return qstrnicmp(stored.data(), stored.size(), wanted.utf8.constData(), wanted.utf8.size()) == 0;
+    if (!escaped && isAscii(stored))
+        return wanted.foldsToAscii &&
+               qstrnicmp(stored.data(), stored.size(), wanted.folded.constData(), wanted.folded.size()) == 0;
     const QString text = QString::fromUtf8(stored);
     return (escaped ? unescape(text) : text).compare(wanted.text, Qt::CaseInsensitive) == 0;
 }
@@ -113,15 +115,15 @@ struct ValueLine {
     bool crlf;
 };
 
-// The first key of a path in the file: where it ends and its value lines. A key given again
-// further on is not this one.
+// The first key of a path in the file: whether it is there and where it ends (just after its
+// last value line, or after its header). A key given again further on is not this one.
 struct Section {
     bool found = false;
-    qsizetype end = 0; // just after its last value line, or after its header
-    std::vector<ValueLine> values;
+    qsizetype end = 0;
 };
 
-Section findSection(QByteArrayView bytes, const Wanted& path) {
+// Finds the key of `path` and shows `visit` each of its value lines, in order.
+template <typename Visit> Section scanSection(QByteArrayView bytes, const Wanted& path, Visit visit) {
     Section section;
     qsizetype begin = 0;
     while (begin < bytes.size()) {
@@ -138,20 +140,26 @@ Section findSection(QByteArrayView bytes, const Wanted& path) {
                 break;
             section.found = matches(line.sliced(1, line.size() - 2), path, false);
             section.end = next;
-        } else if (const qsizetype eq = nameEnd(line); section.found && eq > 0) {
-            section.values.push_back(ValueLine{begin, next, line.first(eq), line.sliced(eq + 1), crlf});
-            section.end = next;
+        } else if (section.found) {
+            if (const qsizetype eq = nameEnd(line); eq > 0) {
+                visit(ValueLine{begin, next, line.first(eq), line.sliced(eq + 1), crlf});
+                section.end = next;
+            }
         }
         begin = next;
     }
     return section;
 }
 
-// The last line of `name` in the section: the one that holds its text.
-const ValueLine* findValue(const Section& section, const Wanted& name) {
-    const auto found = std::find_if(section.values.rbegin(), section.values.rend(),
-                                    [&](const ValueLine& v) { return matches(v.name, name, true); });
-    return found == section.values.rend() ? nullptr : &*found;
+// The last line of `name` under `path`: the one that holds its text.
+std::optional<ValueLine> findValue(QByteArrayView bytes, const QString& path, const QString& name) {
+    const Wanted wanted(name);
+    std::optional<ValueLine> found;
+    scanSection(bytes, Wanted(path), [&](const ValueLine& v) {
+        if (matches(v.name, wanted, true))
+            found = v;
+    });
+    return found;
 }
 
 QByteArray valueLine(const QString& name, const QString& text) {
@@ -161,9 +169,19 @@ QByteArray valueLine(const QString& name, const QString& text) {
 // `bytes` with `values` set under `path` (only the missing ones when `onlyMissing`); none when
 // nothing changes. A value stored more than once takes the first line of its name, the others go.
 std::optional<QByteArray> withValues(const QByteArray& bytes, const QString& path,
-                                     const std::vector<SettingsStore::Value>& values,
-                                     bool onlyMissing) {
-    const Section section = findSection(bytes, Wanted(path));
+                                     const std::vector<SettingsStore::Value>& values, bool onlyMissing) {
+    std::vector<Wanted> wanted;
+    for (const SettingsStore::Value& v : values)
+        wanted.emplace_back(v.name);
+    std::vector<std::vector<ValueLine>> lines(values.size());
+    const Section section = scanSection(bytes, Wanted(path), [&](const ValueLine& v) {
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (matches(v.name, wanted[i], true)) {
+                lines[i].push_back(v);
+                return;
+            }
+        }
+    });
     struct Edit {
         qsizetype begin;
         qsizetype end;
@@ -171,22 +189,18 @@ std::optional<QByteArray> withValues(const QByteArray& bytes, const QString& pat
     };
     std::vector<Edit> edits;
     QByteArray added;
-    for (const auto& [name, text] : values) {
-        const Wanted wanted(name);
-        bool present = false;
-        for (const ValueLine& v : section.values) {
-            if (!matches(v.name, wanted, true))
-                continue;
-            if (onlyMissing) {
-                present = true;
-                break;
-            }
-            edits.push_back(
-                {v.begin, v.next, present ? QByteArray() : valueLine(name, text) + (v.crlf ? "\r\n" : "\n")});
-            present = true;
-        }
-        if (!present)
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto& [name, text] = values[i];
+        if (lines[i].empty()) {
             added += valueLine(name, text) + '\n';
+            continue;
+        }
+        if (onlyMissing)
+            continue;
+        for (const ValueLine& v : lines[i])
+            edits.push_back(
+                {v.begin, v.next,
+                 &v == &lines[i].front() ? valueLine(name, text) + (v.crlf ? "\r\n" : "\n") : QByteArray()});
     }
     if (edits.empty() && added.isEmpty())
         return std::nullopt;
@@ -292,17 +306,15 @@ std::optional<QString> SettingsStore::readFailure() const {
 bool SettingsStore::contains(const QString& name) const {
     if (name.isEmpty())
         return false;
-    const Contents contents = load();
-    return findValue(findSection(contents.bytes, Wanted(normalisedPath(m_keyPath))), Wanted(name)) != nullptr;
+    return findValue(load().bytes, normalisedPath(m_keyPath), name).has_value();
 }
 
 QString SettingsStore::read(const QString& name) const {
     if (name.isEmpty())
         return {};
     const Contents contents = load();
-    const Section section = findSection(contents.bytes, Wanted(normalisedPath(m_keyPath)));
-    const ValueLine* value = findValue(section, Wanted(name));
-    return value == nullptr ? QString() : unescape(QString::fromUtf8(value->text));
+    const std::optional<ValueLine> value = findValue(contents.bytes, normalisedPath(m_keyPath), name);
+    return value ? unescape(QString::fromUtf8(value->text)) : QString();
 }
 
 bool SettingsStore::write(const QString& name, const QString& text) {
