@@ -39,6 +39,22 @@ def run(args, env=None, check=True, timeout=30):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
+def xdotool(*args, env=None, check=True, timeout=30):
+    """Runs xdotool and gives what it printed, stripped; the X server has done all it asked by then.
+
+    With `check`, a run that fails or does not end is a test failure naming xdotool's own words,
+    except a search that finds nothing (exit status 1), which gives an empty text.
+    """
+    try:
+        done = run(["xdotool", *args], env=env, check=False, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"xdotool {' '.join(args)} did not end within {timeout} s") from None
+    found_nothing = args[:1] == ("search",) and done.returncode == 1
+    if check and done.returncode != 0 and not found_nothing:
+        raise AssertionError(f"xdotool {' '.join(args)} failed ({done.returncode}): {done.stderr.strip()}")
+    return done.stdout.strip()
+
+
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -51,8 +67,8 @@ def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
 
 def find_windows(name, env=None, only_visible=True):
     """X window ids whose title is exactly `name`."""
-    args = ["xdotool", "search"] + (["--onlyvisible"] if only_visible else []) + ["--name", f"^{name}$"]
-    out = run(args, env=env, check=False).stdout.split()
+    args = ["search"] + (["--onlyvisible"] if only_visible else []) + ["--name", f"^{name}$"]
+    out = xdotool(*args, env=env, check=False).split()
     return [int(w) for w in out]
 
 
@@ -188,7 +204,7 @@ class GlanzerTestCase(unittest.TestCase):
             self.proc.kill()
             self.proc.wait(10)
         # Keys held by a failed test would stay down for every later one.
-        run(["xdotool", "keyup", "ctrl", "shift", "alt", "r"], env=self.env, check=False)
+        xdotool("keyup", "ctrl", "shift", "alt", "r", env=self.env, check=False)
         shutil.rmtree(self.home, ignore_errors=True)
 
     def settings_path(self):

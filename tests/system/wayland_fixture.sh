@@ -2,6 +2,11 @@
 # Starts (or stops) the tests' own headless Wayland desktop in DIR: sway with the Screenshot
 # portal on a private session bus (wayland_session.sh), and ctrl+shift+r bound to
 # `GLANZER --capture` as a desktop shortcut. Tests source DIR/env.
+#
+# As root, sway runs as another user, who may not enter DIR (a build tree inside a private
+# home): what sway must reach (its configuration and runtime folders, the session bus, the
+# program its shortcut starts) lies in a folder of the fixture's own under /tmp, named in
+# DIR/shared and removed on stop.
 set -euo pipefail
 action=$1
 dir=$2
@@ -10,17 +15,35 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd -P)
 
+stop_session() {
+  "$here/wayland_session.sh" stop "$dir"
+  if [[ -f $dir/shared ]]; then
+    local shared
+    shared=$(cat "$dir/shared")
+    [[ $shared == /tmp/glanzer-wayland.* ]] && rm -rf "$shared"
+    rm -f "$dir/shared"
+  fi
+}
+
 case "$action" in
 start)
-  "$here/wayland_session.sh" stop "$dir"
-  # sway runs the shortcut's command as its own user, with its own environment.
-  printf 'bindsym ctrl+shift+r exec env DBUS_SESSION_BUS_ADDRESS=unix:path=%s/bus %s --capture\n' \
-    "$dir" "$glanzer" >"$dir/shortcut.conf"
-  WLS_SWAY_EXTRA="$dir/shortcut.conf" "$here/wayland_session.sh" start "$dir"
+  stop_session
+  shared=$(mktemp -d /tmp/glanzer-wayland.XXXXXX)
+  echo "$shared" >"$dir/shared"
+  chmod 755 "$shared"
+  mkdir -m 755 "$shared/bin"
+  # The shortcut's command runs as sway's user, with its own environment.
+  if [[ -n $glanzer ]]; then
+    cp "$glanzer" "$shared/bin/glanzer"
+    chmod 755 "$shared/bin/glanzer"
+  fi
+  printf 'bindsym ctrl+shift+r exec env DBUS_SESSION_BUS_ADDRESS=unix:path=%s/bus %s/bin/glanzer --capture\n' \
+    "$shared" "$shared" >"$dir/shortcut.conf"
+  WLS_SHARED_DIR="$shared" WLS_SWAY_EXTRA="$dir/shortcut.conf" "$here/wayland_session.sh" start "$dir"
   echo "Wayland desktop in $dir"
   ;;
 stop)
-  "$here/wayland_session.sh" stop "$dir"
+  stop_session
   echo "Wayland desktop stopped"
   ;;
 *)

@@ -184,8 +184,8 @@ class DebianPackage(harness.GlanzerTestCase):
         if probe is None:
             self.skipTest("no language file with a translated exit prompt to tell that it was read")
         # The exit prompt's title comes from the language file: it shows only if the file was found.
-        harness.run(["xdotool", "windowactivate", "--sync", str(window)], env=self.env)
-        harness.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], env=self.env)
+        harness.xdotool("windowactivate", "--sync", str(window), env=self.env)
+        harness.xdotool("key", "--clearmodifiers", "alt+F4", env=self.env)
         harness.wait_for(lambda: harness.find_windows(probe[1], env=self.env), what=f"the prompt titled {probe[1]}")
 
 

@@ -120,11 +120,11 @@ class CommandLine(harness.GlanzerTestCase):
                                  env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.others.append(xterm)
         window = harness.wait_for(lambda: harness.find_windows(TERMINAL, env=self.env), what="the terminal")[0]
-        harness.run(["xdotool", "windowactivate", "--sync", str(window)], env=self.env)
+        harness.xdotool("windowactivate", "--sync", str(window), env=self.env)
         return window
 
     def active_window(self):
-        return int(harness.run(["xdotool", "getactivewindow"], env=self.env, check=False).stdout.strip() or 0)
+        return int(harness.xdotool("getactivewindow", env=self.env, check=False) or 0)
 
 
 class OneRunningInstance(CommandLine):
@@ -240,7 +240,7 @@ class OneOffCaptures(CommandLine):
         harness.wait_for(self.keyboard_grabbed, what="the overlay to take the keyboard")
         for step in (["mousemove", "250", "150"], ["mousedown", "1"], ["mousemove", "400", "250"],
                      ["mousemove", "550", "320"], ["mouseup", "1"]):
-            harness.run(["xdotool", *step], env=self.env)
+            harness.xdotool(*step, env=self.env)
             time.sleep(0.1)
         _, err = proc.communicate(timeout=30)
         self.assertEqual(proc.returncode, 0, err)
@@ -250,7 +250,7 @@ class OneOffCaptures(CommandLine):
     def test_escape_in_the_region_overlay_cancels_with_3_and_writes_nothing(self):
         proc = self.spawn("--region", "--output", "region.png")
         harness.wait_for(self.keyboard_grabbed, what="the overlay to take the keyboard")
-        harness.run(["xdotool", "key", "Escape"], env=self.env)
+        harness.xdotool("key", "Escape", env=self.env)
         _, err = proc.communicate(timeout=30)
         self.assertEqual(proc.returncode, 3, err)
         self.assertEqual(self.files(), [])

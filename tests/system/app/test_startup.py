@@ -21,26 +21,49 @@ class StartAndQuit(harness.GlanzerTestCase):
         # First start: the settings file holds the defaults.
         with open(self.settings_path(), encoding="utf-8") as f:
             text = f.read()
-        for line in ("clé1=1", "clé2=2", "clé3=17", "Langu=Français", "NomLogiciel=Glanzer"):
+        for line in ("clé1=1", "clé2=2", "clé3=17", "Langu=Français", "MailSMTP=", "MailEnvoiDe="):
             self.assertIn(line, text)
+        self.assertNotIn("NomLogiciel", text)
 
         # The window manager's close request (what the close box sends).
-        harness.run(["xdotool", "windowactivate", "--sync", str(window)], env=self.env)
-        harness.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], env=self.env)
+        harness.xdotool("windowactivate", "--sync", str(window), env=self.env)
+        harness.xdotool("key", "--clearmodifiers", "alt+F4", env=self.env)
         box = harness.wait_for(lambda: harness.find_windows("Confirmation", env=self.env), what="the prompt")[0]
-        harness.run(["xdotool", "windowactivate", "--sync", str(box)], env=self.env, check=False)
-        harness.run(["xdotool", "key", "Escape"], env=self.env)
+        harness.xdotool("windowactivate", "--sync", str(box), env=self.env, check=False)
+        harness.xdotool("key", "Escape", env=self.env)
         harness.wait_for(lambda: not harness.find_windows("Confirmation", env=self.env), what="the prompt to close")
         self.assertIsNone(self.proc.poll())
         self.assertEqual(harness.find_windows("Glanzer", env=self.env), [window])
 
-        harness.run(["xdotool", "windowactivate", "--sync", str(window)], env=self.env)
-        harness.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], env=self.env)
+        harness.xdotool("windowactivate", "--sync", str(window), env=self.env)
+        harness.xdotool("key", "--clearmodifiers", "alt+F4", env=self.env)
         box = harness.wait_for(lambda: harness.find_windows("Confirmation", env=self.env), what="the prompt")[0]
-        harness.run(["xdotool", "windowactivate", "--sync", str(box)], env=self.env, check=False)
-        harness.run(["xdotool", "key", "Return"], env=self.env)
+        harness.xdotool("windowactivate", "--sync", str(box), env=self.env, check=False)
+        harness.xdotool("key", "Return", env=self.env)
         code, _, err = self.stop()
         self.assertEqual(code, 0, err)
+
+    def test_many_values_and_no_defaults_take_one_write_and_the_next_start_none(self):
+        # A file from elsewhere: many values, none of Glanzer's defaults, one not in UTF-8.
+        before = b"[HKEY_LOCAL_MACHINE\\software\\Glanzer\\Glanzer]\nMailEnvoiDe=andr\xe9@example.org\n"
+        before += b"".join(b"v%d=texte %d\n" % (i, i) for i in range(100000))
+        os.makedirs(os.path.dirname(self.settings_path()))
+        with open(self.settings_path(), "wb") as f:
+            f.write(before)
+        for start in ("first", "next"):
+            self.start()
+            # The window shows once the settings are done with.
+            self.proc.kill()
+            self.proc.wait()
+            info = os.stat(self.settings_path())
+            if start == "first":
+                with open(self.settings_path(), "rb") as f:
+                    after = f.read()
+                self.assertEqual(after[:len(before)], before)
+                added = after[len(before):].decode()
+                self.assertEqual(added, "Langu=Français\nclé1=1\nclé2=2\nclé3=17\nMailSMTP=\n")
+                written = (info.st_ino, info.st_mtime_ns, info.st_size)
+        self.assertEqual((info.st_ino, info.st_mtime_ns, info.st_size), written)
 
     def test_corrupt_settings_and_unwritable_folder_still_start(self):
         os.makedirs(os.path.dirname(self.settings_path()))

@@ -3,6 +3,7 @@
 #include "app/backends.h"
 #include "app/main_window.h"
 #include "capture/capture_sequence.h"
+#include "tests/support/tools.h"
 #include "viewer/current_capture.h"
 
 #include <QAction>
@@ -24,10 +25,7 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The X server has done what xdotool asked once it returns; this process then sees the events.
-void xdotool(const QStringList& arguments) {
-    run(QStringLiteral("xdotool"), arguments);
-}
+using TestTools::xdotool;
 
 // The window manager's state of `window` as another client reads it (ICCCM WM_STATE).
 QString wmState(const QWidget& window) {

@@ -7,6 +7,7 @@
 #include "platform/backend_factories.h"
 #include "platform/screen_grabber.h"
 #include "platform/settings_store.h"
+#include "tests/support/tools.h"
 #include "tests/system/capture/same_pixels.h"
 #include "viewer/current_capture.h"
 #include "viewer/picture_box.h"
@@ -38,9 +39,7 @@ QByteArray run(const QString& program, const QStringList& arguments, int timeout
     return process.readAllStandardOutput();
 }
 
-void xdotool(const QStringList& arguments) {
-    run(QStringLiteral("xdotool"), arguments);
-}
+using TestTools::xdotool;
 
 // The root window as an independent program reads it.
 QImage rootGrab() {

@@ -70,10 +70,6 @@ ToolResult runTool(const QString& program, const QStringList& arguments, int tim
     return {process.exitCode(), process.readAllStandardOutput()};
 }
 
-void xdotool(const QStringList& arguments) {
-    runTool(QStringLiteral("xdotool"), arguments);
-}
-
 bool keyboardGrabbed() {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection) != 0) {

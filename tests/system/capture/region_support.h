@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/tools.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
@@ -24,9 +26,7 @@ ToolResult runTool(const QString& program, const QStringList& arguments, int tim
 // A command line's words as arguments.
 QStringList args(std::initializer_list<const char*> words);
 
-// Runs xdotool with `arguments`. The server has done all it asked when this returns; the
-// events it caused reach this process in order, after the ones before.
-void xdotool(const QStringList& arguments);
+using TestTools::xdotool;
 
 // Whether the X server has `window` mapped, as xwininfo reads it.
 bool isMapped(WId window);

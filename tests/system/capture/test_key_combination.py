@@ -34,13 +34,13 @@ class KeyCombination(harness.GlanzerTestCase):
              "stty raw -echo; exec sleep 600"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         terminal = harness.wait_for(lambda: harness.find_windows(TITLE, env=self.env), what="the terminal")[0]
-        harness.run(["xdotool", "windowactivate", "--sync", str(terminal)], env=self.env)
+        harness.xdotool("windowactivate", "--sync", str(terminal), env=self.env)
 
     def test_ctrl_shift_r_hides_the_window_and_brings_it_back(self):
         window = self.start()
         self.start_terminal()
         self.watch.watch(window)
-        harness.run(["xdotool", "keydown", "ctrl+shift+r"], env=self.env)
+        harness.xdotool("keydown", "ctrl+shift+r", env=self.env)
         harness.wait_for(lambda: window not in harness.find_windows("Glanzer", env=self.env),
                          what="the main window to leave the screen")
         # Held across two capture delays, the combination keeps the window away all along.
@@ -49,7 +49,7 @@ class KeyCombination(harness.GlanzerTestCase):
         time.sleep(2 * CAPTURE_DELAY)
         self.watch.sync(window)
         self.assertEqual(self.watch.events, [("unmap", window)])
-        harness.run(["xdotool", "keyup", "ctrl+shift+r"], env=self.env)
+        harness.xdotool("keyup", "ctrl+shift+r", env=self.env)
         harness.wait_for(lambda: window in harness.find_windows("Glanzer", env=self.env),
                          what="the main window to come back")
         self.assertIsNone(self.proc.poll())
@@ -61,11 +61,11 @@ class KeyCombination(harness.GlanzerTestCase):
         self.start_terminal()
         self.watch.watch(window)
         for keys in ("ctrl+r", "ctrl+shift", "ctrl+shift+r"):
-            harness.run(["xdotool", "keydown", keys], env=self.env)
+            harness.xdotool("keydown", keys, env=self.env)
             # Once the program has seen the keys, a capture would unmap its window at the next poll.
             self.watch.sync(window)
             time.sleep(POLL_SPAN)
             self.watch.sync(window)
             self.assertEqual(self.watch.events, [], keys)
-            harness.run(["xdotool", "keyup", keys], env=self.env)
+            harness.xdotool("keyup", keys, env=self.env)
         self.assertIsNone(self.proc.poll())

@@ -4,6 +4,7 @@
 #include "app/options_dialog.h"
 #include "app/settings.h"
 #include "lang/language_texts.h"
+#include "tests/support/tools.h"
 #include "tests/widgets/lang/lang_test_support.h"
 
 #include <QAction>
@@ -22,12 +23,7 @@
 
 namespace {
 
-QString xdotool(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), args);
-    process.waitForFinished(10'000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using TestTools::xdotool;
 
 // A real click at the centre of `area`, in `widget`'s coordinates.
 void click(const QWidget& widget, const QRect& area) {

@@ -12,13 +12,13 @@ import harness  # noqa: E402
 
 class ExitPrompt(harness.GlanzerTestCase):
     def ask_to_close(self, window):
-        harness.run(["xdotool", "windowactivate", "--sync", str(window)], env=self.env)
-        harness.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], env=self.env)
+        harness.xdotool("windowactivate", "--sync", str(window), env=self.env)
+        harness.xdotool("key", "--clearmodifiers", "alt+F4", env=self.env)
 
     def answer(self, title, key):
         box = harness.wait_for(lambda: harness.find_windows(title, env=self.env), what=f"the prompt {title}")[0]
-        harness.run(["xdotool", "windowactivate", "--sync", str(box)], env=self.env, check=False)
-        harness.run(["xdotool", "key", key], env=self.env)
+        harness.xdotool("windowactivate", "--sync", str(box), env=self.env, check=False)
+        harness.xdotool("key", key, env=self.env)
 
     def test_english_beside_the_program(self):
         self.assertTrue(os.path.isfile(os.path.join(os.path.dirname(harness.GLANZER), "glanzerlang.ini")))

@@ -3,6 +3,7 @@
 #include "lang/language_texts.h"
 #include "mail/mail_dialog.h"
 
+#include "tests/support/tools.h"
 #include "tests/unit/mail/smtp_peers.h"
 
 #include <QJsonArray>
@@ -16,13 +17,8 @@
 
 namespace {
 
-// Runs xdotool while the program keeps handling its events.
-void xdotool(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), args);
-    ASSERT_TRUE(spinUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
+using TestTools::spinUntil;
+using TestTools::xdotool;
 
 // Counts the mouse presses a widget receives.
 class PressCounter : public QObject {

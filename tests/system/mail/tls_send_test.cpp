@@ -10,6 +10,7 @@
 #include "platform/secret_store.h"
 
 #include "tests/support/test_env.h"
+#include "tests/support/tools.h"
 #include "tests/unit/mail/smtp_peers.h"
 
 #include <QApplication>
@@ -33,6 +34,8 @@
 #include <map>
 
 namespace {
+
+using TestTools::spinUntil;
 
 const QString python = QStringLiteral("/usr/bin/python3");
 const QString login = QStringLiteral("tester");

@@ -1,6 +1,7 @@
 // Saving a real grab of the X screen through the save dialog on a real X server, with the
 // file name typed by real key events.
 #include "app/main_window.h"
+#include "tests/support/tools.h"
 #include "tests/unit/output/image_tools.h"
 #include "viewer/current_capture.h"
 
@@ -18,12 +19,7 @@
 
 namespace {
 
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
+using TestTools::xdotool;
 
 // Calls `act` once the save dialog is up and has the keyboard focus.
 void whenDialogIsUp(std::function<void(QFileDialog*)> act) {

@@ -1,5 +1,6 @@
 #include "mail/smtp_client.h"
 
+#include "tests/support/tools.h"
 #include "tests/unit/mail/smtp_peers.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using TestTools::spinUntil;
 
 using namespace std::chrono_literals;
 

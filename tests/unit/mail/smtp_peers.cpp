@@ -1,13 +1,11 @@
 #include "tests/unit/mail/smtp_peers.h"
 
 #include "tests/support/test_env.h"
+#include "tests/support/tools.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QThread>
 
 #include <stdexcept>
 
@@ -32,17 +30,6 @@ quint16 readPort(QProcess& process) {
 }
 
 } // namespace
-
-bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 ScriptedServer::ScriptedServer(const QString& scenario) {
     m_process.start(python, {script("smtp_fault_server.py"), scenario});
@@ -85,7 +72,7 @@ int SmtpSink::count() const {
 
 QJsonObject SmtpSink::message(int n, int timeoutMs) const {
     const QString path = m_folder.filePath(QStringLiteral("%1.json").arg(n));
-    spinUntil([&] { return QFile::exists(path); }, timeoutMs);
+    TestTools::spinUntil([&] { return QFile::exists(path); }, timeoutMs);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};

@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <ostream>
 
 // Readable QString values in the tests' failure messages.
@@ -49,6 +48,3 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
 };
-
-// Lets the program's events run until `done` or the time is up.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -96,10 +97,25 @@ TEST(PortalAnswer, TemporaryFilesAreReadThenDeletedWhateverTheyHold) {
     EXPECT_FALSE(QFile::exists(text));
 }
 
+// A folder of this test's own outside every temporary folder: the build tree, or the home
+// folder when the checkout itself lies in a temporary one.
+QString keptFolderBase() {
+    const QStringList temporary = PortalScreenshot::temporaryFolders();
+    for (const QString& base : {QCoreApplication::applicationDirPath(), QDir::homePath()}) {
+        const QString clean = QFileInfo(base).canonicalFilePath();
+        if (!PortalScreenshot::liesIn(clean + QStringLiteral("/x"), temporary) &&
+            QFileInfo(clean).isWritable())
+            return clean;
+    }
+    return {};
+}
+
 TEST(PortalAnswer, FilesElsewhereAreLeftWhereTheyAre) {
-    // The build tree is no temporary folder: a desktop that saves its screenshots for the user
-    // keeps them.
-    QTemporaryDir kept(QCoreApplication::applicationDirPath() + QStringLiteral("/portal-XXXXXX"));
+    // A desktop that saves its screenshots for the user keeps them.
+    const QString base = keptFolderBase();
+    if (base.isEmpty())
+        GTEST_SKIP() << "neither the build tree nor the home folder lies outside the temporary folders";
+    QTemporaryDir kept(base + QStringLiteral("/glanzer-portal-XXXXXX"));
     ASSERT_TRUE(kept.isValid());
     const QString png = writePicture(kept.path(), "png");
     const PortalScreenshot::Outcome read =

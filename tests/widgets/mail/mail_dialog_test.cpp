@@ -5,6 +5,7 @@
 #include "viewer/current_capture.h"
 
 #include "tests/support/message_box_answer.h"
+#include "tests/support/tools.h"
 #include "tests/unit/mail/smtp_peers.h"
 #include "tests/widgets/mail/mail_fixture.h"
 
@@ -23,6 +24,8 @@
 #include <QTimer>
 
 namespace {
+
+using TestTools::spinUntil;
 
 using namespace std::chrono_literals;
 
