@@ -1,20 +1,19 @@
 #pragma once
 
-#include "maker.h"
+#include "lang/key_table.h"
 
 #include <QDialog>
 #include <QString>
 
 class Desktop;
 
-// The About box's texts, in the user's language.
+// The About box's texts, in the user's language; French unless told otherwise.
 struct AboutTexts {
-    QString description = QString::fromUtf16(Maker::description);
-    QString webSite = QStringLiteral("Site Web : ");
-    QString mail = QStringLiteral("E-Mail :  ");
-    QString systemInfo = QStringLiteral("&Infos système...");
-    QString systemInfoUnavailable =
-        QStringLiteral("Les informations système ne sont pas disponibles actuellement");
+    QString description = Lang::frenchText(Lang::TextKey::AboutDescription);
+    QString webSite = Lang::frenchText(Lang::TextKey::WebSite);
+    QString mail = Lang::frenchText(Lang::TextKey::MailAddress);
+    QString systemInfo = Lang::frenchText(Lang::TextKey::SystemInfo);
+    QString systemInfoUnavailable = Lang::frenchText(Lang::TextKey::SystemInfoUnavailable);
 };
 
 // The About box: the product's name and version, links to its maker, and a button that starts

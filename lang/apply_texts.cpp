@@ -1,6 +1,16 @@
 #include "lang/apply_texts.h"
 
+#include <utility>
+
 namespace Lang {
+
+TextTarget::TextTarget(TextKey key, std::function<bool(const QString&)> set)
+    : key(key)
+    , set(std::move(set)) {}
+
+TextTarget::TextTarget(const QString& key, std::function<bool(const QString&)> set)
+    : key(textKeyOf(key).value())
+    , set(std::move(set)) {}
 
 QStringView entryKey(QStringView entry) {
     return entry.left(4);
@@ -16,7 +26,7 @@ bool applyTexts(const QStringList& entries, const std::vector<TextTarget>& targe
         const QStringView key = entryKey(entry);
         std::optional<QString> text;
         for (const TextTarget& target : targets) {
-            if (target.key != key)
+            if (keyText(target.key).key != key)
                 continue;
             if (!text)
                 text = entryText(entry);
@@ -34,7 +44,7 @@ std::optional<QString> findText(const QStringList& entries, QStringView key) {
     return std::nullopt;
 }
 
-QString LookUpText(const QStringList& entries, const QString& key, const QString& fallback) {
+QString lookUpText(const QStringList& entries, const QString& key, const QString& fallback) {
     return findText(entries, key).value_or(fallback);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lang/key_table.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -17,7 +19,12 @@ namespace Lang {
 // One place a text goes to. `set` returns false when the target cannot take the text
 // (a menu entry left without a caption, for instance).
 struct TextTarget {
-    QString key;
+    TextTarget(TextKey key, std::function<bool(const QString&)> set);
+    // The same, named by the language file's key ("F121"), for windows that still name their
+    // texts that way; the key must be in the key table.
+    TextTarget(const QString& key, std::function<bool(const QString&)> set);
+
+    TextKey key;
     std::function<bool(const QString&)> set;
 };
 
@@ -29,7 +36,7 @@ QStringView entryKey(QStringView entry);
 QString entryText(QStringView entry);
 
 // Goes through `entries` in file order; for each entry, tests the targets' keys in their order,
-// and every target whose key equals the entry's key is set to the entry's text. So each key
+// and every target whose key is bound to the entry's key is set to the entry's text. So each key
 // ends with the text of its last entry, and a key without entry leaves its targets as they
 // were. Returns false as soon as a setter fails: later targets and entries are not applied.
 bool applyTexts(const QStringList& entries, const std::vector<TextTarget>& targets);
@@ -38,6 +45,6 @@ bool applyTexts(const QStringList& entries, const std::vector<TextTarget>& targe
 std::optional<QString> findText(const QStringList& entries, QStringView key);
 
 // The text of the last entry whose key is `key`, or `fallback` when there is none.
-QString LookUpText(const QStringList& entries, const QString& key, const QString& fallback);
+QString lookUpText(const QStringList& entries, const QString& key, const QString& fallback);
 
 } // namespace Lang

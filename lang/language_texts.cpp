@@ -39,8 +39,13 @@ void LanguageTexts::select(int index) {
     emit selectionChanged();
 }
 
+QString LanguageTexts::text(Lang::TextKey name) const {
+    const Lang::KeyText& entry = Lang::keyText(name);
+    return Lang::findText(m_entries, entry.key).value_or(entry.french.toString());
+}
+
 QString LanguageTexts::lookUp(const QString& key, const QString& fallback) const {
-    return Lang::LookUpText(m_entries, key, fallback);
+    return Lang::lookUpText(m_entries, key, fallback);
 }
 
 bool LanguageTexts::applyTo(QWidget& window, const std::vector<Lang::TextTarget>& targets) const {

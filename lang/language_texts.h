@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/apply_texts.h"
+#include "lang/key_table.h"
 #include "lang/toolkit_translations.h"
 
 #include <QObject>
@@ -41,7 +42,12 @@ public:
     // "Fnnn=text" lines of the selected language, in file order.
     const QStringList& entries() const { return m_entries; }
 
-    // The text of `key` in the selected language, or `fallback` when it has none.
+    // The text of `name` in the selected language, or its built-in French text when the language
+    // has none.
+    QString text(Lang::TextKey name) const;
+
+    // The text of the language file's key `key` in the selected language, or `fallback` when it
+    // has none.
     QString lookUp(const QString& key, const QString& fallback) const;
 
     // Puts the texts into the targets of `window`. When the file is at fault, tells the user and

@@ -1,5 +1,6 @@
 #include "viewer/viewer_pane.h"
 
+#include "lang/key_table.h"
 #include "platform/twips.h"
 #include "viewer/current_capture.h"
 #include "viewer/picture_box.h"
@@ -16,7 +17,7 @@ QRect twipsRect(int left, int top, int width, int height) {
 } // namespace
 
 ViewerPane::ViewerPane(const CurrentCapture& capture, QWidget* parent)
-    : QGroupBox(QStringLiteral("Visualisation de la Capture"), parent)
+    : QGroupBox(Lang::frenchText(Lang::TextKey::ViewerTab), parent)
     , m_capture(capture) {
     setObjectName(QStringLiteral("viewerPane"));
 

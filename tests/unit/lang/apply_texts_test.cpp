@@ -24,7 +24,7 @@ TEST(LookUpText, LastEntryOfTheKeyWinsElseTheFallback) {
         {"blank before the key", {" F100=x"}, "F100", "fallback"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Lang::LookUpText(c.entries, c.key, "fallback"), c.result) << c.name;
+        EXPECT_EQ(Lang::lookUpText(c.entries, c.key, "fallback"), c.result) << c.name;
         EXPECT_EQ(Lang::findText(c.entries, c.key).has_value(), c.result != u"fallback") << c.name;
     }
 }
@@ -38,10 +38,10 @@ TEST(ApplyTexts, EntriesInFileOrderEachToEveryTargetOfItsKey) {
         };
     };
     const std::vector<Lang::TextTarget> targets = {
-        {"F100", record("fich")},
-        {"F103", record("quit")},
-        {"F103", record("button10")},
-        {"F105", record("ap")},
+        {Lang::TextKey::FileMenu, record("fich")},
+        {Lang::TextKey::Quit, record("quit")},
+        {Lang::TextKey::Quit, record("button10")},
+        {Lang::TextKey::About, record("ap")},
     };
     const QStringList entries = {"F103=Quit", "f100=lower", "F100=File", "F104=Help", "F100=File 2", "F105"};
     EXPECT_TRUE(Lang::applyTexts(entries, targets));
@@ -51,13 +51,13 @@ TEST(ApplyTexts, EntriesInFileOrderEachToEveryTargetOfItsKey) {
 TEST(ApplyTexts, StopsAtTheFirstFailingTarget) {
     QStringList calls;
     const std::vector<Lang::TextTarget> targets = {
-        {"F100",
+        {Lang::TextKey::FileMenu,
          [&calls](const QString& text) {
              calls << "fich:" + text;
              return !text.isEmpty();
          }},
-        {"F100", [&calls](const QString& text) { return calls << "second:" + text, true; }},
-        {"F101", [&calls](const QString& text) { return calls << "enreg:" + text, true; }},
+        {Lang::TextKey::FileMenu, [&calls](const QString& text) { return calls << "second:" + text, true; }},
+        {Lang::TextKey::Save, [&calls](const QString& text) { return calls << "enreg:" + text, true; }},
     };
     EXPECT_FALSE(Lang::applyTexts({"F101=Save", "F100=", "F101=Later"}, targets));
     EXPECT_EQ(calls, QStringList({"enreg:Save", "fich:"}));

@@ -80,7 +80,8 @@ TEST_F(AboutTest, ShowsNameVersionDescriptionAndLinks) {
     EXPECT_EQ(title.font().pointSize(), 24);
     EXPECT_TRUE(title.font().bold());
     EXPECT_EQ(part<QLabel>(about, "versionLabel").text(), QStringLiteral("Version " GLANZER_PROJECT_VERSION));
-    EXPECT_FALSE(part<QLabel>(about, "descriptionLabel").text().isEmpty());
+    EXPECT_EQ(part<QLabel>(about, "descriptionLabel").text(),
+              QStringLiteral("Capture d'écran, impression et envoi par mail"));
     EXPECT_EQ(webSite.text(), QStringLiteral("Site Web : https://www.glanzer.example"));
     EXPECT_EQ(mail.text(), QStringLiteral("E-Mail :  contact@glanzer.example"));
     for (const QLabel* link : {static_cast<const QLabel*>(&webSite), static_cast<const QLabel*>(&mail)}) {
