@@ -266,7 +266,9 @@ class WindowTexts : public LangTest {
 protected:
     void SetUp() override {
         LangTest::SetUp();
-        window = std::make_unique<MainWindow>(createBackends());
+        Backends backends = createBackends();
+        backends.scannerWorker = ScannerTest::worker();
+        window = std::make_unique<MainWindow>(std::move(backends));
         window->texts().setFile(shippedLanguageFile());
         window->load();
         window->show();
@@ -299,11 +301,9 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-// The scanner is set up before the window: SANE reads its configuration once, when it starts.
 class ScannerWindowTexts : public WindowTexts {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ScannerTest::pinTestBackend());
         // Slow pages, so the progress dialog stays long enough to be read.
         ScannerTest::configureSane(ScannerTest::slowPages(2048, 50000));
         WindowTexts::SetUp();
