@@ -246,6 +246,10 @@ const std::vector<ShownWindow> programWindows = {
 };
 
 const auto scan = [](MainWindow& w) {
+    // The cancel that ended the row before is told once its window was read; that message is
+    // answered here, so it is not taken for this row's.
+    while (QWidget* told = shownWindow(QStringLiteral("scannerMessage")))
+        told->close();
     child<QRadioButton>(w, "captureKindScanner").setChecked(true);
     w.startCapture();
 };
