@@ -188,6 +188,7 @@ void ScannerAcquisition::acquisitionOver(SessionEnd how) {
     }
     if (m_progress) {
         m_progress->disconnect(this);
+        m_progress->hide();
         m_progress->deleteLater();
     }
     m_acquiring = false;

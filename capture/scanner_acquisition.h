@@ -3,7 +3,6 @@
 #include "capture/scanner_session.h"
 
 #include <QImage>
-#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,7 +31,6 @@ public:
     // One capture: opens the scanner, shows its settings dialog and takes the pages it
     // delivers; finished gives the last one. Ignored while a capture is under way.
     void acquire();
-    bool acquiring() const { return m_acquiring; }
 
     // See ScannerSession::setSilenceLimit.
     void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }

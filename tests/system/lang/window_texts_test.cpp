@@ -185,7 +185,16 @@ QStringList textsOf(MainWindow& window, const ShownWindow& row) {
     });
     poll.start(20);
     row.open(window);
-    EXPECT_TRUE(QTest::qWaitFor([&read] { return read; }, 15'000)) << row.name;
+    const bool ok = QTest::qWaitFor([&read] { return read; }, 15'000);
+    // What was on the screen instead, to make a failure readable.
+    QStringList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w->objectName() + (qobject_cast<QMessageBox*>(w)
+                                            ? u' ' + qobject_cast<QMessageBox*>(w)->text()
+                                            : QString());
+    EXPECT_TRUE(ok) << row.name << ", steps left: " << steps.size()
+                    << ", shown: " << shown.join(QStringLiteral(", ")).toStdString();
     return texts;
 }
 

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,38 @@ TEST(MainWindowScanner, TheCaptureTickShowsThePageOrLeavesTheViewerEmpty) {
         else
             EXPECT_TRUE(shown.isNull());
     }
+    QFile::remove(SettingsStore::defaultFilePath());
+}
+
+// No scanner, and the worker slow to say so: the source dialog shows the moment the option is
+// clicked, the window keeps running meanwhile, and the answer closes the dialog with its message.
+TEST(MainWindowScanner, ChoosingTheScannerShowsItsSourceDialogAtOnce) {
+    configureSane({}, QStringLiteral("none"));
+    const QString go = fakeFolder() + QStringLiteral("/go");
+    QFile::remove(go);
+    Backends backends = createBackends();
+    backends.scannerWorker = fakeWorker(
+        QStringLiteral("while [ ! -e \"$HERE/go\" ]; do sleep 0.02; done\nexec \"$WORKER\" \"$@\""));
+    MainWindow window(std::move(backends));
+    window.load();
+    window.show();
+    User user;
+    window.findChild<QRadioButton*>(QStringLiteral("captureKindScanner"))->click();
+    auto* dialog = window.findChild<QWidget*>(QStringLiteral("scannerSourceDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+    clock.start(5);
+    ASSERT_TRUE(waitFor([&ticks] { return ticks >= 3; }));
+    EXPECT_TRUE(user.messages().isEmpty());
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitFor([&] { return !user.messages().isEmpty() && user.answeredAll(); }));
+    EXPECT_EQ(user.messages(), QStringList({"Une erreur twain est survenue !"}));
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("scannerSourceDialog")), nullptr);
+    QFile::remove(go);
     QFile::remove(SettingsStore::defaultFilePath());
 }
 
