@@ -1,10 +1,10 @@
 #include "app/backends.h"
 
+#include "capture/scanner_session.h"
 #include "platform/backend_factories.h"
 #include "platform/desktop.h"
 #include "platform/desktop_shortcut.h"
 #include "platform/key_watch.h"
-#include "platform/scanner.h"
 #include "platform/screen_grabber.h"
 #include "platform/secret_store.h"
 
@@ -41,7 +41,8 @@ Backends createBackends(BackendUse use) {
         backends.keys = makeNullKeyWatch();
     // SANE reaches scanners on any desktop; only a forced Null set, or a capture from the
     // command line, goes without.
-    backends.scanner = forced == "null" || !window ? makeNullScanner() : makeSaneScanner();
+    backends.scannerWorker =
+        forced == "null" || !window ? QString() : Scanner::ScannerSession::installedWorker();
     backends.desktop = makeSystemDesktop();
     backends.secrets = forced == "null" ? makeNullSecretStore() : makeKeychainSecretStore();
     return backends;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 class Desktop;
 class DesktopShortcut;
 class KeyWatch;
-class ScannerDevice;
 class ScreenGrabber;
 class SecretStore;
 
@@ -13,7 +14,8 @@ class SecretStore;
 struct Backends {
     std::unique_ptr<ScreenGrabber> screen;
     std::unique_ptr<KeyWatch> keys;
-    std::unique_ptr<ScannerDevice> scanner;
+    // The scanner worker program; empty when the program reaches no scanner.
+    QString scannerWorker;
     std::unique_ptr<Desktop> desktop;
     // The key combination as the desktop's own shortcut, where its portal offers one.
     std::unique_ptr<DesktopShortcut> shortcut;

@@ -83,7 +83,7 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
     , m_texts(new LanguageTexts({}, this))
     , m_capture(new CurrentCapture(this))
     , m_sequence(new CaptureSequence(*m_backends.screen, *m_backends.keys, this))
-    , m_scanner(std::make_unique<ScannerAcquisition>(*m_backends.scanner, *m_texts, this,
+    , m_scanner(std::make_unique<ScannerAcquisition>(m_backends.scannerWorker, *m_texts, this,
                                                      QString::fromUtf16(Settings::productName))) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf16(Settings::productName));
@@ -127,6 +127,10 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
         statusBar()->showMessage(GrabReportText::message(GrabReport::WholeScreenInstead, *m_texts));
     });
     connect(m_sequence, &CaptureSequence::scanRequested, this, &MainWindow::scanPage);
+    connect(m_scanner.get(), &ScannerAcquisition::finished, this, [this](const QImage& page) {
+        if (!page.isNull())
+            m_capture->set(page);
+    });
     // Shown normal again, even when it was minimised before the capture.
     connect(m_sequence, &CaptureSequence::windowWanted, this, [this] {
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -436,8 +440,7 @@ void MainWindow::eraseCapture() {
 
 void MainWindow::scanPage() {
     captureOver();
-    if (const std::optional<QImage> page = m_scanner->acquire().picture)
-        m_capture->set(*page);
+    m_scanner->acquire();
 }
 
 void MainWindow::captureOver() {

@@ -1,56 +1,69 @@
 #pragma once
 
-#include "platform/scanner.h"
+#include "capture/scanner_session.h"
 
 #include <QImage>
+#include <QObject>
+#include <QPointer>
 #include <QString>
-#include <QTemporaryDir>
 
-#include <memory>
-#include <optional>
+#include <chrono>
 
 class LanguageTexts;
 class QWidget;
 
-// What one capture from the scanner gave.
-struct ScannerCapture {
-    // False when the scanner could not be opened and readied: nothing else was tried.
-    bool scannerReady = false;
-    // The last page acquired; none when nothing was acquired or its file could not be
-    // read back or removed.
-    std::optional<QImage> picture;
-};
-
-// The scanner capture kind: choosing the scanner, and one capture from it through the
-// temporary bitmap each page is written to. Every failure is told in a message box over
+// The scanner capture kind: choosing the scanner, and captures from it, each through a worker
+// process of its own (see ScannerSession). Nothing here waits: each step opens its dialog and
+// goes on when the user or the worker answers. Every failure is told in a message box over
 // `dialogParent`, in the selected language, under `messageTitle`.
-class ScannerAcquisition {
+class ScannerAcquisition : public QObject {
+    Q_OBJECT
 public:
-    ScannerAcquisition(ScannerDevice& device, const LanguageTexts& texts, QWidget* dialogParent,
+    // `worker` is the scanner worker program; empty when there is no scanner to reach.
+    ScannerAcquisition(QString worker, const LanguageTexts& texts, QWidget* dialogParent,
                        QString messageTitle);
+    ~ScannerAcquisition() override;
 
-    // The scanner option was clicked: lets the user choose the scanner.
+    // The scanner option was clicked: the source dialog shows at once, its list filling in as
+    // the devices are found.
     void chooseSource();
 
-    // One capture: opens the scanner, shows its settings dialog and writes each page it
-    // delivers to the temporary bitmap; the last one written is read back and the file removed.
-    ScannerCapture acquire();
+    // One capture: opens the scanner, shows its settings dialog and takes the pages it
+    // delivers; finished gives the last one. Ignored while a capture is under way.
+    void acquire();
+
+    // See ScannerSession::setSilenceLimit.
+    void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
+
+signals:
+    // The capture is over; `lastPage` is null when no page was acquired.
+    void finished(const QImage& lastPage);
 
 private:
-    // Acquires into pagePath(); every failure is told.
-    void acquireToFile();
-    // Empty when no private folder can be made.
-    QString pagePath();
+    Scanner::ScannerSession* newSession();
+    // Lets a session go once its worker is gone.
+    void retire(Scanner::ScannerSession* session);
+    void showSettings(QList<Scanner::SettingChoice> settings);
+    void acquisitionOver(Scanner::SessionEnd how);
     // The dialogs' texts in the selected language, looked up anew at each use.
     ScannerDialogTexts dialogTexts() const;
     void tell(const QString& key, const QString& french);
 
-    ScannerDevice& m_device;
+    QString m_worker;
     const LanguageTexts& m_texts;
-    QWidget* m_dialogParent;
+    QPointer<QWidget> m_dialogParent;
     QString m_messageTitle;
-    // Made at the first capture, with the owner's rights only, and removed with this object;
-    // never the program's folder, which may be read-only or hold a file of the user's with that
-    // name.
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::chrono::milliseconds m_silenceLimit{60000};
+    // The device chosen, empty for the first one found, and the settings chosen for it.
+    QString m_chosen;
+    ScannerProtocol::Values m_remembered;
+
+    QPointer<Scanner::DeviceDialog> m_sourceDialog;
+    QPointer<Scanner::ScannerSession> m_listing;
+
+    bool m_acquiring = false;
+    QPointer<Scanner::ScannerSession> m_session;
+    QPointer<Scanner::SettingsDialog> m_settings;
+    QPointer<Scanner::ProgressDialog> m_progress;
+    QImage m_lastPage;
 };

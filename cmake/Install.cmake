@@ -1,6 +1,7 @@
 # The maker's addresses (shown by the About box, opened by the Help menu and named in the
 # AppStream metadata), and how Glanzer is installed as a desktop application: desktop entry,
-# icons, metadata, manual page, Debian package.
+# icons, metadata, manual page, Debian package. The programs themselves, glanzer and its scanner
+# worker glanzer-scanner beside it, are installed where they are built (app/, scanner_worker/).
 
 set(GLANZER_WEB_SITE "https://www.glanzer.example")
 set(GLANZER_MAIL_ADDRESS "contact@glanzer.example")

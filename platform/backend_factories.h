@@ -7,13 +7,11 @@ class QDBusConnection;
 
 class Desktop;
 class KeyWatch;
-class ScannerDevice;
 class ScreenGrabber;
 class SecretStore;
 
 // The system backends that exist. Each X11 one needs the X connection Qt opened and gives
-// null without it; a Null backend works everywhere and finds nothing (no picture, no key, no
-// scanner).
+// null without it; a Null backend works everywhere and finds nothing (no picture, no key).
 std::unique_ptr<ScreenGrabber> makeX11ScreenGrabber();
 std::unique_ptr<ScreenGrabber> makeNullScreenGrabber();
 
@@ -28,9 +26,6 @@ std::unique_ptr<ScreenGrabber> makePortalScreenGrabber(QDBusConnection bus,
 // Also null when the X server has no XInput 2, whose raw key events it reads.
 std::unique_ptr<KeyWatch> makeX11KeyWatch();
 std::unique_ptr<KeyWatch> makeNullKeyWatch();
-
-std::unique_ptr<ScannerDevice> makeSaneScanner();
-std::unique_ptr<ScannerDevice> makeNullScanner();
 
 std::unique_ptr<Desktop> makeSystemDesktop();
 

@@ -1,35 +1,31 @@
-// Acquires one page from the first SANE device and writes it as a BMP, the way a scanner
-// capture does once the main window is up: usage `bench_scanner_acquire <file.bmp>`.
-// Prints the milliseconds from opening the device to the file written; exit status 0 when
-// written.
-#include "platform/backend_factories.h"
-#include "platform/scanner.h"
+// Acquires one page from the first SANE device through the scanner worker and writes it as a
+// BMP, the way a scanner capture does once the main window is up: usage
+// `bench_scanner_acquire <file.bmp> <worker>`. Prints the milliseconds from starting the
+// worker to the file written; exit status 0 when written.
+#include "capture/scanner_session.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QWidget>
+#include <QImage>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    if (argc != 2)
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
         return 2;
-    QWidget owner;
-    owner.show();
-    QCoreApplication::processEvents();
-    const std::unique_ptr<ScannerDevice> scanner = makeSaneScanner();
-
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    Scanner::ScannerSession session(QString::fromLocal8Bit(argv[2]));
     QElapsedTimer clock;
-    clock.start();
-    if (scanner->open() != ScannerResult::Done || scanner->prepare() != ScannerResult::Done ||
-        scanner->start(&owner, false) != ScannerResult::Done)
-        return 1;
     bool written = false;
-    if (scanner->waitForFirstPage() == ScannerResult::Done)
-        if (const std::unique_ptr<ScannedPage> page = scanner->nextPage())
-            written = Scanner::saveAsBmp(*page, QString::fromLocal8Bit(argv[1]));
-    scanner->close();
-    std::printf("%lld\n", static_cast<long long>(clock.elapsed()));
-    return written ? 0 : 1;
+    QObject::connect(&session, &Scanner::ScannerSession::opened, &session, [&session] { session.scan({}); });
+    QObject::connect(&session, &Scanner::ScannerSession::pageArrived, &session,
+                     [&](const QImage& page) { written = page.save(path, "BMP"); });
+    QObject::connect(&session, &Scanner::ScannerSession::finished, &app, [&] {
+        std::printf("%lld\n", static_cast<long long>(clock.elapsed()));
+        app.exit(written ? 0 : 1);
+    });
+    clock.start();
+    session.open({}, {});
+    return app.exec();
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Scanner: one A4 colour page at 300 dpi from SANE's test backend, acquired and written as a
-# BMP by the program's scanner library, beside scanimage writing the same page as PNM.
+# BMP through the program's scanner worker, beside scanimage writing the same page as PNM.
 # Wall time (scanimage: its whole run; glanzer: from opening the device to the file
 # written) and peak resident memory of the whole process (GNU time), medians of several runs.
 set -u
@@ -30,7 +30,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 for i in $(seq "$runs"); do
   # The program's own figure leaves out Qt's start, which the running program has behind it.
-  /usr/bin/time -f '%M' -o "$tmp/rss" "$acquire" "$tmp/page.bmp" >"$tmp/ms" 2>/dev/null ||
+  /usr/bin/time -f '%M' -o "$tmp/rss" "$acquire" "$tmp/page.bmp" "$bin/app/glanzer-scanner" >"$tmp/ms" 2>/dev/null ||
     { echo "bench_scanner_acquire failed" >&2; exit 1; }
   echo "$(cat "$tmp/ms") $(cat "$tmp/rss")" >>"$tmp/glanzer"
   /usr/bin/time -f '%e %M' -o "$tmp/time" sh -c "scanimage -d test:0 --format=pnm >'$tmp/page.pnm'" 2>/dev/null ||

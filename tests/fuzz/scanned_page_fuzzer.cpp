@@ -1,80 +1,53 @@
-// The scanned-page writer on any layout and bytes: a layout that valid() refuses, or lines
-// that are not all there, write nothing; otherwise the BMP is as long as its headers say, and
-// Qt's decoder reads it as the page, bottom row last.
+// A scanned page's picture from any layout and bytes: a layout that valid() refuses, or lines
+// that are not all there, give no picture; otherwise the picture is as large as the page, each
+// row where it was scanned.
 #include "fuzz_support.h"
 
-#include "platform/bmp_format.h"
-#include "platform/scanned_page.h"
+#include "capture/scanner_session.h"
+#include "scanner_worker/scanned_page.h"
 
 #include <QImage>
-#include <QtEndian>
 
+#include <algorithm>
 #include <vector>
-
-namespace {
-
-std::uint32_t le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return qFromLittleEndian<std::uint32_t>(bytes.data() + at);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    ScannedPage page;
-    page.layout.channels =
+    Scanner::PageLayout layout;
+    layout.channels =
         input.ConsumeBool() ? Scanner::PageLayout::Channels::Rgb : Scanner::PageLayout::Channels::Gray;
     // Mostly small, plausible pages; sometimes any int at all.
     const bool plausible = input.ConsumeBool();
     constexpr int depths[] = {1, 8, 16};
-    page.layout.depth = plausible ? depths[input.ConsumeIntegralInRange(0, 2)] : input.ConsumeIntegral<int>();
-    page.layout.width = plausible ? input.ConsumeIntegralInRange(0, 64) : input.ConsumeIntegral<int>();
-    page.layout.bytesPerLine =
-        plausible ? input.ConsumeIntegralInRange(0, 400) : input.ConsumeIntegral<int>();
-    page.height = plausible ? input.ConsumeIntegralInRange(0, 64) : input.ConsumeIntegral<int>();
-    page.dotsPerInch = input.ConsumeFloatingPoint<double>();
+    layout.depth = plausible ? depths[input.ConsumeIntegralInRange(0, 2)] : input.ConsumeIntegral<int>();
+    layout.width = plausible ? input.ConsumeIntegralInRange(0, 64) : input.ConsumeIntegral<int>();
+    layout.bytesPerLine = plausible ? input.ConsumeIntegralInRange(0, 400) : input.ConsumeIntegral<int>();
+    const int lines = plausible ? input.ConsumeIntegralInRange(0, 64) : input.ConsumeIntegral<int>();
+    const double dotsPerInch = input.ConsumeFloatingPointInRange<double>(0, 10000);
     const bool complete = input.ConsumeBool();
-    const std::vector<std::uint8_t> samples = input.ConsumeRemainingBytes<std::uint8_t>();
+    std::vector<std::uint8_t> bytes = input.ConsumeRemainingBytes<std::uint8_t>();
 
-    // The lines a real page holds, from the fuzzer's bytes; or just the bytes there are.
-    const auto lineBytes = static_cast<std::size_t>(std::max(page.layout.bytesPerLine, 0));
-    const auto lines = static_cast<std::size_t>(std::max(page.height, 0));
-    const bool fits = lineBytes * lines <= (1u << 20);
-    page.data.assign(samples.begin(), samples.end());
+    const auto lineBytes = static_cast<std::size_t>(std::max(layout.bytesPerLine, 0));
+    const auto lineCount = static_cast<std::size_t>(std::max(lines, 0));
+    const bool fits = lineBytes * lineCount <= (1u << 20);
     if (complete && fits)
-        page.data.resize(lineBytes * lines, 0x5A);
-    const bool whole = fits && page.data.size() >= lineBytes * lines;
+        bytes.resize(std::max(bytes.size(), lineBytes * lineCount), 0x5A);
+    const bool whole = fits && bytes.size() >= lineBytes * lineCount;
+    // A page too large to test quickly is left out.
+    if (qint64(std::max(layout.width, 0)) * lineCount > 65536)
+        return 0;
 
-    std::vector<std::uint8_t> written;
-    const bool ok = Scanner::writeBmp(page, [&written](std::span<const std::uint8_t> bytes) {
-        written.insert(written.end(), bytes.begin(), bytes.end());
-        return true;
-    });
-    const std::size_t pixelBytes = bmpRowBytes(page.layout.width) * lines;
-    if (!page.layout.valid() || !whole || page.height <= 0 || bmpHeadersSize + pixelBytes > 0xFFFFFFFFu) {
-        require(!ok, "a page that cannot be read whole is refused");
+    const QImage image = Scanner::pageImage(layout, lines, dotsPerInch, bytes);
+    if (!layout.valid() || !whole || lines <= 0) {
+        require(image.isNull(), "a page that cannot be read whole gives no picture");
         return 0;
     }
-    require(ok, "a valid page is written");
-    require(written.size() == bmpHeadersSize + pixelBytes, "the file holds the headers and every row");
-    require(written[0] == 'B' && written[1] == 'M' && le32(written, 2) == written.size(),
-            "the file header gives the file's size");
-    require(le32(written, 10) == bmpHeadersSize && le32(written, 34) == pixelBytes,
-            "the pixels start after the headers and fill the rest");
-    require(le32(written, 18) == std::uint32_t(page.layout.width) &&
-                le32(written, 22) == std::uint32_t(page.height),
-            "the headers give the page's size");
-
-    if (qint64(page.layout.width) * page.height > 65536)
-        return 0; // decoding a large page would slow the search down
-    const QImage decoded = QImage::fromData(written.data(), int(written.size()), "BMP");
-    require(decoded.width() == page.layout.width && decoded.height() == page.height,
-            "Qt reads the page's size");
-    std::vector<std::uint8_t> bgr(bmpRowBytes(page.layout.width));
-    for (int y = 0; y < page.height; ++y) {
-        Scanner::toBgr(page.layout, std::span(page.data).subspan(std::size_t(y) * lineBytes, lineBytes), bgr);
-        for (int x = 0; x < page.layout.width; ++x)
-            require(decoded.pixel(x, y) == qRgb(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]),
+    require(image.width() == layout.width && image.height() == lines, "the picture is as large as the page");
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(layout.width) * 3);
+    for (int y = 0; y < lines; ++y) {
+        Scanner::toBgr(layout, std::span(bytes).subspan(std::size_t(y) * lineBytes, lineBytes), bgr);
+        for (int x = 0; x < layout.width; ++x)
+            require(image.pixel(x, y) == qRgb(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]),
                     "each row is where it was scanned");
     }
     return 0;

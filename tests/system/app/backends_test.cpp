@@ -19,7 +19,9 @@ TEST(Backends, X11OnTheDisplayAndNullWhenForced) {
     for (const auto& c : cases) {
         qputenv("GLANZER_BACKENDS", c.forced);
         const Backends backends = createBackends();
-        ASSERT_TRUE(backends.screen && backends.keys && backends.scanner && backends.desktop) << c.forced;
+        ASSERT_TRUE(backends.screen && backends.keys && backends.desktop) << c.forced;
+        // The Null set reaches no scanner.
+        EXPECT_EQ(backends.scannerWorker.isEmpty(), !c.grabs) << c.forced;
         const QImage picture = backends.screen->grabScreen();
         EXPECT_EQ(!picture.isNull(), c.grabs) << c.forced;
         if (c.grabs) {

@@ -185,7 +185,16 @@ QStringList textsOf(MainWindow& window, const ShownWindow& row) {
     });
     poll.start(20);
     row.open(window);
-    EXPECT_TRUE(QTest::qWaitFor([&read] { return read; }, 15'000)) << row.name;
+    const bool ok = QTest::qWaitFor([&read] { return read; }, 15'000);
+    // What was on the screen instead, to make a failure readable.
+    QStringList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w->objectName() + (qobject_cast<QMessageBox*>(w)
+                                            ? u' ' + qobject_cast<QMessageBox*>(w)->text()
+                                            : QString());
+    EXPECT_TRUE(ok) << row.name << ", steps left: " << steps.size()
+                    << ", shown: " << shown.join(QStringLiteral(", ")).toStdString();
     return texts;
 }
 
@@ -246,6 +255,10 @@ const std::vector<ShownWindow> programWindows = {
 };
 
 const auto scan = [](MainWindow& w) {
+    // The cancel that ended the row before is told once its window was read; that message is
+    // answered here, so it is not taken for this row's.
+    while (QWidget* told = shownWindow(QStringLiteral("scannerMessage")))
+        told->close();
     child<QRadioButton>(w, "captureKindScanner").setChecked(true);
     w.startCapture();
 };
@@ -266,7 +279,9 @@ class WindowTexts : public LangTest {
 protected:
     void SetUp() override {
         LangTest::SetUp();
-        window = std::make_unique<MainWindow>(createBackends());
+        Backends backends = createBackends();
+        backends.scannerWorker = ScannerTest::worker();
+        window = std::make_unique<MainWindow>(std::move(backends));
         window->texts().setFile(shippedLanguageFile());
         window->load();
         window->show();
@@ -299,11 +314,9 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-// The scanner is set up before the window: SANE reads its configuration once, when it starts.
 class ScannerWindowTexts : public WindowTexts {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ScannerTest::pinTestBackend());
         // Slow pages, so the progress dialog stays long enough to be read.
         ScannerTest::configureSane(ScannerTest::slowPages(2048, 50000));
         WindowTexts::SetUp();

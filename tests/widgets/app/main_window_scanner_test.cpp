@@ -6,13 +6,12 @@
 
 #include "tests/widgets/capture/scanner_test_support.h"
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,20 +27,10 @@ namespace {
 
 using namespace ScannerTest;
 
-// The files the program left in its private folders under `temp`.
-QStringList filesLeftIn(const QString& temp) {
-    QStringList files;
-    for (const QString& folder : QDir(temp).entryList({QStringLiteral("glanzer-*")}, QDir::Dirs))
-        for (const QString& file : QDir(temp + u'/' + folder).entryList(QDir::Files | QDir::Hidden))
-            files << folder + u'/' + file;
-    return files;
-}
-
 // A scanner capture as the toolbar starts it: the command, then the delay's tick, after which
-// the window is wanted back. The page scanned is shown and its file removed; an acquisition that
-// fails, or a scanner that cannot be opened, leaves the viewer empty.
+// the window is wanted back. The page scanned is shown; an acquisition that fails, or a scanner
+// that cannot be opened, leaves the viewer empty. The window stays on the screen throughout.
 TEST(MainWindowScanner, TheCaptureTickShowsThePageOrLeavesTheViewerEmpty) {
-    ASSERT_TRUE(pinTestBackend());
     struct Case {
         const char* name;
         QString fixture;
@@ -53,56 +42,76 @@ TEST(MainWindowScanner, TheCaptureTickShowsThePageOrLeavesTheViewerEmpty) {
         {"settings cancelled", QStringLiteral("test"), false, "Acquisition annulée"},
         {"no scanner", QStringLiteral("none"), false, "Impossible d'ouvrir la source de donnée"},
     };
-    // The program's temporary files go to a folder of the test's.
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    qputenv("TMPDIR", temp.path().toUtf8());
-    const auto privateFolders = [&temp] {
-        return QDir(temp.path()).entryList({QStringLiteral("glanzer-*")}, QDir::Dirs);
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(SettingsStore::defaultFilePath());
         configureSane({}, c.fixture);
-        {
-            MainWindow window(createBackends());
-            window.load();
-            window.findChild<QRadioButton*>(QStringLiteral("captureKindScanner"))->setChecked(true);
-            QImage previous(10, 10, QImage::Format_RGB32);
-            previous.fill(Qt::red);
-            window.currentCapture().set(previous);
-            const CaptureSequence& sequence = window.captureSequence();
-            QSignalSpy started(&sequence, &CaptureSequence::started);
-            QSignalSpy windowWanted(&sequence, &CaptureSequence::windowWanted);
-            User user;
+        Backends backends = createBackends();
+        backends.scannerWorker = worker();
+        MainWindow window(std::move(backends));
+        window.load();
+        window.findChild<QRadioButton*>(QStringLiteral("captureKindScanner"))->setChecked(true);
+        QImage previous(10, 10, QImage::Format_RGB32);
+        previous.fill(Qt::red);
+        window.currentCapture().set(previous);
+        const CaptureSequence& sequence = window.captureSequence();
+        QSignalSpy started(&sequence, &CaptureSequence::started);
+        User user;
+        if (c.fixture == QStringLiteral("test"))
             user.click(QStringLiteral("scannerSettings"),
                        c.scan ? QStringLiteral("Numériser") : QStringLiteral("Annuler"));
-            window.show();
-            window.startCapture();
-            EXPECT_TRUE(QTest::qWaitFor([&windowWanted] { return !windowWanted.isEmpty(); }, 20000));
-            ASSERT_EQ(started.count(), 1);
-            // The window stays on the screen during a scanner capture.
-            EXPECT_FALSE(started.front().front().toBool());
-            EXPECT_TRUE(window.isVisible());
-            EXPECT_EQ(user.messages(),
-                      c.message ? QStringList({QString::fromUtf8(c.message)}) : QStringList());
-            EXPECT_EQ(window.currentCapture().isPresent(), c.scan);
-            const QImage shown = window.findChild<PictureBox*>(QStringLiteral("viewerPicture"))
-                                     ->picture()
-                                     .convertToFormat(QImage::Format_RGB32);
-            if (c.scan) {
-                EXPECT_EQ(firstDifference(shown, scanimagePage()), QString());
-                // The page went through a file of the program's own, which is gone.
-                EXPECT_EQ(privateFolders().size(), 1);
-            } else {
-                EXPECT_TRUE(shown.isNull());
-            }
-            EXPECT_EQ(filesLeftIn(temp.path()), QStringList());
-        }
-        // The private folder goes with the window.
-        EXPECT_EQ(privateFolders(), QStringList());
+        window.show();
+        window.startCapture();
+        ASSERT_TRUE(waitFor([&] {
+            return user.done() && user.answeredAll() &&
+                   (c.scan ? window.currentCapture().isPresent() : user.messages().size() == 1);
+        }));
+        ASSERT_EQ(started.count(), 1);
+        // The window stays on the screen during a scanner capture.
+        EXPECT_FALSE(started.front().front().toBool());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(user.messages(), c.message ? QStringList({QString::fromUtf8(c.message)}) : QStringList());
+        EXPECT_EQ(window.currentCapture().isPresent(), c.scan);
+        const QImage shown = window.findChild<PictureBox*>(QStringLiteral("viewerPicture"))
+                                 ->picture()
+                                 .convertToFormat(QImage::Format_RGB32);
+        if (c.scan)
+            EXPECT_EQ(firstDifference(shown, scanimagePage()), QString());
+        else
+            EXPECT_TRUE(shown.isNull());
     }
-    qunsetenv("TMPDIR");
+    QFile::remove(SettingsStore::defaultFilePath());
+}
+
+// No scanner, and the worker slow to say so: the source dialog shows the moment the option is
+// clicked, the window keeps running meanwhile, and the answer closes the dialog with its message.
+TEST(MainWindowScanner, ChoosingTheScannerShowsItsSourceDialogAtOnce) {
+    configureSane({}, QStringLiteral("none"));
+    const QString go = fakeFolder() + QStringLiteral("/go");
+    QFile::remove(go);
+    Backends backends = createBackends();
+    backends.scannerWorker = fakeWorker(
+        QStringLiteral("while [ ! -e \"$HERE/go\" ]; do sleep 0.02; done\nexec \"$WORKER\" \"$@\""));
+    MainWindow window(std::move(backends));
+    window.load();
+    window.show();
+    User user;
+    window.findChild<QRadioButton*>(QStringLiteral("captureKindScanner"))->click();
+    auto* dialog = window.findChild<QWidget*>(QStringLiteral("scannerSourceDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+    clock.start(5);
+    ASSERT_TRUE(waitFor([&ticks] { return ticks >= 3; }));
+    EXPECT_TRUE(user.messages().isEmpty());
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitFor([&] { return !user.messages().isEmpty() && user.answeredAll(); }));
+    EXPECT_EQ(user.messages(), QStringList({"Une erreur twain est survenue !"}));
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("scannerSourceDialog")), nullptr);
+    QFile::remove(go);
     QFile::remove(SettingsStore::defaultFilePath());
 }
 

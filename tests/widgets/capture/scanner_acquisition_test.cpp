@@ -1,7 +1,6 @@
 #include "capture/scanner_acquisition.h"
+#include "capture/scanner_session.h"
 #include "lang/language_texts.h"
-#include "platform/backend_factories.h"
-#include "platform/scanner.h"
 
 #include "tests/widgets/capture/scanner_test_support.h"
 
@@ -10,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <csignal>
 #include <memory>
 #include <ostream>
 
@@ -27,83 +27,89 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 QT_END_NAMESPACE
 
+namespace Scanner {
+inline void PrintTo(SessionEnd end, std::ostream* out) {
+    const char* names[] = {"Done", "OpenFailed", "StartFailed", "Interrupted", "Cancelled", "WorkerLost"};
+    *out << names[static_cast<int>(end)];
+}
+} // namespace Scanner
+
 namespace {
 
 using namespace ScannerTest;
+using Scanner::ScannerSession;
+using Scanner::SessionEnd;
 
 const QString adf = QStringLiteral("Automatic Document Feeder");
 
-// The scanner through SANE, and the acquisition driving it, over a window of their own; the
-// program's temporary files go to a folder of the test's.
-class ScannerFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(pinTestBackend());
-        ASSERT_TRUE(m_temp.isValid());
-        qputenv("TMPDIR", m_temp.path().toUtf8());
+// What a session reported.
+struct Report {
+    explicit Report(ScannerSession& session) {
+        QObject::connect(&session, &ScannerSession::opened, [this](const QList<Scanner::SettingChoice>& s) {
+            settings = s;
+            ++openings;
+        });
+        QObject::connect(&session, &ScannerSession::pageStarted, [this](int page) { started = page; });
+        QObject::connect(&session, &ScannerSession::pageArrived, [this](const QImage& p) { pages << p; });
+        QObject::connect(&session, &ScannerSession::finished, [this](SessionEnd how) { ends << how; });
+        QObject::connect(&session, &ScannerSession::workerEnded, [this] { workerGone = true; });
     }
 
-    void TearDown() override {
-        acquisition.reset();
-        device.reset();
-        // Nothing left behind: the acquisition's folder goes with it.
-        EXPECT_EQ(QDir(m_temp.path()).entryList({QStringLiteral("glanzer-*")}, QDir::AllEntries),
-                  QStringList());
-        qunsetenv("TMPDIR");
-    }
-
-    // A new scanner with the SANE configuration now in force, and its acquisition.
-    ScannerAcquisition& start() {
-        acquisition.reset();
-        device.reset();
-        device = makeSaneScanner();
-        acquisition =
-            std::make_unique<ScannerAcquisition>(*device, texts, &window, QStringLiteral("Glanzer"));
-        return *acquisition;
-    }
-
-    // The acquisition's private folder.
-    QString folder() const {
-        const QStringList made = QDir(m_temp.path()).entryList({QStringLiteral("glanzer-*")}, QDir::Dirs);
-        return made.size() == 1 ? QDir(m_temp.path()).filePath(made.front()) : QString();
-    }
-
-    // The files in the acquisition's folder; a folder that is missing holds none.
-    QStringList filesLeft() const {
-        const QString path = folder();
-        return path.isEmpty() ? QStringList() : QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    }
-
-    // Opens the scanner and starts a transfer without its settings dialog.
-    void startTransfer() {
-        ASSERT_EQ(device->open(), ScannerResult::Done);
-        ASSERT_EQ(device->prepare(), ScannerResult::Done);
-        ASSERT_EQ(device->start(&window, false), ScannerResult::Done);
-    }
-
-    QWidget window;
-    LanguageTexts texts{QStringLiteral("/nonexistent/glanzerlang.ini")};
-    std::unique_ptr<ScannerDevice> device;
-    std::unique_ptr<ScannerAcquisition> acquisition;
-
-private:
-    QTemporaryDir m_temp;
+    int openings = 0;
+    QList<Scanner::SettingChoice> settings;
+    int started = 0;
+    QList<QImage> pages;
+    QList<SessionEnd> ends;
+    bool workerGone = false;
 };
 
-using SaneScannerTest = ScannerFixture;
-using ScannerAcquisitionTest = ScannerFixture;
+// One scan through a session: opened, then scanned with the device's own settings.
+void scanThrough(ScannerSession& session, Report& report) {
+    QObject::connect(&session, &ScannerSession::opened, &session, [&session] { session.scan({}); });
+    session.open({}, {});
+    ASSERT_TRUE(waitFor([&report] { return !report.ends.isEmpty(); }));
+}
 
-// Each format the backend sends becomes the same picture scanimage writes, in a 24-bit BMP that
-// an independent decoder reads.
-TEST_F(SaneScannerTest, OnePageMatchesScanimageInEveryFormat) {
+// The bytes of `frames` written to the program by a fake worker.
+QString printed(const std::vector<std::vector<std::uint8_t>>& frames) {
+    QString octal;
+    for (const auto& f : frames)
+        for (std::uint8_t b : f)
+            octal += QStringLiteral("\\%1").arg(b, 3, 8, QLatin1Char('0'));
+    return QStringLiteral("printf '%1' >&3").arg(octal);
+}
+
+std::vector<std::uint8_t> settingsFrame() {
+    return ScannerProtocol::frame(ScannerProtocol::Kind::Settings,
+                                  ScannerProtocol::encode(std::vector<ScannerProtocol::Setting>{}));
+}
+
+// Whether the process `pid` is gone (and collected).
+bool gone(qint64 pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) != 0;
+}
+
+qint64 pidWritten() {
+    QFile file(fakeFolder() + QStringLiteral("/pid"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+// A worker that tells its process id, then is the real one.
+QString workerTellingItsPid() {
+    QFile::remove(fakeFolder() + QStringLiteral("/pid"));
+    return fakeWorker(QStringLiteral("echo $$ > \"$HERE/pid.new\" && mv \"$HERE/pid.new\" \"$HERE/pid\"\n"
+                                     "exec \"$WORKER\" \"$@\""));
+}
+
+// Each format the backend sends becomes the same picture scanimage writes.
+TEST(SaneScannerTest, OnePageMatchesScanimageInEveryFormat) {
     struct Case {
         const char* name;
         QStringList config;
     };
     const Case cases[] = {
-        {"colour, read on a worker", {}},
-        {"colour, non-blocking reads on the select descriptor", {"non-blocking true", "select-fd true"}},
-        {"colour, non-blocking without descriptor", {"non-blocking true"}},
+        {"colour", {}},
+        {"colour, a backend that offers non-blocking reads", {"non-blocking true", "select-fd true"}},
         {"grey", {"mode Gray"}},
         {"line art", {"mode Gray", "depth 1"}},
         {"grey 16 bits", {"mode Gray", "depth 16"}},
@@ -111,131 +117,228 @@ TEST_F(SaneScannerTest, OnePageMatchesScanimageInEveryFormat) {
         {"hand scanner of unknown height", {"hand-scanner true"}},
         {"odd width, padded rows", {"br_x 77.0", "resolution 33.0"}},
     };
-    QTemporaryDir out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         configureSane(c.config);
-        start();
-        startTransfer();
-        ASSERT_EQ(device->waitForFirstPage(), ScannerResult::Done);
-        const std::unique_ptr<ScannedPage> page = device->nextPage();
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(device->nextPage(), nullptr);
-        device->close();
-
-        const QString path = out.filePath(QStringLiteral("page.bmp"));
-        ASSERT_TRUE(Scanner::saveAsBmp(*page, path));
-        QFile bmp(path);
-        ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
-        const QByteArray bytes = bmp.readAll();
-        ASSERT_GT(bytes.size(), 54);
-        EXPECT_EQ(bytes.left(2), QByteArray("BM"));
-        EXPECT_EQ(bytes[28], 24);
+        ScannerSession session(worker());
+        Report report(session);
+        scanThrough(session, report);
+        EXPECT_EQ(report.ends, QList<SessionEnd>{SessionEnd::Done});
+        ASSERT_EQ(report.pages.size(), 1);
         const QImage expected = scanimagePage();
         ASSERT_FALSE(expected.isNull());
-        EXPECT_EQ(firstDifference(decoded(bytes, QStringLiteral("bmp")), expected), QString());
+        EXPECT_EQ(firstDifference(report.pages.front().convertToFormat(QImage::Format_RGB32), expected),
+                  QString());
+        // The worker goes once the page is in.
+        EXPECT_TRUE(waitFor([&report] { return report.workerGone; }));
     }
 }
 
 // The test backend's feeder holds ten sheets; a cancel on the fourth keeps the three before.
-TEST_F(SaneScannerTest, TheFeederDeliversItsSheetsUntilEmptyOrCancelled) {
+TEST(SaneScannerTest, TheFeederDeliversItsSheetsUntilEmptyOrCancelled) {
     struct Case {
         const char* name;
         QStringList config;
         int cancelOn;
         int sheets;
+        SessionEnd end;
     };
     const Case cases[] = {
-        {"all", slowPages(4096, 10000), 0, 10},
-        {"cancel on the fourth", slowPages(2048, 50000), 4, 3},
+        {"all", slowPages(4096, 10000), 0, 10, SessionEnd::Done},
+        {"cancel on the fourth", slowPages(2048, 50000), 4, 3, SessionEnd::Cancelled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         configureSane(QStringList({QStringLiteral("scan-source \"%1\"").arg(adf)}) + c.config);
-        start();
-        User user;
-        if (c.cancelOn > 0)
-            user.then(QStringLiteral("scannerProgress"), cancelOnPage(c.cancelOn));
-        startTransfer();
-        ASSERT_EQ(device->waitForFirstPage(), ScannerResult::Done);
-        int sheets = 0;
-        while (const std::unique_ptr<ScannedPage> page = device->nextPage()) {
-            EXPECT_GT(page->height, 0);
-            ++sheets;
-        }
-        EXPECT_EQ(sheets, c.sheets);
-        EXPECT_TRUE(user.done());
-        EXPECT_EQ(device->nextPage(), nullptr);
-        device->close();
-    }
-}
-
-// A cancel clicked the moment a page starts waits for the backend's reader to be under way,
-// without stopping the event loop, and the user's word wins.
-TEST_F(SaneScannerTest, ACancelAtTheStartOfAPageKeepsTheEventLoopRunning) {
-    for (const QStringList& mode : {QStringList(), QStringList({"non-blocking true", "select-fd true"})}) {
-        SCOPED_TRACE(mode.isEmpty() ? "worker" : "select descriptor");
-        configureSane(slowPages(1024, 100000) + mode);
-        start();
-        // The longest stretch, from the click on, in which the event loop did not run.
-        QElapsedTimer since;
-        qint64 lastRun = -1;
-        qint64 longestStall = 0;
-        const auto loopRan = [&] {
-            if (lastRun < 0)
-                return;
-            longestStall = std::max(longestStall, since.elapsed() - lastRun);
-            lastRun = since.elapsed();
-        };
-        QTimer clock;
-        QObject::connect(&clock, &QTimer::timeout, loopRan);
-        clock.start(5);
-        User user;
-        user.then(QStringLiteral("scannerProgress"), [&](QWidget* w) {
-            since.start();
-            lastRun = 0;
-            buttonLabelled(w, QStringLiteral("Annuler"))->click();
-            return true;
+        ScannerSession session(worker());
+        Report report(session);
+        QObject::connect(&session, &ScannerSession::pageStarted, &session, [&](int page) {
+            if (page == c.cancelOn)
+                session.cancel();
         });
-        startTransfer();
-        EXPECT_EQ(device->waitForFirstPage(), ScannerResult::Cancelled);
-        ASSERT_GE(lastRun, 0) << "the cancel was never clicked";
-        loopRan();
-        // The cancel is held back for most of 200 ms after the page starts; the loop must keep
-        // running meanwhile.
-        EXPECT_LT(longestStall, 150);
-        EXPECT_EQ(device->nextPage(), nullptr);
-        device->close();
-        // The scanner is free again.
-        EXPECT_EQ(device->open(), ScannerResult::Done);
-        device->close();
+        scanThrough(session, report);
+        EXPECT_EQ(report.pages.size(), c.sheets);
+        EXPECT_EQ(report.ends, QList<SessionEnd>{c.end});
+        EXPECT_TRUE(waitFor([&report] { return report.workerGone; }));
     }
 }
 
-TEST_F(SaneScannerTest, BackendFaultsEndTheTransfer) {
+TEST(SaneScannerTest, BackendFaultsEndTheTransfer) {
     struct Case {
         const char* name;
         QStringList config;
-        ScannerResult started;
+        QString device;
+        SessionEnd end;
     };
     const Case cases[] = {
-        {"I/O error on read", {"read-status-code \"SANE_STATUS_IO_ERROR\""}, ScannerResult::Done},
-        {"jam on read", {"read-status-code \"SANE_STATUS_JAMMED\""}, ScannerResult::Done},
-        {"three-pass frames", {"three-pass true"}, ScannerResult::Failed},
+        {"I/O error on read", {"read-status-code \"SANE_STATUS_IO_ERROR\""}, {}, SessionEnd::Interrupted},
+        {"jam on read", {"read-status-code \"SANE_STATUS_JAMMED\""}, {}, SessionEnd::Interrupted},
+        {"three-pass frames", {"three-pass true"}, {}, SessionEnd::StartFailed},
+        {"a device that is not there", {}, QStringLiteral("test:7"), SessionEnd::OpenFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         configureSane(c.config);
-        start();
-        ASSERT_EQ(device->open(), ScannerResult::Done);
-        ASSERT_EQ(device->prepare(), ScannerResult::Done);
-        ASSERT_EQ(device->start(&window, false), c.started);
-        if (c.started == ScannerResult::Done) {
-            EXPECT_EQ(device->waitForFirstPage(), ScannerResult::Interrupted);
-        }
-        EXPECT_EQ(device->nextPage(), nullptr);
-        device->close();
+        ScannerSession session(worker());
+        Report report(session);
+        QObject::connect(&session, &ScannerSession::opened, &session, [&session] { session.scan({}); });
+        session.open(c.device, {});
+        ASSERT_TRUE(waitFor([&report] { return !report.ends.isEmpty(); }));
+        EXPECT_EQ(report.ends, QList<SessionEnd>{c.end});
+        EXPECT_TRUE(report.pages.isEmpty());
+        EXPECT_TRUE(waitFor([&report] { return report.workerGone; }));
     }
+}
+
+// A worker that crashes, hangs or says what makes no sense ends the task, and is ended.
+TEST(SaneScannerTest, WorkerFaultsEndTheTaskAndTheWorker) {
+    using ScannerProtocol::Kind;
+    namespace P = ScannerProtocol;
+    P::PageStart start;
+    start.layout.channels = Scanner::PageLayout::Channels::Gray;
+    start.layout.width = 4;
+    start.layout.bytesPerLine = 4;
+    start.lines = 1;
+    const auto pageStart = P::frame(Kind::PageStart, P::encode(start));
+    const std::vector<std::uint8_t> fiveBytes = {1, 2, 3, 4, 5};
+    // The program's Open and Scan requests, read off before the fake answers each.
+    const QString readOpen = QStringLiteral("head -c 13 <&3 >/dev/null\n");
+    const QString readScan = QStringLiteral("head -c 9 <&3 >/dev/null\n");
+    const QString idle = QStringLiteral("exec cat <&3 >/dev/null");
+    struct Case {
+        const char* name;
+        QString script;
+    };
+    const Case cases[] = {
+        {"no such program", {}},
+        {"crashes at once", QStringLiteral("kill -KILL $$")},
+        {"text, not frames", QStringLiteral("echo 'SANE says hello' >&3\n") + idle},
+        {"silent", idle},
+        {"a page before any scan", readOpen + printed({pageStart}) + "\n" + idle},
+        {"page data with no page", readOpen + printed({settingsFrame()}) + "\n" + readScan +
+                                       printed({P::frame(Kind::PageData, fiveBytes)}) + "\n" + idle},
+        {"a page longer than it said", readOpen + printed({settingsFrame()}) + "\n" + readScan +
+                                           printed({pageStart, P::frame(Kind::PageData, fiveBytes)}) + "\n" +
+                                           idle},
+        {"a page end before its first line", readOpen + printed({settingsFrame()}) + "\n" + readScan +
+                                                 printed({pageStart, P::frame(Kind::PageEnd)}) + "\n" + idle},
+        {"done without a page", readOpen + printed({settingsFrame()}) + "\n" + readScan +
+                                    printed({P::frame(Kind::Finished, P::encode(P::Outcome::Done))}) + "\n" +
+                                    idle},
+        {"silent in the middle of a page",
+         readOpen + printed({settingsFrame()}) + "\n" + readScan + printed({pageStart}) + "\n" + idle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScannerSession session(c.script.isEmpty() ? fakeFolder() + QStringLiteral("/missing")
+                                                  : fakeWorker(c.script));
+        session.setSilenceLimit(std::chrono::milliseconds(500));
+        Report report(session);
+        scanThrough(session, report);
+        EXPECT_EQ(report.ends, QList<SessionEnd>{SessionEnd::WorkerLost});
+        EXPECT_TRUE(report.pages.isEmpty());
+        EXPECT_TRUE(waitFor([&report] { return report.workerGone; }));
+    }
+}
+
+// Annuler ends the task at once; the worker stops, or is ended when it does not.
+TEST(SaneScannerTest, ACancelStopsTheWorker) {
+    configureSane(slowPages(1024, 100000));
+    {
+        SCOPED_TRACE("a worker that stops");
+        ScannerSession session(worker());
+        Report report(session);
+        QObject::connect(&session, &ScannerSession::progress, &session, [&session] { session.cancel(); });
+        scanThrough(session, report);
+        EXPECT_EQ(report.ends, QList<SessionEnd>{SessionEnd::Cancelled});
+        EXPECT_TRUE(waitFor([&report] { return report.workerGone; }));
+    }
+    {
+        SCOPED_TRACE("a worker that hears nothing");
+        QFile::remove(fakeFolder() + QStringLiteral("/pid"));
+        const QString deaf = fakeWorker(
+            QStringLiteral(
+                "head -c 13 <&3 >/dev/null\n%1\necho $$ > \"$HERE/pid.new\" && mv \"$HERE/pid.new\" "
+                "\"$HERE/pid\"\nexec tail -f /dev/null")
+                .arg(printed({settingsFrame()})));
+        ScannerSession session(deaf);
+        Report report(session);
+        session.open({}, {});
+        ASSERT_TRUE(waitFor([&report] { return report.openings == 1 && pidWritten() > 0; }));
+        const qint64 pid = pidWritten();
+        session.cancel();
+        EXPECT_EQ(report.ends, QList<SessionEnd>{SessionEnd::Cancelled});
+        EXPECT_FALSE(gone(pid)) << "ended before it was given its time";
+        EXPECT_TRUE(waitFor([&report] { return report.workerGone; }));
+        EXPECT_TRUE(gone(pid));
+    }
+}
+
+// The acquisition, its dialogs and messages over a window of their own.
+class ScannerAcquisitionTest : public ::testing::Test {
+protected:
+    ScannerAcquisition& start(const QString& program = worker()) {
+        acquisition =
+            std::make_unique<ScannerAcquisition>(program, texts, &window, QStringLiteral("Glanzer"));
+        return *acquisition;
+    }
+
+    // One capture, to its end and its messages answered; the picture it gave.
+    QImage capture(User& user) {
+        QSignalSpy finished(acquisition.get(), &ScannerAcquisition::finished);
+        acquisition->acquire();
+        EXPECT_TRUE(waitFor([&] { return !finished.isEmpty() && user.answeredAll(); }));
+        return finished.isEmpty() ? QImage() : finished.front().front().value<QImage>();
+    }
+
+    // The source dialog, to its end and its messages answered.
+    void chooseSource(User& user) {
+        acquisition->chooseSource();
+        EXPECT_TRUE(waitFor([&] {
+            return user.done() && user.answeredAll() &&
+                   !window.findChild<QWidget*>(QStringLiteral("scannerSourceDialog"));
+        }));
+    }
+
+    QWidget window;
+    LanguageTexts texts{QStringLiteral("/nonexistent/glanzerlang.ini")};
+    std::unique_ptr<ScannerAcquisition> acquisition;
+};
+
+// The dialog shows the moment the option is clicked, and the window runs while the worker
+// looks for devices; the list fills in once they are found.
+TEST_F(ScannerAcquisitionTest, TheSourceDialogShowsAtOnceAndFillsIn) {
+    configureSane();
+    const QString go = fakeFolder() + QStringLiteral("/go");
+    QFile::remove(go);
+    start(fakeWorker(
+        QStringLiteral("while [ ! -e \"$HERE/go\" ]; do sleep 0.02; done\nexec \"$WORKER\" \"$@\"")));
+    acquisition->chooseSource();
+    auto* dialog = window.findChild<QWidget*>(QStringLiteral("scannerSourceDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("deviceList"));
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    QPushButton* select = buttonLabelled(dialog, QStringLiteral("Sélectionner"));
+    EXPECT_FALSE(select->isEnabled());
+
+    // Timers and clicks are served while the devices are looked for.
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+    clock.start(5);
+    QPushButton other(QStringLiteral("other"), &window);
+    QSignalSpy clicked(&other, &QPushButton::clicked);
+    ASSERT_TRUE(waitFor([&ticks] { return ticks >= 3; }));
+    QTest::mouseClick(&other, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitFor([list] { return list->topLevelItemCount() == 2; }));
+    EXPECT_TRUE(select->isEnabled());
+    select->click();
+    QFile::remove(go);
 }
 
 TEST_F(ScannerAcquisitionTest, SourceDialogListsTheTestDevicesAndKeepsTheChoice) {
@@ -245,6 +348,8 @@ TEST_F(ScannerAcquisitionTest, SourceDialogListsTheTestDevicesAndKeepsTheChoice)
     QStringList rows;
     user.then(QStringLiteral("scannerSourceDialog"), [&rows](QWidget* w) {
         auto* list = w->findChild<QTreeWidget*>(QStringLiteral("deviceList"));
+        if (list->topLevelItemCount() == 0)
+            return false;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* item = list->topLevelItem(i);
             rows << item->text(0) + u'|' + item->text(1) + u'|' + item->text(2);
@@ -253,22 +358,29 @@ TEST_F(ScannerAcquisitionTest, SourceDialogListsTheTestDevicesAndKeepsTheChoice)
         buttonLabelled(w, QStringLiteral("Sélectionner"))->click();
         return true;
     });
-    acquisition->chooseSource();
-    EXPECT_TRUE(user.done());
+    chooseSource(user);
     EXPECT_EQ(rows, QStringList({"Noname|frontend-tester|test:0", "Noname|frontend-tester|test:1"}));
     EXPECT_TRUE(user.messages().isEmpty());
 
     // The choice stays: the dialog opens on it, and cancelling says so.
     QString current;
     user.then(QStringLiteral("scannerSourceDialog"), [&current](QWidget* w) {
-        current = w->findChild<QTreeWidget*>(QStringLiteral("deviceList"))->currentItem()->text(2);
+        const QTreeWidgetItem* item = w->findChild<QTreeWidget*>(QStringLiteral("deviceList"))->currentItem();
+        if (item == nullptr)
+            return false;
+        current = item->text(2);
         buttonLabelled(w, QStringLiteral("Annuler"))->click();
         return true;
     });
-    acquisition->chooseSource();
+    chooseSource(user);
     EXPECT_EQ(current, QStringLiteral("test:1"));
     EXPECT_EQ(user.messages(), QStringList({"L'utilisateur a annulé !"}));
     EXPECT_EQ(user.titles(), QStringList({"Glanzer"}));
+
+    // The capture scans the device chosen: test:1 is gone, so it cannot be opened.
+    configureSane({"number_of_devices 1"});
+    EXPECT_TRUE(capture(user).isNull());
+    EXPECT_EQ(user.messages().last(), QStringLiteral("Impossible d'ouvrir la source de donnée"));
 }
 
 // No scanner: the selection error, in French or in the selected language.
@@ -276,7 +388,7 @@ TEST_F(ScannerAcquisitionTest, NoDeviceReportsTheSelectionErrorInTheSelectedLang
     configureSane({}, QStringLiteral("none"));
     start();
     User user;
-    acquisition->chooseSource();
+    chooseSource(user);
     EXPECT_EQ(user.messages(), QStringList({"Une erreur twain est survenue !"}));
 
     QTemporaryDir languages;
@@ -286,32 +398,20 @@ TEST_F(ScannerAcquisitionTest, NoDeviceReportsTheSelectionErrorInTheSelectedLang
     file.close();
     LanguageTexts english(file.fileName());
     english.load();
-    ScannerAcquisition translated(*device, english, &window, QStringLiteral("Glanzer"));
-    translated.chooseSource();
+    acquisition = std::make_unique<ScannerAcquisition>(worker(), english, &window, QStringLiteral("Glanzer"));
+    chooseSource(user);
     EXPECT_EQ(user.messages(), QStringList({"Une erreur twain est survenue !", "No scanner answered"}));
 }
 
-TEST_F(ScannerAcquisitionTest, ACaptureGivesThePageAndLeavesNoFile) {
+TEST_F(ScannerAcquisitionTest, ACaptureGivesThePage) {
     configureSane();
     start();
-    // Nothing is made before the first capture.
-    EXPECT_EQ(folder(), QString());
     User user;
     user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"));
-    const ScannerCapture capture = acquisition->acquire();
-    const QString privateFolder = folder();
-    ASSERT_FALSE(privateFolder.isEmpty());
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
-    EXPECT_FALSE(QFileInfo(privateFolder).permissions() & others);
+    const QImage page = capture(user);
     EXPECT_TRUE(user.done());
     EXPECT_TRUE(user.messages().isEmpty());
-    EXPECT_TRUE(capture.scannerReady);
-    ASSERT_TRUE(capture.picture.has_value());
-    EXPECT_EQ(firstDifference(capture.picture->convertToFormat(QImage::Format_RGB32), scanimagePage()),
-              QString());
-    EXPECT_EQ(filesLeft(), QStringList());
+    EXPECT_EQ(firstDifference(page.convertToFormat(QImage::Format_RGB32), scanimagePage()), QString());
 }
 
 TEST_F(ScannerAcquisitionTest, AFeederCaptureGivesTheLastSheetKept) {
@@ -332,24 +432,21 @@ TEST_F(ScannerAcquisitionTest, AFeederCaptureGivesTheLastSheetKept) {
         user.then(QStringLiteral("scannerSettings"), scanWith(QStringLiteral("source"), adf));
         if (c.cancelOn > 0)
             user.then(QStringLiteral("scannerProgress"), cancelOnPage(c.cancelOn));
-        const ScannerCapture capture = acquisition->acquire();
+        const QImage page = capture(user);
         EXPECT_TRUE(user.done());
         EXPECT_TRUE(user.messages().isEmpty());
-        ASSERT_TRUE(capture.picture.has_value());
-        EXPECT_EQ(capture.picture->size(), scanimagePage().size());
-        EXPECT_EQ(filesLeft(), QStringList());
+        EXPECT_EQ(page.size(), scanimagePage().size());
     }
 }
 
-// Every failing road after the scanner opened ends with its message and no picture, and the
-// scanner is closed: the next capture opens it again.
+// Every failing road ends with its message and no picture, and the next capture opens the
+// scanner again.
 TEST_F(ScannerAcquisitionTest, AFailedCaptureIsToldAndGivesNoPicture) {
     struct Case {
         const char* name;
         QStringList config;
         User::Action settings;
         User::Action progress;
-        bool folderInTheWay;
         const char* message;
     };
     const auto cancelSettings = [](QWidget* w) {
@@ -358,97 +455,98 @@ TEST_F(ScannerAcquisitionTest, AFailedCaptureIsToldAndGivesNoPicture) {
     };
     const Case cases[] = {
         {"cancel during the scan", slowPages(1024, 50000), scanWith(QStringLiteral("mode"), "Color"),
-         cancelOnPage(1), false, "Acquisition annulée"},
-        {"cancel in the settings", {}, cancelSettings, nullptr, false, "Acquisition annulée"},
+         cancelOnPage(1), "Acquisition annulée"},
+        {"cancel in the settings", {}, cancelSettings, nullptr, "Acquisition annulée"},
         {"error mid-page",
          {"read-status-code \"SANE_STATUS_IO_ERROR\""},
          scanWith(QStringLiteral("mode"), "Color"),
          nullptr,
-         false,
          "Acquisition annulée"},
         // Refused once the settings are chosen: the scanner never started.
         {"three-pass frames",
          {"three-pass true"},
          scanWith(QStringLiteral("mode"), "Color"),
          nullptr,
-         false,
          "Impossible d'initier le transfert"},
-        {"unwritable temporary file",
-         {},
-         scanWith(QStringLiteral("mode"), "Color"),
-         nullptr,
-         true,
-         "Impossible d'enregistrer. disque plein ?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         configureSane(c.config);
         start();
-        // A folder in the file's place cannot be replaced, even by root. The private folder
-        // exists once a capture was tried.
-        if (c.folderInTheWay) {
-            User before;
-            before.click(QStringLiteral("scannerSettings"), QStringLiteral("Annuler"));
-            EXPECT_FALSE(acquisition->acquire().picture.has_value());
-            ASSERT_TRUE(QDir().mkpath(folder() + QStringLiteral("/Temp.bmp")));
-        }
         User user;
         user.then(QStringLiteral("scannerSettings"), c.settings);
         if (c.progress)
             user.then(QStringLiteral("scannerProgress"), c.progress);
-        const ScannerCapture capture = acquisition->acquire();
+        EXPECT_TRUE(capture(user).isNull());
         EXPECT_TRUE(user.done());
         EXPECT_EQ(user.messages(), QStringList({QString::fromUtf8(c.message)}));
         EXPECT_EQ(user.titles(), QStringList({"Glanzer"}));
-        EXPECT_TRUE(capture.scannerReady);
-        EXPECT_FALSE(capture.picture.has_value());
-        if (c.folderInTheWay) {
-            EXPECT_TRUE(QDir(folder() + QStringLiteral("/Temp.bmp")).removeRecursively());
-        }
-        EXPECT_EQ(filesLeft(), QStringList());
 
-        user.click(QStringLiteral("scannerSettings"), QStringLiteral("Annuler"));
-        EXPECT_TRUE(acquisition->acquire().scannerReady);
+        configureSane();
+        user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"));
+        EXPECT_FALSE(capture(user).isNull());
+    }
+}
+
+// A worker killed in the middle of a page, or one that speaks garbage: the capture ends with a
+// message, and the program goes on: the next capture scans.
+TEST_F(ScannerAcquisitionTest, AWorkerThatFailsIsToldAndTheWindowGoesOn) {
+    configureSane(slowPages(1024, 50000));
+    struct Case {
+        const char* name;
+        QString program;
+        bool killOnPage;
+    };
+    const Case cases[] = {
+        {"killed in the middle of a page", workerTellingItsPid(), true},
+        {"garbage", fakeWorker(QStringLiteral("echo 'SANE says hello' >&3\nexec cat <&3 >/dev/null")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.program);
+        User user;
+        if (c.killOnPage)
+            user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"))
+                .then(QStringLiteral("scannerProgress"), [](QWidget*) {
+                    return pidWritten() > 0 && ::kill(static_cast<pid_t>(pidWritten()), SIGKILL) == 0;
+                });
+        EXPECT_TRUE(capture(user).isNull());
+        EXPECT_TRUE(user.done());
+        EXPECT_EQ(user.messages(), QStringList({"Erreur inatendue !"}));
+        EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("scannerProgress")), nullptr);
+
+        start();
+        user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"));
+        EXPECT_FALSE(capture(user).isNull());
+        EXPECT_EQ(user.messages().size(), 1);
     }
 }
 
 TEST_F(ScannerAcquisitionTest, ASlowScanKeepsTheEventLoopRunning) {
-    for (const QStringList& mode : {QStringList(), QStringList({"non-blocking true", "select-fd true"})}) {
-        configureSane(slowPages(1024, 100000) + mode);
-        start();
-        User user;
-        user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"));
-        int ticks = 0;
-        QTimer clock;
-        QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
-        clock.start(10);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        EXPECT_TRUE(acquisition->acquire().picture.has_value());
-        // A loop frozen during the scan would see at most one tick.
-        ASSERT_GT(elapsed.elapsed(), 300);
-        EXPECT_GE(ticks, 5) << "over " << elapsed.elapsed() << " ms";
-    }
-}
-
-// The device listed is gone by the time it is opened.
-TEST_F(ScannerAcquisitionTest, AScannerThatCannotBeOpenedIsTold) {
-    configureSane();
+    configureSane(slowPages(1024, 100000));
     start();
     User user;
-    user.then(QStringLiteral("scannerSourceDialog"), [](QWidget* w) {
-        auto* list = w->findChild<QTreeWidget*>(QStringLiteral("deviceList"));
-        list->setCurrentItem(new QTreeWidgetItem(list, {"Noname", "frontend-tester", "test:7"}));
-        buttonLabelled(w, QStringLiteral("Sélectionner"))->click();
-        return true;
-    });
-    acquisition->chooseSource();
-    const ScannerCapture capture = acquisition->acquire();
-    EXPECT_EQ(user.messages(), QStringList({"Impossible d'ouvrir la source de donnée"}));
-    EXPECT_FALSE(capture.scannerReady);
-    EXPECT_FALSE(capture.picture.has_value());
-    // Nothing was tried, so no folder was made.
-    EXPECT_EQ(folder(), QString());
+    user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"));
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+    clock.start(10);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(capture(user).isNull());
+    // A loop frozen during the scan would see at most one tick.
+    ASSERT_GT(elapsed.elapsed(), 300);
+    EXPECT_GE(ticks, 5) << "over " << elapsed.elapsed() << " ms";
+}
+
+// With no worker to reach, nothing is listed and nothing opens.
+TEST_F(ScannerAcquisitionTest, NoScannerAtAll) {
+    start(QString());
+    User user;
+    chooseSource(user);
+    EXPECT_TRUE(capture(user).isNull());
+    EXPECT_EQ(user.messages(),
+              QStringList({"Une erreur twain est survenue !", "Impossible d'ouvrir la source de donnée"}));
 }
 
 } // namespace

@@ -10,8 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-
-#include <dlfcn.h>
+#include <QTest>
 
 namespace ScannerTest {
 
@@ -26,8 +25,30 @@ QWidget* shownWindow(const QString& objectName) {
 
 } // namespace
 
-bool pinTestBackend() {
-    return dlopen(GLANZER_SANE_TEST_BACKEND, RTLD_NOW | RTLD_NODELETE) != nullptr;
+QString worker() {
+    return QStringLiteral(GLANZER_SCANNER_WORKER);
+}
+
+QString fakeFolder() {
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+QString fakeWorker(const QString& body) {
+    static int made = 0;
+    const QString path = fakeFolder() + QStringLiteral("/worker%1.sh").arg(++made);
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\nWORKER='" + worker().toUtf8() + "'\nHERE='" + fakeFolder().toUtf8() + "'\n" +
+                 body.toUtf8() + '\n');
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 20000);
 }
 
 void configureSane(const QStringList& extra, const QString& fixture) {
@@ -68,6 +89,10 @@ User& User::click(const QString& dialog, const QString& text) {
         b->click();
         return true;
     });
+}
+
+bool User::answeredAll() const {
+    return shownWindow(QStringLiteral("scannerMessage")) == nullptr;
 }
 
 void User::look() {

@@ -15,10 +15,14 @@ class QWidget;
 // Scanning through SANE's test backend, and playing the user in the scanner's dialogs.
 namespace ScannerTest {
 
-// Keeps SANE's test backend loaded for the whole run. It leaks its picture buffer when a scan
-// ends early, and leaving SANE unloads it, so the leak checker could not tell whose memory that
-// was; kept loaded, it is named and tests/lsan.supp passes over it. False when it cannot be.
-bool pinTestBackend();
+// The scanner worker built with the tests.
+QString worker();
+
+// A stand-in for the worker: a shell script running `body`, with the program's socket on
+// descriptor 3, the real worker in $WORKER and a folder of its own in $HERE. Its path.
+QString fakeWorker(const QString& body);
+// The folder of the fake workers: a fake writes there what the test waits for.
+QString fakeFolder();
 
 // A private SANE configuration: the fixture's test backend with some lines of the test
 // backend's own configuration added (later lines win). SANE reads SANE_CONFIG_DIR once per
@@ -42,6 +46,8 @@ public:
     User& click(const QString& dialog, const QString& text);
 
     const QStringList& messages() const { return m_messages; }
+    // Whether no message box waits for its OK.
+    bool answeredAll() const;
     const QStringList& titles() const { return m_titles; }
     bool done() const { return m_steps.empty(); }
 
@@ -62,6 +68,9 @@ private:
 User::Action scanWith(const QString& setting, const QString& value);
 // Clicks Annuler on the progress dialog once it shows page `page`.
 User::Action cancelOnPage(int page);
+
+// Lets events run until `condition` holds, for 20 seconds at most; whether it holds.
+bool waitFor(const std::function<bool()>& condition);
 
 // Slow pages: a few bytes at a time, each after a pause.
 QStringList slowPages(int bytesPerRead, int microsecondsPerRead);

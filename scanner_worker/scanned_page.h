@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <new>
 #include <span>
@@ -25,6 +22,7 @@ struct PageLayout {
 
     // Whether rows of this layout can be turned into pixels.
     bool valid() const;
+    bool operator==(const PageLayout&) const = default;
 };
 
 // Leaves bytes added by resize() unset: a page's buffer is filled by the scanner before
@@ -44,32 +42,5 @@ using PageBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>
 // Turns one scanned line into blue-green-red bytes (3 per pixel). A 1-bit grey sample of
 // 1 is black; a 1-bit colour sample of 1 is full intensity.
 void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::span<std::uint8_t> bgr);
-
-} // namespace Scanner
-
-// One acquired page: its layout, its complete lines and its resolution. Pages are large and
-// never copied; the one who holds it frees it by letting it go.
-struct ScannedPage {
-    Scanner::PageLayout layout;
-    int height = 0;
-    double dotsPerInch = 0;
-    Scanner::PageBytes data;
-
-    ScannedPage() = default;
-    ScannedPage(const ScannedPage&) = delete;
-    ScannedPage& operator=(const ScannedPage&) = delete;
-};
-
-namespace Scanner {
-
-// Writes `page` as a 24-bit bottom-up BMP through `write`, in pieces of a few hundred
-// kilobytes at most. False as soon as `write` fails; false with nothing written when the
-// layout is not valid() or the data holds fewer than `height` lines.
-using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
-bool writeBmp(const ScannedPage& page, const ByteSink& write);
-
-// Writes `page` as a BMP file at `path`, replacing the file only once it is complete. True
-// when written.
-bool saveAsBmp(const ScannedPage& page, const QString& path);
 
 } // namespace Scanner

@@ -1,7 +1,7 @@
-#include "platform/scanned_page.h"
+#include "capture/scanner_session.h"
+#include "scanner_worker/scanned_page.h"
 
-#include <QByteArray>
-#include <QtEndian>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -73,35 +73,24 @@ TEST(ScannedPage, OnlyLayoutsWithRoomForTheirPixelsAreValid) {
     EXPECT_FALSE(layout(C::Gray, 8, 0, 10).valid());
 }
 
-TEST(ScannedPage, BmpIsBottomUpWithPaddedRows) {
-    ScannedPage page;
-    page.layout = layout(PageLayout::Channels::Rgb, 8, 1, 3);
-    page.height = 2;
-    page.dotsPerInch = 254;
-    page.data = {10, 20, 30, 40, 50, 60};
-    QByteArray b;
-    ASSERT_TRUE(Scanner::writeBmp(page, [&b](std::span<const std::uint8_t> bytes) {
-        b.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-        return true;
-    }));
-    ASSERT_EQ(b.size(), 54 + 2 * 4);
-    EXPECT_EQ(b.left(2), QByteArray("BM"));
-    EXPECT_EQ(qFromLittleEndian<quint32>(b.constData() + 2), 62u);
-    EXPECT_EQ(qFromLittleEndian<quint32>(b.constData() + 10), 54u);
-    EXPECT_EQ(qFromLittleEndian<qint32>(b.constData() + 18), 1);
-    EXPECT_EQ(qFromLittleEndian<qint32>(b.constData() + 22), 2);
-    EXPECT_EQ(qFromLittleEndian<quint16>(b.constData() + 28), 24);
-    EXPECT_EQ(qFromLittleEndian<quint32>(b.constData() + 38), 10000u);
-    // The last scanned line first, each row padded to four bytes.
-    EXPECT_EQ(b.mid(54), QByteArray("\x3C\x32\x28\x00\x1E\x14\x0A\x00", 8));
+// Lines become rows top to bottom; the padding at the end of each line is skipped.
+TEST(ScannedPage, APageBecomesItsPicture) {
+    const PageLayout rgb = layout(PageLayout::Channels::Rgb, 8, 1, 4);
+    const std::vector<std::uint8_t> data = {10, 20, 30, 0xEE, 40, 50, 60, 0xEE};
+    const QImage image = Scanner::pageImage(rgb, 2, 254, data);
+    ASSERT_EQ(image.size(), QSize(1, 2));
+    EXPECT_EQ(image.pixel(0, 0), qRgb(10, 20, 30));
+    EXPECT_EQ(image.pixel(0, 1), qRgb(40, 50, 60));
+    EXPECT_EQ(image.dotsPerMeterX(), 10000);
+    EXPECT_EQ(image.dotsPerMeterY(), 10000);
 }
 
-TEST(ScannedPage, BmpOfAPageThatCannotBeReadIsRefused) {
+TEST(ScannedPage, APageThatCannotBeReadGivesNoPicture) {
     using C = PageLayout::Channels;
     struct Case {
         const char* name;
         PageLayout layout;
-        int height;
+        int lines;
         std::size_t bytes;
     };
     const Case cases[] = {
@@ -109,17 +98,10 @@ TEST(ScannedPage, BmpOfAPageThatCannotBeReadIsRefused) {
         {"depth that is not read", layout(C::Gray, 4, 10, 10), 1, 10},
         {"a line missing", layout(C::Rgb, 8, 10, 30), 3, 60},
         {"no data at all", layout(C::Gray, 8, 10, 10), 2, 0},
+        {"no lines", layout(C::Gray, 8, 10, 10), 0, 10},
     };
     for (const Case& c : cases) {
-        ScannedPage page;
-        page.layout = c.layout;
-        page.height = c.height;
-        page.data.assign(c.bytes, 0x7F);
-        bool written = false;
-        EXPECT_FALSE(Scanner::writeBmp(page, [&written](std::span<const std::uint8_t>) {
-            written = true;
-            return true;
-        })) << c.name;
-        EXPECT_FALSE(written) << c.name;
+        const std::vector<std::uint8_t> data(c.bytes, 0x7F);
+        EXPECT_TRUE(Scanner::pageImage(c.layout, c.lines, 100, data).isNull()) << c.name;
     }
 }

@@ -1,7 +1,4 @@
-#include "platform/scanned_page.h"
-
-#include "platform/atomic_file.h"
-#include "platform/bmp_format.h"
+#include "scanner_worker/scanned_page.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,51 +66,6 @@ void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::sp
         bgr[3 * x + 1] = sample(layout, line, 3 * x + 1);
         bgr[3 * x + 2] = sample(layout, line, 3 * x);
     }
-}
-
-bool writeBmp(const ScannedPage& page, const ByteSink& write) {
-    const PageLayout& layout = page.layout;
-    const std::size_t rowBytes = bmpRowBytes(layout.width);
-    const auto header = bmpHeaders(layout.width, page.height,
-                                   static_cast<std::uint32_t>(std::lround(page.dotsPerInch / 0.0254)));
-    // Rows are read straight from the buffer: a layout they cannot be read with, or a line
-    // that is not all there, would read past it.
-    const auto lineBytes = static_cast<std::size_t>(layout.bytesPerLine);
-    if (!header || !layout.valid() || page.data.size() / lineBytes < static_cast<std::size_t>(page.height))
-        return false;
-    if (!write(*header))
-        return false;
-
-    // Bottom-up: the last scanned line comes first. Rows go out a batch at a time, so a
-    // page never needs a second copy of itself.
-    constexpr std::size_t batchBytes = 256 * 1024;
-    const std::size_t rowsPerBatch = std::max<std::size_t>(1, batchBytes / rowBytes);
-    std::vector<std::uint8_t> batch(rowsPerBatch * rowBytes, 0);
-    std::size_t filled = 0;
-    for (int y = page.height - 1; y >= 0; --y) {
-        const std::span<const std::uint8_t> line(page.data.data() + static_cast<std::size_t>(y) * lineBytes,
-                                                 lineBytes);
-        toBgr(layout, line, std::span(batch).subspan(filled, rowBytes));
-        filled += rowBytes;
-        if (filled == batch.size() || y == 0) {
-            if (!write(std::span(batch).first(filled)))
-                return false;
-            filled = 0;
-        }
-    }
-    return true;
-}
-
-bool saveAsBmp(const ScannedPage& page, const QString& path) {
-    if (page.height <= 0)
-        return false;
-    AtomicFile file(path);
-    if (!file.open())
-        return false;
-    const bool written = writeBmp(page, [&file](std::span<const std::uint8_t> bytes) {
-        return file.write(bytes.data(), bytes.size());
-    });
-    return written && file.commit();
 }
 
 } // namespace Scanner

@@ -1,4 +1,4 @@
-#include "platform/scanner_dialogs.h"
+#include "capture/scanner_dialogs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -17,41 +17,52 @@ namespace {
 
 // Buttons of our own: Qt gives its standard buttons its own texts again whenever the language
 // changes. `accept` empty: a Cancel button only.
-QDialogButtonBox* buttonBox(const QString& accept, const QString& cancel, QWidget* parent) {
+QDialogButtonBox* buttonBox(const QString& accept, const QString& cancel, QWidget* parent,
+                            QPushButton** acceptButton = nullptr) {
     auto* buttons = new QDialogButtonBox(parent);
-    if (!accept.isEmpty())
-        buttons->addButton(accept, QDialogButtonBox::AcceptRole)->setDefault(true);
+    if (!accept.isEmpty()) {
+        QPushButton* button = buttons->addButton(accept, QDialogButtonBox::AcceptRole);
+        button->setDefault(true);
+        if (acceptButton)
+            *acceptButton = button;
+    }
     buttons->addButton(cancel, QDialogButtonBox::RejectRole);
     return buttons;
 }
 
 } // namespace
 
-DeviceDialog::DeviceDialog(const QList<DeviceEntry>& devices, const QString& current,
-                           const ScannerDialogTexts& texts, QWidget* parent)
+DeviceDialog::DeviceDialog(const QString& current, const ScannerDialogTexts& texts, QWidget* parent)
     : QDialog(parent)
+    , m_current(current)
     , m_list(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("scannerSourceDialog"));
     setWindowTitle(texts.sourceTitle);
     m_list->setObjectName(QStringLiteral("deviceList"));
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({texts.vendor, texts.model, texts.name});
-    for (const DeviceEntry& d : devices) {
-        auto* item = new QTreeWidgetItem(m_list, {d.vendor, d.model, d.name});
-        if (d.name == current || m_list->currentItem() == nullptr)
-            m_list->setCurrentItem(item);
-    }
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    QDialogButtonBox* buttons = buttonBox(texts.select, texts.cancel, this);
+    QDialogButtonBox* buttons = buttonBox(texts.select, texts.cancel, this, &m_select);
+    m_select->setEnabled(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(m_list, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { m_select->setEnabled(item != nullptr); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     layout->addWidget(buttons);
-    resize(520, 240);
+}
+
+void DeviceDialog::setDevices(const QList<DeviceEntry>& devices) {
+    m_list->clear();
+    for (const DeviceEntry& d : devices) {
+        auto* item = new QTreeWidgetItem(m_list, {d.vendor, d.model, d.name});
+        if (d.name == m_current || m_list->currentItem() == nullptr)
+            m_list->setCurrentItem(item);
+    }
 }
 
 QString DeviceDialog::chosenName() const {
@@ -118,7 +129,6 @@ ProgressDialog::ProgressDialog(const ScannerDialogTexts& texts, QWidget* parent)
     layout->addWidget(m_label);
     layout->addWidget(m_bar);
     layout->addWidget(buttons);
-    resize(320, 110);
 }
 
 void ProgressDialog::setPage(int page) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/scanner.h"
-
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -9,7 +7,25 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTreeWidget;
+
+// The texts of the scanner's dialogs, in the user's language.
+struct ScannerDialogTexts {
+    QString sourceTitle = QStringLiteral("Sélectionner la source");
+    QString vendor = QStringLiteral("Fabricant");
+    QString model = QStringLiteral("Modèle");
+    QString name = QStringLiteral("Nom");
+    QString select = QStringLiteral("Sélectionner");
+    QString cancel = QStringLiteral("Annuler");
+    QString scan = QStringLiteral("Numériser");
+    QString source = QStringLiteral("Source");
+    QString mode = QStringLiteral("Mode");
+    QString resolution = QStringLiteral("Résolution (ppp)");
+    QString progressTitle = QStringLiteral("Acquisition");
+    // "%1" stands for the page's number.
+    QString pageProgress = QStringLiteral("Numérisation de la page %1…");
+};
 
 namespace Scanner {
 
@@ -20,18 +36,22 @@ struct DeviceEntry {
     QString name;
 };
 
-// The source-selection dialog: the devices SANE lists, one row each (vendor, model, name).
+// The source-selection dialog: the devices found, one row each (vendor, model, name). It shows
+// before they are known; its list fills in once they are, and a row can be chosen from then on.
 class DeviceDialog : public QDialog {
     Q_OBJECT
 public:
-    DeviceDialog(const QList<DeviceEntry>& devices, const QString& current, const ScannerDialogTexts& texts,
-                 QWidget* parent);
+    DeviceDialog(const QString& current, const ScannerDialogTexts& texts, QWidget* parent);
 
+    // Fills the list; the row of the current device is selected, else the first.
+    void setDevices(const QList<DeviceEntry>& devices);
     // The name of the chosen row, empty when none.
     QString chosenName() const;
 
 private:
+    QString m_current;
     QTreeWidget* m_list;
+    QPushButton* m_select;
 };
 
 // A device setting the user may change before a scan: a list of choices, or a whole
