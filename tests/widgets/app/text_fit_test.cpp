@@ -1,6 +1,6 @@
 // Every window in every shipped language, at the font resolution the test runs with
-// (an offscreen screen of 96, 144 or 192 DPI): no caption, label, button, choice or list entry is narrower or shorter than its
-// text, and none reaches past the widget that holds it.
+// (an offscreen screen of 96, 144 or 192 DPI): no caption, label, button, choice or list entry is narrower or
+// shorter than its text, and none reaches past the widget that holds it.
 #include "app/desktop_shortcut_hint.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
@@ -51,8 +51,8 @@ bool holds(const QSize& has, const QSize& needed) {
 void checkLabel(const QLabel& label, QStringList& faults) {
     if (label.text().isEmpty())
         return;
-    const QRect room = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(),
-                                                     -label.margin());
+    const QRect room =
+        label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
     if (label.wordWrap()) {
         const int needed = label.heightForWidth(label.width());
         if (needed > label.height())
@@ -110,7 +110,8 @@ void checkGroupTitle(const QGroupBox& box, QStringList& faults) {
     option.lineWidth = 1;
     option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
     option.textAlignment = box.alignment();
-    const QRect label = box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
+    const QRect label =
+        box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
     if (!box.rect().contains(label))
         faults << fault(box, box.title(), label.size() + QSize(label.x(), 0), box.size());
 }
@@ -149,6 +150,8 @@ void checkInsideParents(const QWidget& widget, QStringList& faults) {
 
 // What keeps a text of `window` from showing whole; empty when nothing does.
 QStringList cutTexts(const QWidget& window) {
+    // The layouts take in the latest texts before the windows are painted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QStringList faults;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
         if (widget->window() != &window || !widget->isVisible())
@@ -308,7 +311,8 @@ TEST(TextFitCheck, FindsACaptionWiderThanItsButton) {
 
 // The screen has the resolution the run asks for, and text is drawn at it, unscaled.
 TEST(TextFitCheck, TheFontResolutionIsTheOneAsked) {
-    const int asked = qEnvironmentVariableIsSet("TEXT_FIT_DPI") ? qEnvironmentVariableIntValue("TEXT_FIT_DPI") : 96;
+    const int asked =
+        qEnvironmentVariableIsSet("TEXT_FIT_DPI") ? qEnvironmentVariableIntValue("TEXT_FIT_DPI") : 96;
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(qRound(screen->logicalDotsPerInchY()), asked);
