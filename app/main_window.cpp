@@ -228,7 +228,7 @@ void MainWindow::buildClientArea() {
     connect(m_tabs, &QTabBar::currentChanged, this, &MainWindow::showSelectedTab);
 
     auto* clientLayout = new QVBoxLayout(client);
-    clientLayout->setContentsMargins(8, 8, 8, 0);
+    clientLayout->setContentsMargins(6, 6, 6, 0);
     clientLayout->setSpacing(0);
     clientLayout->addWidget(m_tabs, 0, Qt::AlignLeft);
     clientLayout->addWidget(body, 1);
@@ -237,8 +237,8 @@ void MainWindow::buildClientArea() {
     kinds->setObjectName(QStringLiteral("captureKindFrame"));
     m_captureKindFrame = kinds;
     auto* kindsLayout = new QGridLayout(kinds);
-    kindsLayout->setContentsMargins(16, 12, 16, 12);
-    kindsLayout->setHorizontalSpacing(16);
+    kindsLayout->setContentsMargins(8, 12, 8, 12);
+    kindsLayout->setHorizontalSpacing(8);
     kindsLayout->setVerticalSpacing(24);
     kindsLayout->setColumnStretch(1, 1);
 
@@ -286,7 +286,7 @@ void MainWindow::buildClientArea() {
     m_viewer->hide();
 
     auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(8, 8, 8, 8);
+    bodyLayout->setContentsMargins(6, 6, 6, 6);
     bodyLayout->addWidget(kinds);
     bodyLayout->addWidget(m_viewer);
 
