@@ -129,7 +129,8 @@ TEST_F(MainWindowTest, LayoutInPixelsAndMenus) {
     EXPECT_EQ(child<QWidget>(window, "viewerPane")->geometry(), frame);
     // The kinds are listed top to bottom, each beside its icon.
     int below = 0;
-    for (const char* kind : {"captureKindScreen", "captureKindWindow", "captureKindRegion", "captureKindScanner"}) {
+    for (const char* kind :
+         {"captureKindScreen", "captureKindWindow", "captureKindRegion", "captureKindScanner"}) {
         const QRect radio = child<QRadioButton>(window, kind)->geometry();
         const QRect icon = child<QLabel>(window, (std::string(kind) + "Icon").c_str())->geometry();
         EXPECT_GT(radio.top(), below) << kind;
