@@ -34,7 +34,7 @@ MailConnectionBox::MailConnectionBox(QWidget* parent)
     setObjectName(QStringLiteral("mailConnectionBox"));
     m_portLabel = named(new QLabel(QStringLiteral("Port :"), this), "smtpPortLabel");
     m_portField = named(new QLineEdit(this), "smtpPortField");
-    // Room for five digits, no more.
+    // Room for five digits and a little more, with the field's frame.
     m_portField->setMaximumWidth(m_portField->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) +
                                  12);
     m_securityLabel = named(new QLabel(QStringLiteral("Sécurité :"), this), "smtpSecurityLabel");

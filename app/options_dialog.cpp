@@ -27,7 +27,8 @@ namespace {
 // The size the dialog opens at; it is larger only where its texts need more room.
 constexpr QSize designedSize(618, 298);
 
-// The rows and columns of the dialog's grid.
+// The rows of the dialog's grid: the keys, a note the desktop may add, the mail settings with the
+// connection beside them, the buttons.
 enum Row { keysRow, noteRow, mailRow, buttonsRow, rowCount };
 
 template <typename W> W* named(W* widget, const char* name) {
