@@ -117,9 +117,6 @@ AboutBox::AboutBox(const QString& productName, Desktop& desktop, QWidget* parent
     auto* systemInfoButton = new QPushButton(texts.systemInfo, this);
     systemInfoButton->setObjectName(QStringLiteral("systemInfoButton"));
     connect(systemInfoButton, &QPushButton::clicked, this, &AboutBox::startSystemInfo);
-    const int buttonWidth = std::max(okButton->sizeHint().width(), systemInfoButton->sizeHint().width());
-    okButton->setFixedWidth(buttonWidth);
-    systemInfoButton->setFixedWidth(buttonWidth);
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(6);
@@ -136,6 +133,7 @@ AboutBox::AboutBox(const QString& productName, Desktop& desktop, QWidget* parent
     top->addLayout(lines, 1);
     top->addSpacing(44);
 
+    // One column: both buttons as wide as the wider caption needs.
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(okButton);
     buttons->addWidget(systemInfoButton);

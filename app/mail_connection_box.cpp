@@ -1,21 +1,22 @@
 #include "app/mail_connection_box.h"
 
+#include "app/list_width.h"
 #include "app/mail_connection.h"
 #include "app/settings.h"
 #include "lang/language_texts.h"
 #include "mail/smtp_client.h"
 #include "platform/secret_store.h"
-#include "platform/twips.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
 namespace {
 
-template <typename W> W* place(W* widget, const char* name, const QRect& where) {
+template <typename W> W* named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(where);
     return widget;
 }
 
@@ -31,25 +32,44 @@ QString clearTextWarning() {
 MailConnectionBox::MailConnectionBox(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("mailConnectionBox"));
-    m_portLabel =
-        place(new QLabel(QStringLiteral("Port :"), this), "smtpPortLabel", Twips::rect(120, 60, 735, 255));
-    m_portField = place(new QLineEdit(this), "smtpPortField", Twips::rect(840, 0, 735, 315));
-    m_securityLabel = place(new QLabel(QStringLiteral("Sécurité :"), this), "smtpSecurityLabel",
-                            Twips::rect(1740, 60, 1035, 255));
-    m_securityList = place(new QComboBox(this), "smtpSecurityList", Twips::rect(2760, 0, 1575, 315));
+    m_portLabel = named(new QLabel(QStringLiteral("Port :"), this), "smtpPortLabel");
+    m_portField = named(new QLineEdit(this), "smtpPortField");
+    // Room for five digits and a little more, with the field's frame.
+    m_portField->setMaximumWidth(m_portField->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) +
+                                 12);
+    m_securityLabel = named(new QLabel(QStringLiteral("Sécurité :"), this), "smtpSecurityLabel");
+    m_securityList = named(new QComboBox(this), "smtpSecurityList");
     m_securityList->addItems(
         {QStringLiteral("Aucune"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
-    m_loginLabel = place(new QLabel(QStringLiteral("Identifiant :"), this), "smtpLoginLabel",
-                         Twips::rect(120, 480, 1455, 255));
-    m_loginField = place(new QLineEdit(this), "smtpLoginField", Twips::rect(1560, 420, 2775, 315));
-    m_passwordLabel = place(new QLabel(QStringLiteral("Mot de passe :"), this), "smtpPasswordLabel",
-                            Twips::rect(120, 900, 1455, 255));
-    m_passwordField = place(new QLineEdit(this), "smtpPasswordField", Twips::rect(1560, 840, 2775, 315));
+    widenToEntries(*m_securityList);
+    m_loginLabel = named(new QLabel(QStringLiteral("Identifiant :"), this), "smtpLoginLabel");
+    m_loginField = named(new QLineEdit(this), "smtpLoginField");
+    m_passwordLabel = named(new QLabel(QStringLiteral("Mot de passe :"), this), "smtpPasswordLabel");
+    m_passwordField = named(new QLineEdit(this), "smtpPasswordField");
     m_passwordField->setEchoMode(QLineEdit::Password);
-    m_clearTextWarning =
-        place(new QLabel(clearTextWarning(), this), "clearTextWarning", Twips::rect(120, 1230, 4215, 495));
+    m_clearTextWarning = named(new QLabel(clearTextWarning(), this), "clearTextWarning");
     m_clearTextWarning->setWordWrap(true);
     m_clearTextWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    // Its room stays when it hides: the dialog keeps its size as the security changes.
+    QSizePolicy warningPolicy = m_clearTextWarning->sizePolicy();
+    warningPolicy.setRetainSizeWhenHidden(true);
+    m_clearTextWarning->setSizePolicy(warningPolicy);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(8, 0, 0, 0);
+    layout->addWidget(m_portLabel, 0, 0);
+    layout->addWidget(m_portField, 0, 1);
+    auto* security = new QHBoxLayout;
+    security->addSpacing(8);
+    security->addWidget(m_securityLabel);
+    security->addWidget(m_securityList, 1);
+    layout->addLayout(security, 0, 2);
+    layout->addWidget(m_loginLabel, 1, 0);
+    layout->addWidget(m_loginField, 1, 1, 1, 2);
+    layout->addWidget(m_passwordLabel, 2, 0);
+    layout->addWidget(m_passwordField, 2, 1, 1, 2);
+    layout->addWidget(m_clearTextWarning, 3, 0, 1, 3);
+    layout->setColumnStretch(2, 1);
     connect(m_securityList, &QComboBox::currentIndexChanged, this, &MailConnectionBox::showClearTextWarning);
     connect(m_loginField, &QLineEdit::textChanged, this, &MailConnectionBox::showClearTextWarning);
 }
@@ -71,6 +91,7 @@ void MailConnectionBox::applyTexts(const LanguageTexts& texts) {
     m_portLabel->setText(texts.lookUp(QStringLiteral("F180"), QStringLiteral("Port :")));
     m_securityLabel->setText(texts.lookUp(QStringLiteral("F181"), QStringLiteral("Sécurité :")));
     m_securityList->setItemText(0, texts.lookUp(QStringLiteral("F182"), QStringLiteral("Aucune")));
+    widenToEntries(*m_securityList);
     m_loginLabel->setText(texts.lookUp(QStringLiteral("F183"), QStringLiteral("Identifiant :")));
     m_passwordLabel->setText(texts.lookUp(QStringLiteral("F184"), QStringLiteral("Mot de passe :")));
     m_clearTextWarning->setText(

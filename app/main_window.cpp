@@ -21,7 +21,6 @@
 #include "platform/desktop_shortcut.h"
 #include "platform/screen_centre.h"
 #include "platform/system_error.h"
-#include "platform/twips.h"
 #include "viewer/current_capture.h"
 #include "viewer/full_screen_view.h"
 #include "viewer/viewer_pane.h"
@@ -31,6 +30,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -42,6 +42,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -53,10 +54,8 @@ QIcon icon(const char* themeName, const char* bundled) {
                             QIcon(QStringLiteral(":/icons/") + QLatin1String(bundled)));
 }
 
-// The client area holds the tab strip (which ends 5775 twips down) above the status bar.
-constexpr int clientWidthTwips = 6615;
-constexpr int clientHeightTwips = 5775;
-constexpr int statusBarTwips = 375;
+// The size the window opens at, and its least: larger only where its texts need more room.
+constexpr QSize designedSize(441, 428);
 
 // A menu entry or title without a caption could be neither seen nor clicked: the file is at fault.
 template <typename Set> Lang::TextTarget nonEmpty(const char* key, Set set) {
@@ -88,13 +87,13 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf16(Settings::productName));
     setWindowIcon(QIcon(QStringLiteral(":/icons/glanzer.png")));
-    // The controls were sized for 8-point text; a larger font would cut the option captions.
+    // The window's look: 8-point text, as its designed size was drawn for.
     QFont smallFont = font();
     smallFont.setPointSize(8);
     setFont(smallFont);
-    // A fixed dialog border with a close box, and no minimise or maximise button.
+    // A close box and a maximise box, for a larger view of the capture; no minimise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMaximizeButtonHint);
 
     buildMenus();
     buildClientArea();
@@ -138,9 +137,8 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
     });
     connect(m_viewer, &ViewerPane::pictureClicked, this, &MainWindow::openFullScreenView);
 
-    const int menuHeight = menuBar()->sizeHint().height();
-    setFixedSize(Twips::toPixels(clientWidthTwips),
-                 menuHeight + Twips::toPixels(clientHeightTwips) + Twips::toPixels(statusBarTwips));
+    resize(designedSize);
+    keepTextsWhole();
     centreOnScreen(*this);
 }
 
@@ -181,12 +179,14 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::buildToolbar() {
-    m_toolbar = new QToolBar(centralWidget());
+    m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("toolbar"));
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
+    m_toolbar->toggleViewAction()->setVisible(false);
+    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_toolbar->setIconSize(QSize(24, 24));
-    m_toolbar->setGeometry(0, 0, Twips::toPixels(clientWidthTwips), Twips::toPixels(600));
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
 
     const auto button = [this](const char* name, const char* tooltip, const char* theme, const char* bundled,
                                auto command) {
@@ -223,46 +223,53 @@ void MainWindow::buildClientArea() {
     m_tabs->addTab(icon("image-x-generic", "viewer.png"), QStringLiteral("Visualisation de la Capture"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
-    const QRect strip = Twips::rect(120, 720, 6495, 5055);
-    m_tabs->setGeometry(strip.left(), strip.top(), strip.width(), m_tabs->sizeHint().height());
+    // Both tabs whole at every width the window may take.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
     auto* body = new QFrame(client);
     body->setObjectName(QStringLiteral("tabsBody"));
     body->setFrameShape(QFrame::StyledPanel);
-    body->setGeometry(strip.adjusted(0, m_tabs->sizeHint().height() - 1, 0, 0));
     // Every way to another tab: a click, the wheel over the strip, the arrow keys.
     connect(m_tabs, &QTabBar::currentChanged, this, &MainWindow::showSelectedTab);
 
-    auto* kinds = new QGroupBox(QStringLiteral("Type de captures"), client);
+    auto* clientLayout = new QVBoxLayout(client);
+    clientLayout->setContentsMargins(6, 6, 6, 0);
+    clientLayout->setSpacing(0);
+    clientLayout->addWidget(m_tabs, 0, Qt::AlignLeft);
+    clientLayout->addWidget(body, 1);
+
+    auto* kinds = new QGroupBox(QStringLiteral("Type de captures"), body);
     kinds->setObjectName(QStringLiteral("captureKindFrame"));
-    kinds->setGeometry(Twips::rect(240, 1200, 6255, 4455));
     m_captureKindFrame = kinds;
+    auto* kindsLayout = new QGridLayout(kinds);
+    kindsLayout->setContentsMargins(8, 12, 8, 12);
+    kindsLayout->setHorizontalSpacing(8);
+    kindsLayout->setVerticalSpacing(24);
+    kindsLayout->setColumnStretch(1, 1);
 
     struct Kind {
         QRadioButton** member;
         CaptureKind kind;
         const char* name;
         const char* caption;
-        QRect place;
-        int iconTop;
         const char* theme;
         const char* bundled;
     };
     const Kind choices[4] = {
         {&m_screenKind, CaptureKind::Screen, "captureKindScreen",
-         "Capture d'écran (Tout ce qui est visible à l'écran)", Twips::rect(960, 600, 4935, 375), 555,
-         "video-display", "screen.png"},
+         "Capture d'écran (Tout ce qui est visible à l'écran)", "video-display", "screen.png"},
         {&m_windowKind, CaptureKind::ActiveWindow, "captureKindWindow",
-         "Capture de la fenêtre active (Fenêtre en cours d'utilisation)", Twips::rect(960, 1440, 5175, 375),
-         1380, "window-new", "window.png"},
+         "Capture de la fenêtre active (Fenêtre en cours d'utilisation)", "window-new", "window.png"},
         {&m_regionKind, CaptureKind::Region, "captureKindRegion", "Capture d'une région de la fenêtre",
-         Twips::rect(960, 2280, 3495, 375), 2205, "edit-select", "region.png"},
-        {&m_scannerKind, CaptureKind::Scanner, "captureKindScanner", "Capture par acquisition",
-         Twips::rect(960, 3120, 4935, 255), 3000, "scanner", "scanner.png"},
+         "edit-select", "region.png"},
+        {&m_scannerKind, CaptureKind::Scanner, "captureKindScanner", "Capture par acquisition", "scanner",
+         "scanner.png"},
     };
+    const QSize iconSize(32, 32);
+    int row = 0;
     for (const Kind& k : choices) {
         auto* radio = new QRadioButton(QString::fromUtf8(k.caption), kinds);
         radio->setObjectName(QLatin1String(k.name));
-        radio->setGeometry(k.place);
         connect(radio, &QRadioButton::toggled, this, [this, kind = k.kind](bool on) {
             if (on)
                 m_sequence->setKind(kind);
@@ -270,22 +277,31 @@ void MainWindow::buildClientArea() {
         *k.member = radio;
         auto* label = new QLabel(kinds);
         label->setObjectName(QLatin1String(k.name) + QStringLiteral("Icon"));
-        const QRect iconRect = Twips::rect(240, k.iconTop, 480, 480);
-        label->setGeometry(iconRect);
-        label->setPixmap(icon(k.theme, k.bundled).pixmap(iconRect.size()));
+        label->setFixedSize(iconSize);
+        label->setPixmap(icon(k.theme, k.bundled).pixmap(iconSize));
+        kindsLayout->addWidget(label, row, 0);
+        kindsLayout->addWidget(radio, row, 1);
+        ++row;
     }
+    kindsLayout->setRowStretch(row, 1);
     m_screenKind->setChecked(true);
     connect(m_scannerKind, &QRadioButton::clicked, this, [this] { m_scanner->chooseSource(); });
 
-    m_viewer = new ViewerPane(*m_capture, client);
-    m_viewer->setGeometry(Twips::rect(240, 1200, 6255, 4455));
+    m_viewer = new ViewerPane(*m_capture, body);
     m_viewer->hide();
+
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(6, 6, 6, 6);
+    bodyLayout->addWidget(kinds);
+    bodyLayout->addWidget(m_viewer);
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("statusBar"));
-    status->setSizeGripEnabled(false);
-    status->setFixedHeight(Twips::toPixels(statusBarTwips));
     setStatusBar(status);
+}
+
+void MainWindow::keepTextsWhole() {
+    setMinimumSize(designedSize.expandedTo(layout()->totalMinimumSize()));
 }
 
 void MainWindow::showSelectedTab() {
@@ -414,6 +430,7 @@ void MainWindow::applyTexts() {
                                 caption("F122", m_scannerKind),
                                 tooltip("F132", m_mailButton),
                             });
+    keepTextsWhole();
 }
 
 void MainWindow::raiseWindow() {

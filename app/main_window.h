@@ -71,6 +71,8 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildClientArea();
+    // The window's least size: its designed one, larger where the texts in force need more.
+    void keepTextsWhole();
     void showSelectedTab();
     void showCaptureKinds();
 

@@ -1,38 +1,39 @@
 #include "app/options_dialog.h"
 
-#include "app/key_row_layout.h"
+#include "app/list_width.h"
 #include "app/mail_connection_box.h"
 #include "app/settings.h"
 #include "capture/key_combination.h"
 #include "lang/key_table.h"
 #include "lang/language_texts.h"
 #include "platform/screen_centre.h"
-#include "platform/twips.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
 
 #include <utility>
 
 namespace {
 
-// The dialog's outer size; the window manager's frame comes on top of it.
-constexpr int widthTwips = 9270;
-constexpr int heightTwips = 4470;
+// The size the dialog opens at; it is larger only where its texts need more room.
+constexpr QSize designedSize(618, 298);
 
-template <typename W> W* place(W* widget, const char* name, const QRect& where) {
+// The rows of the dialog's grid: the keys, a note the desktop may add, the mail settings with the
+// connection beside them, the buttons.
+enum Row { keysRow, noteRow, mailRow, buttonsRow, rowCount };
+
+template <typename W> W* named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(where);
     return widget;
-}
-
-QLabel* label(const QString& text, QWidget* parent, const char* name, const QRect& where) {
-    return place(new QLabel(text, parent), name, where);
 }
 
 void fillList(QComboBox* list, const QStringList& items, const QString& stored) {
@@ -53,73 +54,75 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
     // A fixed tool window with a close box only, kept out of the taskbar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(Twips::toPixels(widthTwips), Twips::toPixels(heightTwips));
 
-    m_keyFrame =
-        place(new QGroupBox(Lang::builtInText(u"F119"), this), "keyFrame", Twips::rect(120, 120, 4455, 1335));
-    m_keyLabel = label(Lang::builtInText(u"F120"), m_keyFrame, "keyLabel", Twips::rect(120, 360, 4215, 255));
-    m_modifier1List = place(new QComboBox(m_keyFrame), "keyModifier1List", Twips::rect(600, 720, 855, 315));
-    auto* plus1 = label(QStringLiteral("+"), m_keyFrame, "keyPlus1", Twips::rect(1440, 750, 375, 255));
-    m_modifier2List = place(new QComboBox(m_keyFrame), "keyModifier2List", Twips::rect(1800, 720, 855, 315));
-    auto* plus2 = label(QStringLiteral("+"), m_keyFrame, "keyPlus2", Twips::rect(2640, 750, 375, 255));
-    m_letterList = place(new QComboBox(m_keyFrame), "keyLetterList", Twips::rect(3000, 720, 855, 315));
+    m_keyFrame = named(new QGroupBox(Lang::builtInText(u"F119"), this), "keyFrame");
+    m_keyLabel = named(new QLabel(Lang::builtInText(u"F120"), m_keyFrame), "keyLabel");
+    m_modifier1List = named(new QComboBox(m_keyFrame), "keyModifier1List");
+    auto* plus1 = named(new QLabel(QStringLiteral("+"), m_keyFrame), "keyPlus1");
+    m_modifier2List = named(new QComboBox(m_keyFrame), "keyModifier2List");
+    auto* plus2 = named(new QLabel(QStringLiteral("+"), m_keyFrame), "keyPlus2");
+    m_letterList = named(new QComboBox(m_keyFrame), "keyLetterList");
+    auto* keyParts = new QHBoxLayout;
+    for (QWidget* part : {static_cast<QWidget*>(m_modifier1List), static_cast<QWidget*>(plus1),
+                          static_cast<QWidget*>(m_modifier2List), static_cast<QWidget*>(plus2),
+                          static_cast<QWidget*>(m_letterList)})
+        keyParts->addWidget(part);
     plus1->setAlignment(Qt::AlignCenter);
     plus2->setAlignment(Qt::AlignCenter);
+    keyParts->addStretch(1);
+    auto* keyLayout = new QVBoxLayout(m_keyFrame);
+    keyLayout->addWidget(m_keyLabel);
+    keyLayout->addLayout(keyParts);
+    keyLayout->addStretch(1);
 
-    m_mailFrame = place(new QGroupBox(Lang::builtInText(u"F129"), this), "mailFrame",
-                        Twips::rect(120, 1560, 4455, 2055));
-    m_serverLabel =
-        label(Lang::builtInText(u"F130"), m_mailFrame, "smtpServerLabel", Twips::rect(120, 360, 4095, 255));
-    m_serverField = place(new QLineEdit(m_mailFrame), "smtpServerField", Twips::rect(120, 600, 4215, 315));
-    m_senderLabel =
-        label(Lang::builtInText(u"F131"), m_mailFrame, "senderLabel", Twips::rect(120, 1200, 4215, 255));
-    m_senderField = place(new QLineEdit(m_mailFrame), "senderField", Twips::rect(120, 1440, 4215, 315));
-    m_connection =
-        place(new MailConnectionBox(this), "mailConnectionBox", Twips::rect(4695, 1800, 4455, 1815));
+    m_mailFrame = named(new QGroupBox(Lang::builtInText(u"F129"), this), "mailFrame");
+    m_serverLabel = named(new QLabel(Lang::builtInText(u"F130"), m_mailFrame), "smtpServerLabel");
+    m_serverField = named(new QLineEdit(m_mailFrame), "smtpServerField");
+    m_senderLabel = named(new QLabel(Lang::builtInText(u"F131"), m_mailFrame), "senderLabel");
+    m_senderField = named(new QLineEdit(m_mailFrame), "senderField");
+    auto* mailLayout = new QVBoxLayout(m_mailFrame);
+    mailLayout->addWidget(m_serverLabel);
+    mailLayout->addWidget(m_serverField);
+    mailLayout->addSpacing(12);
+    mailLayout->addWidget(m_senderLabel);
+    mailLayout->addWidget(m_senderField);
+    mailLayout->addStretch(1);
+    m_connection = named(new MailConnectionBox(this), "mailConnectionBox");
 
-    m_okButton =
-        place(new QPushButton(QStringLiteral("Ok"), this), "okButton", Twips::rect(1080, 3840, 975, 495));
-    m_cancelButton = place(new QPushButton(Lang::builtInText(u"F121"), this), "cancelButton",
-                           Twips::rect(2640, 3840, 975, 495));
+    m_okButton = named(new QPushButton(QStringLiteral("Ok"), this), "okButton");
+    m_cancelButton = named(new QPushButton(Lang::builtInText(u"F121"), this), "cancelButton");
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &OptionsDialog::store);
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_okButton);
+    buttons->addSpacing(24);
+    buttons->addWidget(m_cancelButton);
+    buttons->addStretch(1);
 
-    centreOnScreen(*this);
+    m_layout = new QGridLayout(this);
+    m_layout->setContentsMargins(8, 8, 8, 8);
+    m_layout->setSpacing(8);
+    m_layout->addWidget(m_keyFrame, keysRow, 0);
+    m_layout->addWidget(m_mailFrame, mailRow, 0);
+    m_layout->addWidget(m_connection, mailRow, 1, Qt::AlignBottom);
+    m_layout->addLayout(buttons, buttonsRow, 0);
+    // The designed size at least, and what the texts need beyond it; no resizing by hand.
+    const QMargins margins = m_layout->contentsMargins();
+    m_layout->addItem(new QSpacerItem(designedSize.width() - margins.left() - margins.right(),
+                                      designedSize.height() - margins.top() - margins.bottom(),
+                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      0, 0, rowCount, 2);
+    m_layout->setSizeConstraint(QLayout::SetFixedSize);
+
     loadStoredValues();
-    fitKeyRow({m_modifier1List, plus1, m_modifier2List, plus2, m_letterList});
-}
-
-void OptionsDialog::fitKeyRow(const QList<QWidget*>& row) {
-    KeyRowLayout::Row layout{.designed = {},
-                             .needed = {},
-                             .left = Twips::toPixels(120),
-                             .right = m_keyFrame->width() - Twips::toPixels(120)};
-    for (QWidget* part : row) {
-        layout.designed << part->geometry();
-        if (auto* list = qobject_cast<QComboBox*>(part)) {
-            // The size a list asks for holds its longest entry, the frame and the arrow.
-            list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-            layout.needed << list->sizeHint().width();
-        }
-    }
-    const QList<QRect> places = KeyRowLayout::place(layout);
-    for (qsizetype i = 0; i < row.size(); ++i)
-        row[i]->setGeometry(places[i]);
+    m_layout->activate();
+    centreOnScreen(*this);
 }
 
 void OptionsDialog::addBelowCombination(QWidget* note) {
-    const int gap = Twips::toPixels(105);
-    note->setParent(this);
-    const int height = note->heightForWidth(m_keyFrame->width()) > 0
-                           ? note->heightForWidth(m_keyFrame->width())
-                           : note->sizeHint().height();
-    note->setGeometry(m_keyFrame->x(), m_keyFrame->geometry().bottom() + 1 + gap, m_keyFrame->width(),
-                      height);
-    for (QWidget* below : {static_cast<QWidget*>(m_mailFrame), static_cast<QWidget*>(m_connection),
-                           static_cast<QWidget*>(m_okButton), static_cast<QWidget*>(m_cancelButton)})
-        below->move(below->x(), below->y() + height + gap);
-    setFixedSize(width(), this->height() + height + gap);
+    m_layout->addWidget(note, noteRow, 0, 1, 2);
     note->show();
 }
 
@@ -130,6 +133,8 @@ void OptionsDialog::loadStoredValues() {
     fillList(m_modifier1List, KeyCombination::modifier1Items(), m_settings.read(Settings::cle1));
     fillList(m_modifier2List, KeyCombination::modifier2Items(), m_settings.read(Settings::cle2));
     fillList(m_letterList, KeyCombination::letterItems(), m_settings.read(Settings::cle3));
+    for (QComboBox* list : {m_modifier1List, m_modifier2List, m_letterList})
+        widenToEntries(*list);
 }
 
 bool OptionsDialog::event(QEvent* event) {

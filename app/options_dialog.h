@@ -8,6 +8,7 @@ class LanguageTexts;
 class MailConnectionBox;
 class SecretStore;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -37,8 +38,6 @@ protected:
 
 private:
     void loadStoredValues();
-    // Widens the key lists that cannot show their longest entry whole.
-    void fitKeyRow(const QList<QWidget*>& row);
     void applyTexts();
     void store();
 
@@ -46,6 +45,7 @@ private:
     const LanguageTexts& m_texts;
     bool m_languageFailed = false; // the error was shown: the dialog is on its way out
 
+    QGridLayout* m_layout = nullptr;
     QGroupBox* m_keyFrame = nullptr;
     QLabel* m_keyLabel = nullptr;
     QComboBox* m_modifier1List = nullptr;

@@ -5,17 +5,19 @@
 #include "platform/atomic_file.h"
 #include "platform/screen_centre.h"
 #include "platform/secret_store.h"
-#include "platform/twips.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace {
 
@@ -26,8 +28,8 @@ template <typename Widget> Widget* named(Widget* widget, const char* name) {
     return widget;
 }
 
-constexpr int clientWidthTwips = 5655;
-constexpr int clientHeightTwips = 5175;
+// The size the dialog opens at; it is larger only where its texts need more room.
+constexpr QSize designedSize(377, 345);
 
 } // namespace
 
@@ -45,41 +47,59 @@ MailDialog::MailDialog(MailSettings settings, std::function<QImage()> capture, c
 
     m_fields = named(new QFrame(this), "fieldsFrame");
     m_fields->setFrameShape(QFrame::StyledPanel);
-    m_fields->setGeometry(Twips::rect(120, 60, 5415, 4395));
-
     m_captureNameLabel =
         named(new QLabel(QStringLiteral("Nom de la capture :"), m_fields), "captureNameLabel");
-    m_captureNameLabel->setGeometry(Twips::rect(120, 180, 1935, 255));
     m_captureName = named(new QLineEdit(m_fields), "captureNameField");
-    m_captureName->setGeometry(Twips::rect(2100, 120, 3135, 315));
     m_recipientsLabel = named(new QLabel(QStringLiteral("Destinataire (A) :"), m_fields), "recipientsLabel");
-    m_recipientsLabel->setGeometry(Twips::rect(120, 600, 1935, 255));
     m_recipients = named(new QLineEdit(m_fields), "recipientsField");
-    m_recipients->setGeometry(Twips::rect(2100, 540, 3135, 315));
     m_subjectLabel = named(new QLabel(QStringLiteral("Objet :"), m_fields), "subjectLabel");
-    m_subjectLabel->setGeometry(Twips::rect(120, 1020, 1935, 255));
     m_subject = named(new QLineEdit(m_fields), "subjectField");
-    m_subject->setGeometry(Twips::rect(2100, 960, 3135, 315));
     m_body = named(new QPlainTextEdit(m_fields), "bodyField");
-    m_body->setGeometry(Twips::rect(120, 1440, 5175, 2835));
     m_body->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* fields = new QGridLayout(m_fields);
+    fields->addWidget(m_captureNameLabel, 0, 0);
+    fields->addWidget(m_captureName, 0, 1);
+    fields->addWidget(m_recipientsLabel, 1, 0);
+    fields->addWidget(m_recipients, 1, 1);
+    fields->addWidget(m_subjectLabel, 2, 0);
+    fields->addWidget(m_subject, 2, 1);
+    fields->addWidget(m_body, 3, 0, 1, 2);
+    fields->setRowStretch(3, 1);
+    fields->setColumnStretch(1, 1);
 
     m_sendButton = named(new QPushButton(QStringLiteral("Envoyer"), this), "sendButton");
-    m_sendButton->setGeometry(Twips::rect(120, 4620, 1455, 375));
     m_cancelButton = named(new QPushButton(QStringLiteral("Annuler"), this), "cancelButton");
-    m_cancelButton->setGeometry(Twips::rect(4080, 4620, 1455, 375));
+    // A line of its own: the longest progress is as wide as the dialog.
     m_status = named(new QLabel(this), "statusLine");
-    m_status->setGeometry(Twips::rect(1620, 4620, 2415, 375));
     m_status->setAlignment(Qt::AlignCenter);
+    m_status->setMinimumHeight(m_status->fontMetrics().height());
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_sendButton);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancelButton);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(8, 4, 8, 8);
+    layout->addWidget(m_fields, 0, 0);
+    layout->addWidget(m_status, 1, 0);
+    layout->addLayout(buttons, 2, 0);
+    layout->setRowStretch(0, 1);
+    // The designed size at least, and what the texts need beyond it; no resizing by hand.
+    const QMargins margins = layout->contentsMargins();
+    layout->addItem(new QSpacerItem(designedSize.width() - margins.left() - margins.right(),
+                                    designedSize.height() - margins.top() - margins.bottom(),
+                                    QSizePolicy::Minimum, QSizePolicy::Minimum),
+                    0, 0, 3, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(&m_control, &SendControl::progressed, this, &MailDialog::showProgress);
     connect(m_sendButton, &QPushButton::clicked, this, &MailDialog::send);
     connect(m_cancelButton, &QPushButton::clicked, this, &MailDialog::cancelSendOrClose);
 
-    setFixedSize(Twips::toPixels(clientWidthTwips), Twips::toPixels(clientHeightTwips));
-    centreOnScreen(*this);
     applyTexts();
+    layout->activate();
+    centreOnScreen(*this);
 }
 
 void MailDialog::applyTexts() {

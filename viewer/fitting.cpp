@@ -6,8 +6,8 @@
 
 namespace Fitting {
 
-std::optional<int> nearest(double twips) {
-    const double rounded = std::nearbyint(twips);
+std::optional<int> nearest(double pixels) {
+    const double rounded = std::nearbyint(pixels);
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
           rounded <= std::numeric_limits<std::int32_t>::max()))
         return std::nullopt;

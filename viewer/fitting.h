@@ -2,7 +2,7 @@
 
 #include <optional>
 
-// Where the full-screen view draws the capture. Measures are in twips.
+// Where the full-screen view draws the capture. Measures are in pixels.
 namespace Fitting {
 
 struct Placement {
@@ -13,9 +13,8 @@ struct Placement {
     int sourceHeight = 0; // the picture's height as the drawing reads it
 };
 
-// A whole number of twips, ties to even; none when it does not fit in an int. (Held in 16 bits,
-// any capture taller than 2184 pixels would leave the view blank.)
-std::optional<int> nearest(double twips);
+// A whole number of pixels, ties to even; none when it does not fit in an int.
+std::optional<int> nearest(double pixels);
 
 // Places a picture of pictureWidth × pictureHeight on a view of viewWidth × viewHeight:
 // - smaller than the view both ways: natural size, centred;

@@ -1,6 +1,5 @@
 #include "viewer/full_screen_view.h"
 
-#include "platform/twips.h"
 #include "viewer/fitting.h"
 
 #include <QApplication>
@@ -24,16 +23,13 @@ void FullScreenView::showPicture(const QImage& picture) {
 
     m_canvas = QImage(area.size(), QImage::Format_RGB32);
     m_canvas.fill(palette().color(QPalette::Window));
-    const double perPixel = Twips::perPixel();
     const std::optional<Fitting::Placement> placement =
-        Fitting::place(picture.width() * perPixel, picture.height() * perPixel, area.width() * perPixel,
-                       area.height() * perPixel);
+        Fitting::place(picture.width(), picture.height(), area.width(), area.height());
     if (placement && !picture.isNull()) {
         QPainter painter(&m_canvas);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF target(placement->x / perPixel, placement->y / perPixel, placement->width / perPixel,
-                            placement->height / perPixel);
-        painter.drawImage(target, picture, QRectF(0, 0, picture.width(), placement->sourceHeight / perPixel));
+        const QRectF target(placement->x, placement->y, placement->width, placement->height);
+        painter.drawImage(target, picture, QRectF(0, 0, picture.width(), placement->sourceHeight));
     }
     update();
     QApplication::restoreOverrideCursor();

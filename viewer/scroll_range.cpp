@@ -1,15 +1,12 @@
 #include "viewer/scroll_range.h"
 
-#include <cmath>
+#include <cstdlib>
 
 namespace ScrollRange {
 
-Range rangeFor(double viewportTwips, double pictureTwips) {
-    const double distance = std::fabs(std::nearbyint(viewportTwips - pictureTwips));
-    const int twipsPerStep =
-        distance <= largestValue ? 1 : static_cast<int>(std::ceil(distance / largestValue));
-    const int maximum = static_cast<int>(std::ceil(distance / twipsPerStep));
-    return {maximum, maximum / 10, twipsPerStep};
+Range rangeFor(int viewport, int picture) {
+    const int distance = std::abs(viewport - picture);
+    return {distance, distance / 10};
 }
 
 } // namespace ScrollRange

@@ -1,20 +1,13 @@
 #include "viewer/viewer_pane.h"
 
 #include "lang/key_table.h"
-#include "platform/twips.h"
 #include "viewer/current_capture.h"
 #include "viewer/picture_box.h"
 #include "viewer/scroll_range.h"
 
+#include <QEvent>
+#include <QGridLayout>
 #include <QScrollBar>
-
-namespace {
-
-QRect twipsRect(int left, int top, int width, int height) {
-    return {Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width), Twips::toPixels(height)};
-}
-
-} // namespace
 
 ViewerPane::ViewerPane(const CurrentCapture& capture, QWidget* parent)
     : QGroupBox(Lang::frenchText(Lang::TextKey::ViewerTab), parent)
@@ -23,24 +16,37 @@ ViewerPane::ViewerPane(const CurrentCapture& capture, QWidget* parent)
 
     m_viewport = new QWidget(this);
     m_viewport->setObjectName(QStringLiteral("viewerViewport"));
-    m_viewport->setGeometry(twipsRect(120, 360, 5775, 3735));
     m_viewport->setAutoFillBackground(true);
+    m_viewport->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_viewport->installEventFilter(this);
     m_picture = new PictureBox(m_viewport);
     m_picture->setObjectName(QStringLiteral("viewerPicture"));
     m_picture->move(0, 0);
     m_vertical = new QScrollBar(Qt::Vertical, this);
     m_vertical->setObjectName(QStringLiteral("viewerVerticalScroll"));
-    m_vertical->setGeometry(twipsRect(5880, 360, 255, 3735));
     m_horizontal = new QScrollBar(Qt::Horizontal, this);
     m_horizontal->setObjectName(QStringLiteral("viewerHorizontalScroll"));
-    m_horizontal->setGeometry(twipsRect(120, 4080, 5775, 255));
     for (QScrollBar* bar : {m_vertical, m_horizontal}) {
         bar->setRange(0, 0);
         bar->setSingleStep(1);
         connect(bar, &QScrollBar::valueChanged, this, &ViewerPane::scrolled);
     }
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(0);
+    layout->addWidget(m_viewport, 0, 0);
+    layout->addWidget(m_vertical, 0, 1);
+    layout->addWidget(m_horizontal, 1, 0);
+
     connect(m_picture, &PictureBox::clicked, this, &ViewerPane::pictureClicked);
     connect(&m_capture, &CurrentCapture::changed, this, &ViewerPane::showCapture);
+}
+
+bool ViewerPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_viewport && event->type() == QEvent::Resize)
+        setScrollRanges();
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void ViewerPane::showCapture() {
@@ -49,20 +55,15 @@ void ViewerPane::showCapture() {
 }
 
 void ViewerPane::setScrollRanges() {
-    const ScrollRange::Range vertical = ScrollRange::rangeFor(Twips::fromPixels(m_viewport->height()),
-                                                              Twips::fromPixels(m_picture->height()));
-    m_verticalTwipsPerStep = vertical.twipsPerStep;
+    const ScrollRange::Range vertical = ScrollRange::rangeFor(m_viewport->height(), m_picture->height());
     m_vertical->setMaximum(vertical.maximum);
     m_vertical->setPageStep(vertical.pageStep);
-
-    const ScrollRange::Range horizontal =
-        ScrollRange::rangeFor(Twips::fromPixels(m_viewport->width()), Twips::fromPixels(m_picture->width()));
-    m_horizontalTwipsPerStep = horizontal.twipsPerStep;
+    const ScrollRange::Range horizontal = ScrollRange::rangeFor(m_viewport->width(), m_picture->width());
     m_horizontal->setMaximum(horizontal.maximum);
     m_horizontal->setPageStep(horizontal.pageStep);
+    scrolled();
 }
 
 void ViewerPane::scrolled() {
-    m_picture->move(-Twips::toPixels(ScrollRange::offsetFor(m_horizontal->value(), m_horizontalTwipsPerStep)),
-                    -Twips::toPixels(ScrollRange::offsetFor(m_vertical->value(), m_verticalTwipsPerStep)));
+    m_picture->move(-m_horizontal->value(), -m_vertical->value());
 }

@@ -7,7 +7,7 @@ class PictureBox;
 class QScrollBar;
 
 // The viewer tab's frame: the current capture at its natural size in a viewport, moved by
-// two scroll bars. It follows the capture by itself.
+// two scroll bars. It follows the capture by itself, and the viewport grows with the frame.
 class ViewerPane : public QGroupBox {
     Q_OBJECT
 public:
@@ -17,9 +17,13 @@ signals:
     // A click on the picture.
     void pictureClicked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showCapture();
-    // The bars' ranges from the picture's size; the picture's place is left as it is.
+    // The bars' ranges from the picture's and the viewport's sizes; the bars keep their values
+    // within the new ranges.
     void setScrollRanges();
     void scrolled();
 
@@ -28,8 +32,4 @@ private:
     PictureBox* m_picture = nullptr;
     QScrollBar* m_vertical = nullptr;
     QScrollBar* m_horizontal = nullptr;
-    // Twips the picture moves for one unit of each bar (more than one for pictures too large
-    // for the bars' 16-bit values).
-    int m_horizontalTwipsPerStep = 1;
-    int m_verticalTwipsPerStep = 1;
 };

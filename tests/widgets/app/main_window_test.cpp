@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -146,18 +147,36 @@ TEST_F(MainWindowTest, LayoutInPixelsAndMenus) {
     MainWindow window(createBackends());
     window.load();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Glanzer"));
-    EXPECT_EQ(window.width(), 441);
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    // It opens at its designed size, which is also its least, and may grow.
+    EXPECT_EQ(window.size(), QSize(441, 428));
+    EXPECT_EQ(window.minimumSize(), QSize(441, 428));
+    EXPECT_GT(window.maximumWidth(), 441);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // The two tabs show in the same place.
+    window.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QRect frame = child<QGroupBox>(window, "captureKindFrame")->geometry();
-    EXPECT_EQ(frame, QRect(16, 80, 417, 297));
+    child<QTabBar>(window, "tabs")->setCurrentIndex(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_EQ(child<QWidget>(window, "viewerPane")->geometry(), frame);
-    EXPECT_EQ(child<QRadioButton>(window, "captureKindScreen")->geometry(), QRect(64, 40, 329, 25));
-    EXPECT_EQ(child<QRadioButton>(window, "captureKindScanner")->geometry(), QRect(64, 208, 329, 17));
-    EXPECT_EQ(child<QWidget>(window, "viewerViewport")->geometry(), QRect(8, 24, 385, 249));
-    EXPECT_EQ(child<QScrollBar>(window, "viewerVerticalScroll")->geometry(), QRect(392, 24, 17, 249));
-    EXPECT_EQ(child<QScrollBar>(window, "viewerHorizontalScroll")->geometry(), QRect(8, 272, 385, 17));
+    // The kinds are listed top to bottom, each beside its icon.
+    int below = 0;
+    for (const char* kind :
+         {"captureKindScreen", "captureKindWindow", "captureKindRegion", "captureKindScanner"}) {
+        const QRect radio = child<QRadioButton>(window, kind)->geometry();
+        const QRect icon = child<QLabel>(window, (std::string(kind) + "Icon").c_str())->geometry();
+        EXPECT_GT(radio.top(), below) << kind;
+        EXPECT_GT(radio.left(), icon.right()) << kind;
+        EXPECT_TRUE(icon.contains(icon.left(), radio.center().y())) << kind;
+        below = std::max(radio.bottom(), icon.bottom());
+    }
+    // The viewer grows with the window.
+    auto* viewport = child<QWidget>(window, "viewerViewport");
+    const QSize viewBefore = viewport->size();
+    window.resize(741, 628);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(viewport->size(), viewBefore + QSize(300, 200));
+    child<QTabBar>(window, "tabs")->setCurrentIndex(0);
     EXPECT_TRUE(child<QRadioButton>(window, "captureKindScreen")->isChecked());
     EXPECT_EQ(child<QRadioButton>(window, "captureKindScreen")->text(),
               QStringLiteral("Capture d'écran (Tout ce qui est visible à l'écran)"));

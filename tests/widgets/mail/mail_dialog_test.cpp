@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -89,6 +90,8 @@ TEST_F(MailDialogTest, LayoutAndTextsInFrenchAndFromTheLanguage) {
     EXPECT_TRUE(parts.captureName->text().isEmpty());
     EXPECT_TRUE(parts.body->toPlainText().isEmpty());
     // Top to bottom inside the frame, the buttons below it, "Envoyer" on the left.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_LT(parts.captureName->y(), parts.recipients->y());
     EXPECT_LT(parts.recipients->y(), parts.subject->y());
     EXPECT_LT(parts.subject->y(), parts.body->y());

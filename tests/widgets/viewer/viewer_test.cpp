@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QImage filled(int width, int height, QColor colour) {
@@ -31,6 +33,14 @@ template <typename T> T* part(const QWidget& window, const char* name) {
 
 class ViewerPaneTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        pane.resize(417, 297);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        ASSERT_GT(viewport->width(), 300);
+        ASSERT_GT(viewport->height(), 200);
+    }
+
     CurrentCapture capture;
     ViewerPane pane{capture};
     QWidget* viewport = part<QWidget>(pane, "viewerViewport");
@@ -40,43 +50,55 @@ protected:
 };
 
 TEST_F(ViewerPaneTest, ScrollBarsReachEveryPixelOfA4KCapture) {
-    // The viewport shows 385 x 249 pixels.
-    ASSERT_EQ(viewport->size(), QSize(385, 249));
     capture.set(filled(3840, 2160, Qt::red));
     ASSERT_EQ(picture->size(), QSize(3840, 2160));
-    EXPECT_LE(horizontal->maximum(), 32767);
+    const QSize view = viewport->size();
     horizontal->setValue(horizontal->maximum());
     vertical->setValue(vertical->maximum());
-    EXPECT_EQ(picture->pos(), QPoint(-(3840 - 385), -(2160 - 249)));
+    EXPECT_EQ(picture->pos(), QPoint(-(3840 - view.width()), -(2160 - view.height())));
 
     // Halfway along, the picture is halfway along too.
     horizontal->setValue(horizontal->maximum() / 2);
-    EXPECT_NEAR(picture->x(), -(3840 - 385) / 2, 1);
+    EXPECT_NEAR(picture->x(), -(3840 - view.width()) / 2, 1);
 
     horizontal->setValue(0);
     vertical->setValue(0);
     EXPECT_EQ(picture->pos(), QPoint(0, 0));
 }
 
-TEST_F(ViewerPaneTest, CapturesThatFitKeepTheirRangesInTwips) {
+TEST_F(ViewerPaneTest, RangesAreThePixelsBetweenViewportAndPicture) {
     capture.set(filled(1920, 1080, Qt::red));
-    EXPECT_EQ(horizontal->maximum(), 23025);
-    EXPECT_EQ(horizontal->pageStep(), 2302);
-    EXPECT_EQ(vertical->maximum(), 12465);
-    horizontal->setValue(23025);
-    EXPECT_EQ(picture->x(), -(1920 - 385));
+    const QSize view = viewport->size();
+    EXPECT_EQ(horizontal->maximum(), 1920 - view.width());
+    EXPECT_EQ(horizontal->pageStep(), (1920 - view.width()) / 10);
+    EXPECT_EQ(vertical->maximum(), 1080 - view.height());
+    horizontal->setValue(horizontal->maximum());
+    EXPECT_EQ(picture->x(), -(1920 - view.width()));
 
     // A new capture leaves the positions where they were, within the new ranges.
-    vertical->setValue(1500);
+    vertical->setValue(100);
     EXPECT_EQ(picture->y(), -100);
-    capture.set(filled(300, 200, Qt::blue));
-    EXPECT_EQ(horizontal->maximum(), (385 - 300) * 15);
-    EXPECT_EQ(vertical->value(), 735);
-    EXPECT_EQ(picture->y(), -49);
+    capture.set(filled(300, 150, Qt::blue));
+    EXPECT_EQ(horizontal->maximum(), view.width() - 300);
+    EXPECT_EQ(vertical->value(), std::min(100, view.height() - 150));
+    EXPECT_EQ(picture->y(), -vertical->value());
+}
+
+TEST_F(ViewerPaneTest, TheViewportGrowsWithThePaneAndTheRangesFollow) {
+    capture.set(filled(1920, 1080, Qt::red));
+    const QSize before = viewport->size();
+    horizontal->setValue(horizontal->maximum());
+    pane.resize(pane.width() + 300, pane.height() + 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewport->width() == before.width() + 300; }, 5000));
+    EXPECT_EQ(viewport->height(), before.height() + 200);
+    EXPECT_EQ(horizontal->maximum(), 1920 - viewport->width());
+    EXPECT_EQ(vertical->maximum(), 1080 - viewport->height());
+    // The bar's value shrank with its range, and the picture followed it.
+    EXPECT_EQ(horizontal->value(), horizontal->maximum());
+    EXPECT_EQ(picture->x(), -horizontal->value());
 }
 
 TEST_F(ViewerPaneTest, AClickOnThePictureIsReported) {
-    pane.show();
     capture.set(filled(100, 50, Qt::red));
     QSignalSpy clicked(&pane, &ViewerPane::pictureClicked);
     QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(10, 10));
@@ -184,8 +206,7 @@ TEST_F(FullScreenViewTest, OpensOnlyWithACaptureAndClosesOnAClickNotOnKeys) {
     EXPECT_TRUE(shown.isNull());
 }
 
-TEST_F(FullScreenViewTest, APictureTallerThan32767TwipsIsFittedToTheHeight) {
-    // 2200 pixels are 33000 twips: more than a 16-bit height could hold.
+TEST_F(FullScreenViewTest, APictureTallerThanTheScreenIsFittedToTheHeight) {
     window.currentCapture().set(filled(100, 2200, Qt::red));
     const QImage view = openView();
     ASSERT_FALSE(view.isNull());
