@@ -41,6 +41,8 @@ private:
     void fitKeyRow(const QList<QWidget*>& row);
     void applyTexts();
     void store();
+    // A warning over the dialog, named `name`; the dialog waits for nothing.
+    void showWarning(const QString& name, const QString& text);
 
     SettingsStore m_settings;
     const LanguageTexts& m_texts;
