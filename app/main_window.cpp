@@ -457,7 +457,7 @@ void MainWindow::openFullScreenView() {
 void MainWindow::saveCapture() {
     if (!m_capture->isPresent())
         return;
-    if (m_saveDialog) {
+    if (m_saveDialog && m_saveDialog->isVisible()) {
         m_saveDialog->raise();
         m_saveDialog->activateWindow();
         return;
@@ -493,11 +493,12 @@ void MainWindow::saveCapture() {
 
 void MainWindow::showSaveFailure(const QString& file, const QString& reason) {
     const QString sentence = m_texts->lookUp(QStringLiteral("F138"), Lang::builtInText(u"F138"));
-    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                sentence + QStringLiteral("\n%1\n\n%2")
-                                               .arg(QDir::toNativeSeparators(file),
-                                                    SystemError::inLanguage(reason, m_texts->locale().name())),
-                                QMessageBox::Ok, this);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, windowTitle(),
+                        sentence + QStringLiteral("\n%1\n\n%2")
+                                       .arg(QDir::toNativeSeparators(file),
+                                            SystemError::inLanguage(reason, m_texts->locale().name())),
+                        QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("saveFailure"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -506,7 +507,7 @@ void MainWindow::showSaveFailure(const QString& file, const QString& reason) {
 void MainWindow::printCapture() {
     if (!m_capture->isPresent())
         return;
-    if (m_printDialog) {
+    if (m_printDialog && m_printDialog->isVisible()) {
         m_printDialog->raise();
         m_printDialog->activateWindow();
         return;
@@ -629,7 +630,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::askToExit() {
-    if (m_exitQuestion) {
+    if (m_exitQuestion && m_exitQuestion->isVisible()) {
         m_exitQuestion->raise();
         m_exitQuestion->activateWindow();
         return;
@@ -643,7 +644,8 @@ void MainWindow::askToExit() {
                   QStringLiteral("F206"),
                   QStringLiteral("Un mail est en cours d'envoi. Voulez-vous arrêter l'envoi et quitter ?"))
             : m_texts->lookUp(QStringLiteral("F117"), QStringLiteral("Voulez-vous quitter ?"));
-    auto* box = new QMessageBox(QMessageBox::Question, title, prompt, QMessageBox::Ok | QMessageBox::Cancel, this);
+    auto* box =
+        new QMessageBox(QMessageBox::Question, title, prompt, QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setObjectName(QLatin1String(sending ? "stopSendConfirmation" : "exitConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QDialog::finished, this, [this](int answer) {

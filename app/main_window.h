@@ -142,6 +142,7 @@ private:
     QPointer<FullScreenView> m_fullScreen;
     QPointer<MailDialog> m_mail;
     QPointer<AboutBox> m_about;
+    // One of each at a time; a closed one waits for its deletion.
     QPointer<QFileDialog> m_saveDialog;
     QPointer<QPrintDialog> m_printDialog;
     QPointer<QMessageBox> m_exitQuestion;

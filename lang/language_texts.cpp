@@ -46,8 +46,9 @@ QString LanguageTexts::lookUp(const QString& key, const QString& fallback) const
 bool LanguageTexts::applyTo(QWidget& window, const std::vector<Lang::TextTarget>& targets) const {
     if (Lang::applyTexts(m_entries, targets))
         return true;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, window.windowTitle(),
-                                QStringLiteral("Erreur dans le fichier de langages"), QMessageBox::Ok, &window);
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, window.windowTitle(),
+                        QStringLiteral("Erreur dans le fichier de langages"), QMessageBox::Ok, &window);
     box->setObjectName(QStringLiteral("languageFileError"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     // The window goes once the error has been read.

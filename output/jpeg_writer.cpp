@@ -4,7 +4,6 @@
 #include "platform/atomic_file.h"
 #include "platform/large_buffer.h"
 
-
 #include <turbojpeg.h>
 
 #include <algorithm>
