@@ -82,6 +82,12 @@ class KeptPicture(harness.GlanzerTestCase):
         self.xdotool("windowactivate", "--sync", window)
         x, y, _, _ = harness.window_geometry(window, env=self.env)
         self.xdotool("mousemove", x + 15, y + 8, "click", 1)
+        # The menu is open once the program has handled the click; the keys then go to it.
+        watch = harness.WindowWatch(self.env)
+        try:
+            watch.sync(window)
+        finally:
+            watch.close()
         for _ in range(entries_down):
             self.xdotool("key", "Down")
         self.xdotool("key", "Return")
