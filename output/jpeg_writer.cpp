@@ -16,24 +16,16 @@
 
 namespace JpegWriter {
 
+Error::Error(QString reason)
+    : std::runtime_error(reason.toStdString())
+    , m_reason(std::move(reason)) {}
+
 namespace {
 
 struct CompressorDeleter {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
 using Compressor = std::unique_ptr<void, CompressorDeleter>;
-
-[[noreturn]] void raise(const QString& reason) {
-    throw Error(reason);
-}
-
-} // namespace
-
-Error::Error(QString reason)
-    : std::runtime_error(reason.toStdString())
-    , m_reason(std::move(reason)) {}
-
-namespace {
 
 // 4:2:0 sampling: a minimum coded unit covers 16 x 16 pixels.
 constexpr int mcuSize = 16;
@@ -214,10 +206,10 @@ bool writeStrips(AtomicFile& file, const std::vector<Encoded>& strips, const std
 void write(const DibImage& dib, const QString& path, int quality) {
     const auto raiseOnFailure = [](const Encoded& encoded) {
         if (encoded.failed || !encoded.bytes)
-            raise(encoded.reason);
+            throw Error(encoded.reason);
     };
     AtomicFile file(path);
-    const auto fail = [&file] { raise(file.errorString()); };
+    const auto fail = [&file] { throw Error(file.errorString()); };
 
     const Striped striped = encodeStrips(dib, quality);
     std::for_each(striped.strips.begin(), striped.strips.end(), raiseOnFailure);
