@@ -19,6 +19,8 @@ RED = (255, 0, 0)
 BLUE = (0, 0, 255)
 # A patch of colour in a corner of the screen, away from the main window and its dialogs.
 PATCH = (1520, 780, 400, 300)
+# Bounds for waits only: a sanitised build on a busy machine may take this long to start.
+BOUND = 120
 
 
 class KeptPicture(harness.GlanzerTestCase):
@@ -59,18 +61,18 @@ class KeptPicture(harness.GlanzerTestCase):
     def start_glanzer(self):
         self.proc = subprocess.Popen([harness.GLANZER], env=self.env, cwd=self.work, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True)
-        return harness.wait_for(self._main_window, timeout=20, what="the main window")
+        return harness.wait_for(self._main_window, timeout=BOUND, what="the main window")
 
     def capture(self, window):
         """A capture asked of the running instance; returns once its picture is in place."""
         watch = harness.WindowWatch(self.env)
         try:
             watch.watch(window)
-            asked = subprocess.run([harness.GLANZER, "--capture"], env=self.env, cwd=self.work, timeout=30,
+            asked = subprocess.run([harness.GLANZER, "--capture"], env=self.env, cwd=self.work, timeout=BOUND,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             self.assertEqual(asked.returncode, 0, asked.stderr)
             # The window hides for the capture and comes back once the picture is taken.
-            harness.wait_for(lambda: watch.sync(window) or ("map", window) in watch.events, timeout=20,
+            harness.wait_for(lambda: watch.sync(window, timeout=BOUND) or ("map", window) in watch.events, timeout=BOUND,
                              what="the window to come back after the capture")
             self.assertEqual(watch.events[:2], [("unmap", window), ("map", window)])
         finally:
@@ -85,13 +87,13 @@ class KeptPicture(harness.GlanzerTestCase):
         # The menu is open once the program has handled the click; the keys then go to it.
         watch = harness.WindowWatch(self.env)
         try:
-            watch.sync(window)
+            watch.sync(window, timeout=BOUND)
         finally:
             watch.close()
         for _ in range(entries_down):
             self.xdotool("key", "Down")
         self.xdotool("key", "Return")
-        return harness.wait_for(lambda: self.other_window(window), timeout=20, what="the dialog")
+        return harness.wait_for(lambda: self.other_window(window), timeout=BOUND, what="the dialog")
 
     def other_window(self, main):
         found = harness.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], env=self.env,
@@ -121,7 +123,7 @@ class KeptPicture(harness.GlanzerTestCase):
         self.xdotool("key", "--clearmodifiers", "ctrl+a")
         self.xdotool("type", "--delay", "10", path)
         self.xdotool("key", "Return")
-        harness.wait_for(lambda: os.path.exists(path), timeout=20, what="the saved file")
+        harness.wait_for(lambda: os.path.exists(path), timeout=BOUND, what="the saved file")
         self.assertIsNone(self.proc.poll(), "the program ended")
         with Image.open(path) as saved:
             self.assertEqual(saved.format, "BMP")
@@ -142,13 +144,13 @@ class KeptPicture(harness.GlanzerTestCase):
         # With no printer the dialog prints to a PDF file of its own naming; Return is "Print".
         self.xdotool("key", "Return")
         pdfs = harness.wait_for(lambda: glob.glob(os.path.join(self.home, "**", "*.pdf"), recursive=True),
-                                timeout=20, what="the PDF file")
+                                timeout=BOUND, what="the PDF file")
         self.assertEqual(len(pdfs), 1, pdfs)
         # The file is complete once the dialog is gone and the program answers again.
-        harness.wait_for(lambda: self.other_window(window) is None, timeout=20, what="the print dialog to close")
+        harness.wait_for(lambda: self.other_window(window) is None, timeout=BOUND, what="the print dialog to close")
         watch = harness.WindowWatch(self.env)
         try:
-            watch.sync(window)
+            watch.sync(window, timeout=BOUND)
         finally:
             watch.close()
         self.assertIsNone(self.proc.poll(), "the program ended")
