@@ -72,8 +72,8 @@ class KeptPicture(harness.GlanzerTestCase):
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             self.assertEqual(asked.returncode, 0, asked.stderr)
             # The window hides for the capture and comes back once the picture is taken.
-            harness.wait_for(lambda: watch.sync(window, timeout=BOUND) or ("map", window) in watch.events, timeout=BOUND,
-                             what="the window to come back after the capture")
+            harness.wait_for(lambda: watch.sync(window, timeout=BOUND) or ("map", window) in watch.events,
+                             timeout=BOUND, what="the window to come back after the capture")
             self.assertEqual(watch.events[:2], [("unmap", window), ("map", window)])
         finally:
             watch.close()
