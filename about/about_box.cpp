@@ -164,8 +164,9 @@ void AboutBox::startSystemInfo() {
         [](const QString& name) { return QStandardPaths::findExecutable(name); });
     if (program && m_desktop.startProgram(*program))
         return;
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), m_systemInfoUnavailable,
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("systemInfoUnavailable"));
-    box.exec();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+                                m_systemInfoUnavailable, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("systemInfoUnavailable"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

@@ -39,7 +39,7 @@ Command oneCapture(const QCommandLineParser& parser, const Options& options, Cap
             command.output = Output{};
         } else if (path.isEmpty()) {
             return Refused{QStringLiteral("the output file name is empty")};
-        } else if (const std::optional<PictureFormat> format = formatForFileName(path)) {
+        } else if (const std::optional<SaveFormat> format = formatForFileName(path)) {
             command.output = Output{path, *format};
         } else {
             return Refused{

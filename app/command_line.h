@@ -27,7 +27,7 @@ struct StartWindow {
 // Where a one-off capture's file goes: a path, or standard output (always PNG).
 struct Output {
     QString path; // empty for standard output
-    PictureFormat format = PictureFormat::Png;
+    SaveFormat format = SaveFormat::Png;
     bool toStandardOutput() const { return path.isEmpty(); }
 };
 

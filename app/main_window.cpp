@@ -44,6 +44,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -483,51 +484,75 @@ void MainWindow::openFullScreenView() {
 void MainWindow::saveCapture() {
     if (!m_capture->isPresent())
         return;
+    if (m_saveDialog && m_saveDialog->isVisible()) {
+        m_saveDialog->raise();
+        m_saveDialog->activateWindow();
+        return;
+    }
+    // The picture shown now is the one saved, whatever is captured while the dialog is open.
+    const QImage picture = *m_capture->picture();
     // Qt's own dialog, the same on every desktop, and one a test can drive.
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("saveDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    auto* dialog = new QFileDialog(this);
+    dialog->setObjectName(QStringLiteral("saveDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     QStringList filters = saveFilters();
     for (qsizetype i = 0; i < filters.size(); ++i)
         filters[i] = m_texts->lookUp(QStringLiteral("F%1").arg(159 + i), filters[i]);
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.value(m_saveFilterIndex - 1, filters.front()));
-    dialog.selectFile(m_texts->lookUp(QStringLiteral("F163"), Lang::builtInText(u"F163")));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-
-    m_saveFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-    const QString path = dialog.selectedFiles().value(0);
-    if (path.isEmpty())
-        return;
-    if (const std::optional<SaveFailure> failure =
-            ::saveCapture(*m_capture->picture(), path, m_saveFilterIndex))
-        showSaveFailure(failure->file, failure->reason);
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(filters.value(m_saveFilterIndex - 1, filters.front()));
+    dialog->selectFile(m_texts->lookUp(QStringLiteral("F163"), Lang::builtInText(u"F163")));
+    connect(dialog, &QDialog::finished, this, [this, dialog, filters, picture](int result) {
+        if (result != QDialog::Accepted)
+            return;
+        m_saveFilterIndex = static_cast<int>(filters.indexOf(dialog->selectedNameFilter())) + 1;
+        const QString path = dialog->selectedFiles().value(0);
+        if (path.isEmpty())
+            return;
+        if (const std::optional<SaveFailure> failure = ::saveCapture(picture, path, m_saveFilterIndex))
+            showSaveFailure(failure->file, failure->reason);
+    });
+    m_saveDialog = dialog;
+    dialog->open();
 }
 
 void MainWindow::showSaveFailure(const QString& file, const QString& reason) {
     const QString sentence = m_texts->lookUp(QStringLiteral("F138"), Lang::builtInText(u"F138"));
-    QMessageBox box(QMessageBox::Warning, windowTitle(),
-                    sentence + QStringLiteral("\n%1\n\n%2")
-                                   .arg(QDir::toNativeSeparators(file),
-                                        SystemError::inLanguage(reason, m_texts->locale().name())),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("saveFailure"));
-    box.exec();
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, windowTitle(),
+                        sentence + QStringLiteral("\n%1\n\n%2")
+                                       .arg(QDir::toNativeSeparators(file),
+                                            SystemError::inLanguage(reason, m_texts->locale().name())),
+                        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("saveFailure"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::printCapture() {
     if (!m_capture->isPresent())
         return;
-    // With no printer installed the dialog still offers printing to a PDF file.
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("printDialog"));
-    if (dialog.exec() != QDialog::Accepted)
+    if (m_printDialog && m_printDialog->isVisible()) {
+        m_printDialog->raise();
+        m_printDialog->activateWindow();
         return;
-    printFitted(printer, *m_capture->picture());
+    }
+    // The picture shown now is the one printed, whatever is captured while the dialog is open.
+    const QImage picture = *m_capture->picture();
+    // With no printer installed the dialog still offers printing to a PDF file. The printer
+    // lives as long as the dialog that sets it up.
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    auto* dialog = new QPrintDialog(printer.get(), this);
+    dialog->setObjectName(QStringLiteral("printDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [printer, picture](int result) {
+        if (result == QDialog::Accepted)
+            printFitted(*printer, picture);
+    });
+    m_printDialog = dialog;
+    dialog->open();
 }
 
 void MainWindow::openMailDialog() {
@@ -539,8 +564,9 @@ void MainWindow::openMailDialog() {
         m_mail->activateWindow();
         return;
     }
+    // The dialog sends the picture shown when it opened, whatever is captured meanwhile.
     m_mail = new MailDialog(
-        m_mailSettings, [this] { return m_capture->picture().value_or(QImage()); }, *m_texts, this);
+        m_mailSettings, [picture = *m_capture->picture()] { return picture; }, *m_texts, this);
     m_mail->setSecretStore(m_backends.secrets.get());
     connect(m_mail, &MailDialog::certificateTrusted, this, [this](const TrustedCertificate& certificate) {
         m_settings.write(Settings::mailTrustedCertificate, MailConnection::storedCertificate(certificate));
@@ -582,11 +608,13 @@ void MainWindow::openHelp() {
         return;
     const QString page = path.isEmpty() ? m_texts->lookUp(QStringLiteral("F152"), Lang::builtInText(u"F152"))
                                         : QDir::toNativeSeparators(path);
-    QMessageBox box(QMessageBox::Warning, windowTitle(),
-                    m_texts->lookUp(QStringLiteral("F153"), Lang::builtInText(u"F153")) + u'\n' + page,
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("helpFailure"));
-    box.exec();
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, windowTitle(),
+                        m_texts->lookUp(QStringLiteral("F153"), Lang::builtInText(u"F153")) + u'\n' + page,
+                        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("helpFailure"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::openAbout() {
@@ -610,21 +638,13 @@ void MainWindow::openAbout() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    const QString title = m_texts->lookUp(QStringLiteral("F118"), QStringLiteral("Confirmation"));
-    // A send in progress is the one thing quitting would lose: the question names it.
-    const bool sending = m_mail && m_mail->isSending();
-    const QString prompt =
-        sending
-            ? m_texts->lookUp(
-                  QStringLiteral("F206"),
-                  QStringLiteral("Un mail est en cours d'envoi. Voulez-vous arrêter l'envoi et quitter ?"))
-            : m_texts->lookUp(QStringLiteral("F117"), QStringLiteral("Voulez-vous quitter ?"));
-    QMessageBox box(QMessageBox::Question, title, prompt, QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.setObjectName(QLatin1String(sending ? "stopSendConfirmation" : "exitConfirmation"));
-    if (box.exec() != QMessageBox::Ok) {
+    if (!m_exitConfirmed) {
+        // The window stays until the question is answered with Ok.
         event->ignore();
+        askToExit();
         return;
     }
+    m_exitConfirmed = false;
     // The send may have ended while the question showed.
     if (m_mail && m_mail->isSending())
         m_mail->abandonSend();
@@ -634,4 +654,33 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (window)
             window->close();
     event->accept();
+}
+
+void MainWindow::askToExit() {
+    if (m_exitQuestion && m_exitQuestion->isVisible()) {
+        m_exitQuestion->raise();
+        m_exitQuestion->activateWindow();
+        return;
+    }
+    const QString title = m_texts->lookUp(QStringLiteral("F118"), QStringLiteral("Confirmation"));
+    // A send in progress is the one thing quitting would lose: the question names it.
+    const bool sending = m_mail && m_mail->isSending();
+    const QString prompt =
+        sending
+            ? m_texts->lookUp(
+                  QStringLiteral("F206"),
+                  QStringLiteral("Un mail est en cours d'envoi. Voulez-vous arrêter l'envoi et quitter ?"))
+            : m_texts->lookUp(QStringLiteral("F117"), QStringLiteral("Voulez-vous quitter ?"));
+    auto* box =
+        new QMessageBox(QMessageBox::Question, title, prompt, QMessageBox::Ok | QMessageBox::Cancel, this);
+    box->setObjectName(QLatin1String(sending ? "stopSendConfirmation" : "exitConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QDialog::finished, this, [this](int answer) {
+        if (answer != QMessageBox::Ok)
+            return;
+        m_exitConfirmed = true;
+        close();
+    });
+    m_exitQuestion = box;
+    box->open();
 }

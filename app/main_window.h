@@ -18,7 +18,10 @@ class LanguageTexts;
 class MailDialog;
 class OptionsDialog;
 class QAction;
+class QFileDialog;
 class QMenu;
+class QMessageBox;
+class QPrintDialog;
 class QRadioButton;
 class QTabBar;
 class QToolBar;
@@ -64,7 +67,8 @@ public:
     QString helpPagePath() const;
 
 protected:
-    // The exit sequence: asks for confirmation, then closes the other windows and this one.
+    // The exit sequence: asks for confirmation, then closes the other windows and this one. The
+    // question answers by signal; until then the window stays.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -90,6 +94,8 @@ private:
     void restorePictureBeforeCapture();
     void openFullScreenView();
     void showSaveFailure(const QString& file, const QString& reason);
+    // Asks whether to quit; Ok closes the window for real.
+    void askToExit();
 
     Backends m_backends;
     SettingsStore m_settings;
@@ -140,4 +146,10 @@ private:
     QPointer<FullScreenView> m_fullScreen;
     QPointer<MailDialog> m_mail;
     QPointer<AboutBox> m_about;
+    // One of each at a time; a closed one waits for its deletion.
+    QPointer<QFileDialog> m_saveDialog;
+    QPointer<QPrintDialog> m_printDialog;
+    QPointer<QMessageBox> m_exitQuestion;
+    // Ok was pressed in the exit question: the next close event is the real one.
+    bool m_exitConfirmed = false;
 };

@@ -124,7 +124,7 @@ Result run(const CommandLine::OneCapture& command) {
         if (const QString reason = writeToStandardOutput(picture); !reason.isEmpty())
             return failure(QStringLiteral("cannot write the standard output: %1").arg(reason));
     } else if (output) {
-        if (const std::optional<SaveFailure> failed = savePicture(picture, output->path, output->format))
+        if (const std::optional<SaveFailure> failed = writePicture(picture, output->path, output->format))
             return cannotWrite(failed->file, failed->reason);
     }
     if (command.clipboard) {

@@ -163,8 +163,6 @@ void OptionsDialog::applyTexts() {
                                       m_cancelButton->setText(text);
                                       return true;
                                   }};
-    // Set first: the error box's own activations must not apply the texts again.
-    m_languageFailed = true;
     m_languageFailed = !m_texts.applyTo(
         *this, {title("F119", m_keyFrame), caption("F120", m_keyLabel), cancel, title("F129", m_mailFrame),
                 caption("F130", m_serverLabel), caption("F131", m_senderLabel)});
@@ -174,9 +172,7 @@ void OptionsDialog::applyTexts() {
 void OptionsDialog::store() {
     // Bad connection values are refused with the fields as typed.
     if (const QString error = m_connection->validationError(m_texts); !error.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(), error, QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("connectionError"));
-        box.exec();
+        showWarning(QStringLiteral("connectionError"), error);
         return;
     }
     // A list left without a selection stores -1, which reads back as no selection.
@@ -204,10 +200,7 @@ void OptionsDialog::store() {
             close();
             return;
         }
-        QMessageBox box(QMessageBox::Warning, windowTitle(), refused + QStringLiteral("\r\n") + error,
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("passwordStoreError"));
-        box.exec();
+        showWarning(QStringLiteral("passwordStoreError"), refused + QStringLiteral("\r\n") + error);
     };
     if (m_secrets == nullptr) {
         done(QStringLiteral("No secret store is available."));
@@ -215,4 +208,11 @@ void OptionsDialog::store() {
     }
     m_okButton->setEnabled(false);
     m_connection->storePassword(*m_secrets, m_serverField->text(), done);
+}
+
+void OptionsDialog::showWarning(const QString& name, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

@@ -40,6 +40,8 @@ private:
     void loadStoredValues();
     void applyTexts();
     void store();
+    // A warning over the dialog, named `name`; the dialog waits for nothing.
+    void showWarning(const QString& name, const QString& text);
 
     SettingsStore m_settings;
     const LanguageTexts& m_texts;

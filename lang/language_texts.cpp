@@ -51,11 +51,13 @@ QString LanguageTexts::lookUp(const QString& key, const QString& fallback) const
 bool LanguageTexts::applyTo(QWidget& window, const std::vector<Lang::TextTarget>& targets) const {
     if (Lang::applyTexts(m_entries, targets))
         return true;
-    QMessageBox box(QMessageBox::NoIcon, window.windowTitle(),
-                    QStringLiteral("Erreur dans le fichier de langages"), QMessageBox::Ok, &window);
-    box.setObjectName(QStringLiteral("languageFileError"));
-    box.exec();
-    // Queued, so that a window being shown appears before it asks anything on its way out.
-    QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, window.windowTitle(),
+                        QStringLiteral("Erreur dans le fichier de langages"), QMessageBox::Ok, &window);
+    box->setObjectName(QStringLiteral("languageFileError"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // The window goes once the error has been read.
+    QObject::connect(box, &QDialog::finished, &window, &QWidget::close);
+    box->open();
     return false;
 }

@@ -50,9 +50,8 @@ public:
     // has none.
     QString lookUp(const QString& key, const QString& fallback) const;
 
-    // Puts the texts into the targets of `window`. When the file is at fault, tells the user and
-    // closes `window` once the event loop runs again (so a window being shown appears before it
-    // asks anything). False in that case.
+    // Puts the texts into the targets of `window`. When the file is at fault, opens a box that
+    // tells the user and closes `window` once it is answered. False in that case.
     bool applyTo(QWidget& window, const std::vector<Lang::TextTarget>& targets) const;
 
 signals:

@@ -2,9 +2,7 @@
 
 #include "mail/mail_texts.h"
 #include "mail/outgoing_message.h"
-#include "output/dib_image.h"
-#include "output/jpeg_writer.h"
-#include "platform/app_error.h"
+#include "output/save_format.h"
 
 #include <QFileInfo>
 #include <QHostInfo>
@@ -15,7 +13,6 @@
 namespace {
 
 constexpr int maxRecipients = 255;
-constexpr int jpegQuality = 90;
 
 QString trimmedSpaces(QStringView line) {
     qsizetype begin = 0;
@@ -97,18 +94,10 @@ QString sendCapture(const MailSettings& settings, MailDraft draft, const QImage&
                QStringLiteral("\r\n") + folder.errorString();
     const QString name = captureName + QStringLiteral(".jpg");
     const QString path = folder.filePath(name);
-    try {
-        DibImage dib;
-        if (!dib.createFrom(capture))
-            return mailText(texts, "F177", QStringLiteral("Impossible de préparer la capture pour l'envoi."));
-        JpegWriter::write(dib, path, jpegQuality);
-    } catch (const JpegWriter::Error& e) {
+    if (const std::optional<SaveFailure> failure = writePicture(capture, path, SaveFormat::Jpeg))
         return mailText(texts, "F207",
                         QStringLiteral("La pièce jointe n'a pas pu être enregistrée dans le fichier")) +
-               u'\n' + path + QStringLiteral("\n\n") + e.reason();
-    } catch (const AppError& e) {
-        return e.description();
-    }
+               u'\n' + path + QStringLiteral("\n\n") + failure->reason;
     const QFileInfo written(path);
     if (!written.exists())
         return mailText(texts, "F178", QStringLiteral("Impossible d'écrire la pièce jointe :")) +

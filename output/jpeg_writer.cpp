@@ -4,9 +4,6 @@
 #include "platform/atomic_file.h"
 #include "platform/large_buffer.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -19,29 +16,16 @@
 
 namespace JpegWriter {
 
-namespace {
+Error::Error(QString reason)
+    : std::runtime_error(reason.toStdString())
+    , m_reason(std::move(reason)) {}
 
-constexpr long errorNumber = 26001;
+namespace {
 
 struct CompressorDeleter {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
 using Compressor = std::unique_ptr<void, CompressorDeleter>;
-
-[[noreturn]] void raise(const char* what, int code, const QString& reason) {
-    throw Error(QLatin1String(what) + QString::number(code), reason);
-}
-
-} // namespace
-
-Error::Error(const QString& description, QString reason)
-    : AppError(errorNumber,
-               QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-                   QStringLiteral(".JpegWriter"),
-               description)
-    , m_reason(std::move(reason)) {}
-
-namespace {
 
 // 4:2:0 sampling: a minimum coded unit covers 16 x 16 pixels.
 constexpr int mcuSize = 16;
@@ -61,9 +45,8 @@ using OutputBuffer = std::unique_ptr<unsigned char, void (*)(unsigned char*)>;
 struct Encoded {
     OutputBuffer bytes{nullptr, &freeTurbo};
     unsigned long size = 0;
-    bool started = true; // false: the encoder could not be set up
-    int error = 0;
-    QString reason;
+    bool failed = false;
+    QString reason; // the encoder's words when it failed
 };
 
 // Encodes `rows` rows of the picture from image row `top` (rows counted from the top; the DIB
@@ -72,8 +55,7 @@ Encoded encodeRows(const DibImage& dib, int top, int rows, int quality) {
     Encoded out;
     const Compressor compressor(tjInitCompress());
     if (!compressor) {
-        out.started = false;
-        out.error = tjGetErrorCode(nullptr);
+        out.failed = true;
         out.reason = QString::fromLocal8Bit(tjGetErrorStr2(nullptr));
         return out;
     }
@@ -95,7 +77,8 @@ Encoded encodeRows(const DibImage& dib, int top, int rows, int quality) {
                                    &jpegBytes, &out.size, TJSAMP_420, quality, flags);
     out.bytes = room ? OutputBuffer(room.release(), &freeLarge) : OutputBuffer(jpegBytes, &freeTurbo);
     if (status != 0) {
-        out.error = tjGetErrorCode(compressor.get());
+        // A warning still gives a whole picture.
+        out.failed = tjGetErrorCode(compressor.get()) != TJERR_WARNING;
         out.reason = QString::fromLocal8Bit(tjGetErrorStr2(compressor.get()));
     }
     return out;
@@ -222,13 +205,11 @@ bool writeStrips(AtomicFile& file, const std::vector<Encoded>& strips, const std
 
 void write(const DibImage& dib, const QString& path, int quality) {
     const auto raiseOnFailure = [](const Encoded& encoded) {
-        if (!encoded.started)
-            raise("Failed to initialise the IJL library: ", encoded.error, encoded.reason);
-        if (encoded.error != 0 || !encoded.bytes)
-            raise("Failed to save to JPG ", encoded.error, encoded.reason);
+        if (encoded.failed || !encoded.bytes)
+            throw Error(encoded.reason);
     };
     AtomicFile file(path);
-    const auto fail = [&file] { raise("Failed to save to JPG ", file.error(), file.errorString()); };
+    const auto fail = [&file] { throw Error(file.errorString()); };
 
     const Striped striped = encodeStrips(dib, quality);
     std::for_each(striped.strips.begin(), striped.strips.end(), raiseOnFailure);

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "platform/app_error.h"
-
 #include <QString>
+
+#include <stdexcept>
 
 class DibImage;
 
 namespace JpegWriter {
 
-// What write() raises: the program's error (number 26001), plus the system's or the
-// encoder's own words for a message a user can act on.
-class Error : public AppError {
+// What write() raises: the system's or the encoder's own words, for a message a user can act on.
+class Error : public std::runtime_error {
 public:
-    Error(const QString& description, QString reason);
+    explicit Error(QString reason);
     const QString& reason() const noexcept { return m_reason; }
 
 private:
@@ -24,11 +23,9 @@ private:
 //
 // The file is written under a temporary name in the same folder and renamed over `path`
 // when complete; a file it replaces passes on its access and modification times and its
-// permission bits. On failure nothing at `path` changes and Error (an AppError numbered
-// 26001, source "<executable>.JpegWriter") is raised with the description
-// "Failed to initialise the IJL library: <code>" or "Failed to save to JPG <code>": the
-// encoder's code (TurboJPEG's TJERR_*) when encoding fails, the system's error number when
-// the file cannot be written. An empty `image` fails in the encoder.
+// permission bits. On failure nothing at `path` changes and Error is raised with the encoder's
+// words when encoding fails, the system's when the file cannot be written. An empty `image`
+// fails in the encoder.
 void write(const DibImage& image, const QString& path, int quality);
 
 } // namespace JpegWriter

@@ -1,14 +1,5 @@
 #include "output/save_capture.h"
 
-#include "output/bmp_writer.h"
-#include "output/dib_image.h"
-#include "output/gif_writer.h"
-#include "output/jpeg_writer.h"
-#include "output/png_writer.h"
-
-#include <cerrno>
-#include <cstring>
-
 QStringList saveFilters() {
     return {QStringLiteral("Fichiers Bitmap (*.bmp)"), QStringLiteral("Fichiers Compuserve (*.gif)"),
             QStringLiteral("Fichiers Jpg Images(*.jpg)"), QStringLiteral("Fichiers PNG (*.png)")};
@@ -22,32 +13,18 @@ QString gifPathFor(const QString& path) {
 }
 
 std::optional<SaveFailure> saveCapture(const QImage& capture, const QString& path, int filterIndex) {
-    if (capture.isNull() || filterIndex < 1 || filterIndex > 4)
+    if (capture.isNull())
         return std::nullopt;
-    if (filterIndex == 4) {
-        if (QString reason = PngWriter::write(capture, path); !reason.isEmpty())
-            return SaveFailure{path, reason};
-        return std::nullopt;
-    }
-    DibImage dib;
-    if (!dib.createFrom(capture))
-        return SaveFailure{path, QString::fromLocal8Bit(std::strerror(ENOMEM))};
-
-    if (filterIndex == 3) {
-        try {
-            JpegWriter::write(dib, path, 90);
-        } catch (const JpegWriter::Error& e) {
-            return SaveFailure{path, e.reason()};
-        }
+    switch (filterIndex) {
+    case 1:
+        return writePicture(capture, path, SaveFormat::Bmp);
+    case 2:
+        return writePicture(capture, {{path, SaveFormat::Bmp}, {gifPathFor(path), SaveFormat::Gif}});
+    case 3:
+        return writePicture(capture, path, SaveFormat::Jpeg);
+    case 4:
+        return writePicture(capture, path, SaveFormat::Png);
+    default:
         return std::nullopt;
     }
-
-    if (QString reason = BmpWriter::write(dib, path); !reason.isEmpty())
-        return SaveFailure{path, reason};
-    if (filterIndex == 1)
-        return std::nullopt;
-    const QString gifPath = gifPathFor(path);
-    if (QString reason = GifWriter::write(dib, gifPath); !reason.isEmpty())
-        return SaveFailure{gifPath, reason};
-    return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output/save_format.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -15,14 +17,8 @@ QStringList saveFilters();
 // appended ("Sans_Nom" gives "Sans_Nom.gif").
 QString gifPathFor(const QString& path);
 
-// A file that could not be written, and the system's reason.
-struct SaveFailure {
-    QString file;
-    QString reason;
-};
-
 // Writes `capture` to `path` in the format of filter entry `filterIndex`: 1 BMP, 2 the BMP
-// at `path` then a GIF at gifPathFor(path), 3 JPEG at quality 90, 4 PNG. The path is used as it
+// at `path` then a GIF at gifPathFor(path), 3 JPEG, 4 PNG. The path is used as it
 // is; no extension is added. A null capture or another index writes nothing. Returns the
 // first write that failed.
 std::optional<SaveFailure> saveCapture(const QImage& capture, const QString& path, int filterIndex);

@@ -349,7 +349,7 @@ TEST_F(WindowTexts, FrenchSaveDialogHasFrenchLabelsAndButtons) {
     });
     poll.start(20);
     window->saveCapture();
-    ASSERT_EQ(shown.size(), 5);
+    ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown.size() == 5; }, 15'000)) << shown.size();
     EXPECT_EQ(shown, QStringList({"Voir dans :", "&Nom de fichier :", "Fichiers de type :", "Enregistrer",
                                   "Annuler"}));
 }

@@ -75,9 +75,9 @@ TEST(SaveOnX, TypedNameInTheDialogSavesTheGrabAsJpeg) {
     QAction* save = window.findChild<QAction*>(QStringLiteral("saveAction"));
     ASSERT_NE(save, nullptr);
     save->trigger();
-    ASSERT_TRUE(seen) << "the save dialog did not come up";
-
-    ASSERT_TRUE(QFile::exists(path));
+    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen; }, 15'000)) << "the save dialog did not come up";
+    // The file is written once the dialog has taken the name typed.
+    ASSERT_TRUE(QTest::qWaitFor([&path] { return QFile::exists(path); }, 15'000));
     const QImage decoded = ImageTools::decodeWithDjpeg(path);
     ASSERT_EQ(decoded.size(), grab.size());
     const double db = ImageTools::psnr(grab, decoded);

@@ -36,26 +36,26 @@ TEST(CommandLine, OneCaptureInLongAndShortForms) {
         CaptureKind kind;
         int delayMs;
         std::optional<QString> output; // "" for standard output
-        PictureFormat format;
+        SaveFormat format;
         bool clipboard;
     };
     const Case cases[] = {
-        {{"--screen"}, CaptureKind::Screen, 0, std::nullopt, PictureFormat::Png, false},
-        {{"-w"}, CaptureKind::ActiveWindow, 0, std::nullopt, PictureFormat::Png, false},
-        {{"--region", "--clipboard"}, CaptureKind::Region, 0, std::nullopt, PictureFormat::Png, true},
-        {{"-s", "--output", "shot.png"}, CaptureKind::Screen, 0, "shot.png", PictureFormat::Png, false},
-        {{"-s", "--output=a b.JPG"}, CaptureKind::Screen, 0, "a b.JPG", PictureFormat::Jpeg, false},
-        {{"-so", "x.gif"}, CaptureKind::Screen, 0, "x.gif", PictureFormat::Gif, false},
-        {{"-r", "-ox.bmp", "-c"}, CaptureKind::Region, 0, "x.bmp", PictureFormat::Bmp, true},
-        {{"-s", "-o", "-"}, CaptureKind::Screen, 0, "", PictureFormat::Png, false},
+        {{"--screen"}, CaptureKind::Screen, 0, std::nullopt, SaveFormat::Png, false},
+        {{"-w"}, CaptureKind::ActiveWindow, 0, std::nullopt, SaveFormat::Png, false},
+        {{"--region", "--clipboard"}, CaptureKind::Region, 0, std::nullopt, SaveFormat::Png, true},
+        {{"-s", "--output", "shot.png"}, CaptureKind::Screen, 0, "shot.png", SaveFormat::Png, false},
+        {{"-s", "--output=a b.JPG"}, CaptureKind::Screen, 0, "a b.JPG", SaveFormat::Jpeg, false},
+        {{"-so", "x.gif"}, CaptureKind::Screen, 0, "x.gif", SaveFormat::Gif, false},
+        {{"-r", "-ox.bmp", "-c"}, CaptureKind::Region, 0, "x.bmp", SaveFormat::Bmp, true},
+        {{"-s", "-o", "-"}, CaptureKind::Screen, 0, "", SaveFormat::Png, false},
         {{"--window", "--delay", "2500", "-o", "-", "-c"},
          CaptureKind::ActiveWindow,
          2500,
          "",
-         PictureFormat::Png,
+         SaveFormat::Png,
          true},
-        {{"-s", "--delay=0"}, CaptureKind::Screen, 0, std::nullopt, PictureFormat::Png, false},
-        {{"-d3600000", "-s"}, CaptureKind::Screen, 3600000, std::nullopt, PictureFormat::Png, false},
+        {{"-s", "--delay=0"}, CaptureKind::Screen, 0, std::nullopt, SaveFormat::Png, false},
+        {{"-d3600000", "-s"}, CaptureKind::Screen, 3600000, std::nullopt, SaveFormat::Png, false},
     };
     for (const Case& c : cases) {
         const Command command = parseArgs(c.args);

@@ -3,7 +3,6 @@
 #include "output/jpeg_writer.h"
 #include "tests/support/private_mount.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -21,11 +22,6 @@ namespace {
 
 using ImageTools::entries;
 using ImageTools::readFile;
-
-QString expectedSource() {
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-           QStringLiteral(".JpegWriter");
-}
 
 std::unique_ptr<DibImage> dibOf(const QImage& picture) {
     auto dib = std::make_unique<DibImage>();
@@ -159,8 +155,9 @@ TEST(JpegWriter, NewFileGetsTheUsualModeAndFreshTimes) {
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("new")}) << "no extension added";
 }
 
-// Each failure raises 26001 and leaves whatever was at the path as it was.
-void expectFailureKeeps(const DibImage& dib, const QString& path, const QString& description,
+// Each failure raises the system's reason (`systemError`) or the encoder's, and leaves whatever
+// was at the path as it was.
+void expectFailureKeeps(const DibImage& dib, const QString& path, std::optional<int> systemError,
                         int quality = 90) {
     const QFileInfo before(path);
     const QByteArray oldBytes = before.isFile() ? readFile(path) : QByteArray();
@@ -169,10 +166,11 @@ void expectFailureKeeps(const DibImage& dib, const QString& path, const QString&
         JpegWriter::write(dib, path, quality);
         ADD_FAILURE() << "no error for " << path.toStdString();
     } catch (const JpegWriter::Error& e) {
-        EXPECT_EQ(e.number(), 26001);
-        EXPECT_EQ(e.source(), expectedSource());
-        EXPECT_EQ(e.description(), description) << e.reason().toStdString();
+        if (systemError) {
+            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(std::strerror(*systemError)));
+        }
         EXPECT_FALSE(e.reason().isEmpty());
+        EXPECT_EQ(e.what(), e.reason().toStdString());
     }
     if (before.isFile()) {
         EXPECT_EQ(readFile(path), oldBytes);
@@ -180,22 +178,20 @@ void expectFailureKeeps(const DibImage& dib, const QString& path, const QString&
     EXPECT_EQ(entries(before.absolutePath()), oldEntries) << "nothing left behind";
 }
 
-TEST(JpegWriter, FailuresRaise26001AndTouchNothing) {
+TEST(JpegWriter, FailuresRaiseTheReasonAndTouchNothing) {
     QTemporaryDir dir;
     const auto picture = dibOf(ImageTools::photoLike(40, 30));
     const QString existing = dir.filePath(QStringLiteral("keep.jpg"));
     writeFile(existing, "the user's file");
 
     QDir(dir.path()).mkdir(QStringLiteral("a folder.jpg"));
-    expectFailureKeeps(*picture, dir.filePath(QStringLiteral("a folder.jpg")),
-                       QStringLiteral("Failed to save to JPG %1").arg(EISDIR));
-    expectFailureKeeps(*picture, dir.filePath(QStringLiteral("missing/x.jpg")),
-                       QStringLiteral("Failed to save to JPG %1").arg(ENOENT));
+    expectFailureKeeps(*picture, dir.filePath(QStringLiteral("a folder.jpg")), EISDIR);
+    expectFailureKeeps(*picture, dir.filePath(QStringLiteral("missing/x.jpg")), ENOENT);
 
-    // An empty DIB and a quality out of range fail inside the encoder, with its code.
+    // An empty DIB and a quality out of range fail inside the encoder, in its words.
     const DibImage empty;
-    expectFailureKeeps(empty, existing, QStringLiteral("Failed to save to JPG 1"));
-    expectFailureKeeps(*picture, existing, QStringLiteral("Failed to save to JPG 1"), 101);
+    expectFailureKeeps(empty, existing, std::nullopt);
+    expectFailureKeeps(*picture, existing, std::nullopt, 101);
 }
 
 TEST(JpegWriter, FullDiskAndReadOnlyFolderKeepTheOldFile) {
@@ -210,11 +206,10 @@ TEST(JpegWriter, FullDiskAndReadOnlyFolderKeepTheOldFile) {
     writeFile(path, QByteArray(20 * 1024, 'x'));
     // A 1920 × 1200 photo needs far more than the 44 KiB left.
     const auto big = dibOf(ImageTools::photoLike(1920, 1200));
-    expectFailureKeeps(*big, path, QStringLiteral("Failed to save to JPG %1").arg(ENOSPC));
+    expectFailureKeeps(*big, path, ENOSPC);
 
     ASSERT_EQ(PrivateMount::remountReadOnly(mountPoint), QString());
-    expectFailureKeeps(*dibOf(ImageTools::photoLike(8, 8)), path,
-                       QStringLiteral("Failed to save to JPG %1").arg(EROFS));
+    expectFailureKeeps(*dibOf(ImageTools::photoLike(8, 8)), path, EROFS);
     ::umount(QFile::encodeName(mountPoint).constData());
 }
 

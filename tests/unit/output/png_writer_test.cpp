@@ -114,16 +114,16 @@ TEST(PngWriter, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(entries(mountPoint), QStringList{QStringLiteral("x.png")});
 }
 
-TEST(SavePicture, FormatFollowsTheExtensionAndEachFileDecodes) {
+TEST(WritePicture, FormatFollowsTheExtensionAndEachFileDecodes) {
     struct Name {
         const char* path;
-        std::optional<PictureFormat> format;
+        std::optional<SaveFormat> format;
     };
     const Name names[] = {
-        {"a.png", PictureFormat::Png},   {"a.PNG", PictureFormat::Png}, {"a.jpg", PictureFormat::Jpeg},
-        {"a.JPEG", PictureFormat::Jpeg}, {"a.gif", PictureFormat::Gif}, {"dir.x/a.bmp", PictureFormat::Bmp},
-        {"a.tiff", std::nullopt},        {"a", std::nullopt},           {"a.png.txt", std::nullopt},
-        {"png", std::nullopt},           {".png/a", std::nullopt},      {"a.", std::nullopt},
+        {"a.png", SaveFormat::Png},   {"a.PNG", SaveFormat::Png}, {"a.jpg", SaveFormat::Jpeg},
+        {"a.JPEG", SaveFormat::Jpeg}, {"a.gif", SaveFormat::Gif}, {"dir.x/a.bmp", SaveFormat::Bmp},
+        {"a.tiff", std::nullopt},     {"a", std::nullopt},        {"a.png.txt", std::nullopt},
+        {"png", std::nullopt},        {".png/a", std::nullopt},   {"a.", std::nullopt},
     };
     for (const Name& n : names)
         EXPECT_EQ(formatForFileName(QString::fromUtf8(n.path)), n.format) << n.path;
@@ -132,30 +132,52 @@ TEST(SavePicture, FormatFollowsTheExtensionAndEachFileDecodes) {
     const QImage picture = ImageTools::screenshot();
     struct Written {
         const char* name;
-        PictureFormat format;
+        SaveFormat format;
         const char* magic;
         double floorDb; // infinity: exact
     };
-    const Written files[] = {{"s.png", PictureFormat::Png, "\x89PNG", INFINITY},
-                             {"s.bmp", PictureFormat::Bmp, "BM", INFINITY},
-                             {"s.gif", PictureFormat::Gif, "GIF8", 30},
-                             {"s.jpg", PictureFormat::Jpeg, "\xff\xd8\xff", 30}};
+    const Written files[] = {{"s.png", SaveFormat::Png, "\x89PNG", INFINITY},
+                             {"s.bmp", SaveFormat::Bmp, "BM", INFINITY},
+                             {"s.gif", SaveFormat::Gif, "GIF8", 30},
+                             {"s.jpg", SaveFormat::Jpeg, "\xff\xd8\xff", 30}};
     for (const Written& w : files) {
         const QString path = dir.filePath(QLatin1String(w.name));
-        EXPECT_FALSE(savePicture(picture, path, w.format)) << w.name;
+        EXPECT_FALSE(writePicture(picture, path, w.format)) << w.name;
         EXPECT_TRUE(readFile(path).startsWith(w.magic)) << w.name;
         EXPECT_GE(ImageTools::psnr(picture, ImageTools::decodeWithImageMagick(path)), w.floorDb) << w.name;
     }
     EXPECT_EQ(entries(dir.path()), QStringList({"s.bmp", "s.gif", "s.jpg", "s.png"}));
 
-    for (PictureFormat format :
-         {PictureFormat::Png, PictureFormat::Bmp, PictureFormat::Gif, PictureFormat::Jpeg}) {
+    for (SaveFormat format : {SaveFormat::Png, SaveFormat::Bmp, SaveFormat::Gif, SaveFormat::Jpeg}) {
         const QString path = dir.filePath(QStringLiteral("missing/x"));
-        const std::optional<SaveFailure> failure = savePicture(picture, path, format);
+        const std::optional<SaveFailure> failure = writePicture(picture, path, format);
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->file, path);
         EXPECT_EQ(failure->reason, QString::fromLocal8Bit(std::strerror(ENOENT)));
     }
+}
+
+TEST(WritePicture, ANullPictureWritesNothingAndTheFirstFailureStopsTheRest) {
+    QTemporaryDir dir;
+    for (SaveFormat format : {SaveFormat::Png, SaveFormat::Bmp, SaveFormat::Gif, SaveFormat::Jpeg}) {
+        const QString path = dir.filePath(QStringLiteral("null"));
+        const std::optional<SaveFailure> failure = writePicture(QImage(), path, format);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->file, path);
+        EXPECT_FALSE(failure->reason.isEmpty());
+    }
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+
+    const QImage picture = ImageTools::screenshot();
+    const QString first = dir.filePath(QStringLiteral("first.bmp"));
+    const QString blocked = dir.filePath(QStringLiteral("missing/second.gif"));
+    const QString third = dir.filePath(QStringLiteral("third.jpg"));
+    const std::optional<SaveFailure> failure = writePicture(
+        picture, {{first, SaveFormat::Bmp}, {blocked, SaveFormat::Gif}, {third, SaveFormat::Jpeg}});
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->file, blocked);
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("first.bmp")});
+    EXPECT_TRUE(std::isinf(ImageTools::psnr(picture, ImageTools::decodeWithImageMagick(first))));
 }
 
 } // namespace

@@ -23,7 +23,6 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 #include "tests/support/url_sink.h"
@@ -50,14 +49,17 @@ protected:
         return found;
     }
 
-    // Answers the next message box with `button` once it shows; returns its text by pointer.
-    static void answerNextMessageBox(QMessageBox::StandardButton button, QString* text) {
-        QTimer::singleShot(0, [button, text] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            *text = box->windowTitle() + u'|' + box->text();
+    // Answers the message box open over `window` with `button`; returns its title and text.
+    static QString answerOpenBox(QWidget& window, QMessageBox::StandardButton button) {
+        for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+            if (!box->isVisible())
+                continue;
+            const QString text = box->windowTitle() + u'|' + box->text();
             box->button(button)->click();
-        });
+            return text;
+        }
+        ADD_FAILURE() << "no message box is open";
+        return {};
     }
 
     static QImage red(int width, int height) {
@@ -301,15 +303,20 @@ TEST_F(MainWindowTest, QuitAsksAndCancelKeepsEverything) {
     window.load();
     window.show();
     window.currentCapture().set(red(4, 4));
-    QString text;
-    answerNextMessageBox(QMessageBox::Cancel, &text);
     child<QAction>(window, "quitButton")->trigger();
-    EXPECT_EQ(text, QStringLiteral("Confirmation|Voulez-vous quitter ?"));
+    EXPECT_TRUE(window.isVisible()) << "the window waits for the answer";
+    EXPECT_EQ(answerOpenBox(window, QMessageBox::Cancel),
+              QStringLiteral("Confirmation|Voulez-vous quitter ?"));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.currentCapture().isPresent());
 
-    answerNextMessageBox(QMessageBox::Ok, &text);
     child<QAction>(window, "quitAction")->trigger();
+    // A second close while the question is open asks nothing more.
+    window.close();
+    const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
+    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [](QMessageBox* b) { return b->isVisible(); }), 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(answerOpenBox(window, QMessageBox::Ok), QStringLiteral("Confirmation|Voulez-vous quitter ?"));
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -336,9 +343,8 @@ TEST_F(MainWindowTest, QuitClosesTheOtherWindowsInOrder) {
         QObject::connect(w, &QObject::destroyed, [&closed, name] { closed << name; });
         w->setAttribute(Qt::WA_DeleteOnClose);
     }
-    QString text;
-    answerNextMessageBox(QMessageBox::Ok, &text);
     window.close();
+    EXPECT_EQ(answerOpenBox(window, QMessageBox::Ok), QStringLiteral("Confirmation|Voulez-vous quitter ?"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(closed, names);
 }

@@ -170,13 +170,19 @@ TEST_F(MainWindowTexts, ExitPromptFollowsTheLanguage) {
     const auto window = loaded(shippedLanguageFile());
     window->show();
     MessageBoxAnswerer answers({QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel});
-    window->close();
+    // Each question is answered by signal, after close() has returned.
+    const auto closeAndAnswer = [&window, &answers] {
+        const qsizetype before = answers.shown().size();
+        window->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.shown().size() == before + 1; }, 5000));
+    };
+    closeAndAnswer();
     pick(*window, 0);
-    window->close();
+    closeAndAnswer();
     // Picking a language reads the file anew.
     window->texts().setFile(languageFile("[English]\r\nF118=Really?\r\n"));
     pick(*window, 1);
-    window->close();
+    closeAndAnswer();
     EXPECT_EQ(answers.shown(),
               QStringList({"Confirm|Do you want to quit?", "Confirmation|Voulez-vous quitter ?",
                            "Really?|Voulez-vous quitter ?"}));
@@ -188,15 +194,16 @@ TEST_F(MainWindowTexts, EmptyMenuCaptionIsAFaultyFile) {
     for (const QByteArray& faulty : {QByteArray("F100="), QByteArray("F105"), QByteArray("F116=  ")}) {
         MessageBoxAnswerer answers({QMessageBox::Ok, QMessageBox::Cancel});
         const auto window = loaded(languageFile("[X]\r\nF101=Save\r\n" + faulty + "\r\nF102=Print\r\n"));
+        // Shown at once after loading, as the program does: the error is answered later.
+        window->show();
         EXPECT_EQ(text(*window, "saveAction"), QStringLiteral("Save"));
         EXPECT_EQ(mainWindowTexts(*window).mid(2), frenchTexts(french).mid(2)) << faulty.toStdString();
-        EXPECT_EQ(answers.shown(), QStringList({"Glanzer|Erreur dans le fichier de langages"}));
 
-        // The window closes the normal way, once shown: the quit prompt, here cancelled.
-        window->show();
+        // Once the error is answered the window closes the normal way: the quit prompt, here
+        // cancelled.
         EXPECT_TRUE(QTest::qWaitFor([&answers] { return answers.shown().size() == 2; }, 5000));
-        ASSERT_EQ(answers.shown().size(), 2);
-        EXPECT_EQ(answers.shown().at(1), QStringLiteral("Confirmation|Voulez-vous quitter ?"));
+        EXPECT_EQ(answers.shown(), QStringList({"Glanzer|Erreur dans le fichier de langages",
+                                                "Confirmation|Voulez-vous quitter ?"}));
         EXPECT_TRUE(window->isVisible());
     }
 }

@@ -364,11 +364,14 @@ TEST_F(MainWindowMail, QuittingDuringASendAsksAndEndsTheSendAndTheProgramAtOnce)
             return;
         if (asked.size() == 1)
             stillSendingAfterNo = dialog->isSending() && dialog->isVisible() && window.isVisible();
-        MessageBoxAnswer answer;
-        answer.button = answers.takeFirst();
-        answer.arm();
         window.findChild<QAction*>(QStringLiteral("quitAction"))->trigger();
-        asked << answer.name + u':' + answer.text;
+        // The question opens at once and answers by signal.
+        for (QMessageBox* box : window.findChildren<QMessageBox*>())
+            if (box->isVisible()) {
+                asked << box->objectName() + u':' + box->text();
+                box->button(answers.takeFirst())->click();
+                break;
+            }
     });
     during.start();
     MessageBoxAnswer unexpected;
