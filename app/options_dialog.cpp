@@ -185,6 +185,7 @@ void OptionsDialog::store() {
     m_settings.write(Settings::mailEnvoiDe, m_senderField->text());
     m_connection->store(m_settings);
     emit combinationChosen(KeyCombination::fromStored(modifier1, modifier2, letter));
+    emit mailSettingsStored();
     if (!m_connection->hasNewPassword()) {
         close();
         return;

@@ -27,9 +27,10 @@ public:
     void addBelowCombination(QWidget* note);
 
 signals:
-    // "Ok" stored the values; the combination is to be put in force at once. (The mail
-    // settings take effect at the next start.)
+    // "Ok" stored the values; the combination is to be put in force at once.
     void combinationChosen(const KeyCombination& combination);
+    // "Ok" stored the mail settings; the next send goes with them.
+    void mailSettingsStored();
 
 protected:
     // Each activation applies the language, which may have changed since the last one.
