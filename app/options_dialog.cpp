@@ -166,12 +166,17 @@ void OptionsDialog::applyTexts() {
     m_connection->applyTexts(m_texts);
 }
 
+void OptionsDialog::showWarning(const QString& text, const char* name) {
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box->setObjectName(QLatin1String(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void OptionsDialog::store() {
     // Bad connection values are refused with the fields as typed.
     if (const QString error = m_connection->validationError(m_texts); !error.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(), error, QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("connectionError"));
-        box.exec();
+        showWarning(error, "connectionError");
         return;
     }
     // A list left without a selection stores -1, which reads back as no selection.
@@ -200,10 +205,7 @@ void OptionsDialog::store() {
             close();
             return;
         }
-        QMessageBox box(QMessageBox::Warning, windowTitle(), refused + QStringLiteral("\r\n") + error,
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("passwordStoreError"));
-        box.exec();
+        showWarning(refused + QStringLiteral("\r\n") + error, "passwordStoreError");
     };
     if (m_secrets == nullptr) {
         done(QStringLiteral("No secret store is available."));

@@ -42,6 +42,8 @@ private:
     void fitKeyRow(const QList<QWidget*>& row);
     void applyTexts();
     void store();
+    // A warning that opens without blocking and goes once read.
+    void showWarning(const QString& text, const char* name);
 
     SettingsStore m_settings;
     const LanguageTexts& m_texts;
