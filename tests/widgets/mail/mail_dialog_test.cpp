@@ -403,6 +403,33 @@ TEST_F(MainWindowMail, TheMailButtonOpensOneDialogOnlyWithACapture) {
     EXPECT_TRUE(DialogParts(*openDialog()).subject->text().isEmpty());
 }
 
+TEST_F(MainWindowMail, OkInTheOptionsGivesTheOpenDialogTheNewServerAndSender) {
+    // Nothing stored at start: the first server comes from the options.
+    MainWindow window(createBackends());
+    window.load();
+    window.currentCapture().set(picture);
+    window.findChild<QAction*>(QStringLiteral("mailButton"))->trigger();
+    QPointer<MailDialog> dialog = window.findChild<MailDialog*>(QStringLiteral("mailDialog"));
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->settings().smtpServer, QString());
+
+    window.findChild<QAction*>(QStringLiteral("optionsAction"))->trigger();
+    QPointer<QWidget> options = window.findChild<QWidget*>(QStringLiteral("optionsDialog"));
+    ASSERT_FALSE(options.isNull());
+    options->findChild<QLineEdit*>(QStringLiteral("smtpServerField"))
+        ->setText(QStringLiteral("smtp.example.org"));
+    options->findChild<QLineEdit*>(QStringLiteral("senderField"))->setText(QStringLiteral("moi@example.org"));
+    options->findChild<QLineEdit*>(QStringLiteral("smtpPortField"))->setText(QStringLiteral("2525"));
+    options->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    ASSERT_TRUE(spinUntil([&] { return options.isNull() || !options->isVisible(); }, 10000));
+
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->settings().smtpServer, QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(dialog->settings().senderAddress, QStringLiteral("moi@example.org"));
+    EXPECT_EQ(dialog->settings().port, 2525);
+    EXPECT_EQ(window.mailSettings().port, 2525);
+}
+
 TEST_F(MainWindowMail, QuittingDuringASendAsksAndEndsTheSendAndTheProgramAtOnce) {
     // Silent for longer than the test may wait: only quitting can end these sends.
     ScriptedServer server(QStringLiteral("silent"));
