@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QJsonArray>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -233,6 +234,8 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
          QString(),
          QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(20)},
     };
+    // The TLS library loads with the program's first socket, once: not a send's doing.
+    ASSERT_TRUE(QSslSocket::supportsSsl());
     for (const Case& c : cases) {
         ScriptedServer server(QLatin1String(c.scenario));
         // Two seconds without traffic, four for the whole of a small message.
