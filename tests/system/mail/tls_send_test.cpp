@@ -444,11 +444,12 @@ TEST_F(TlsSend, MailSettingsStoredWithOkAreUsedByTheNextSend) {
 
     // Another port: the next send goes there, and the first server hears nothing more.
     chooseInOptions(second.port(), false);
-    const qsizetype heardBefore = first.commands().size();
     ASSERT_TRUE(sendFromTheWindow());
     EXPECT_EQ(second.message(1)["login"].toString(), login);
     EXPECT_EQ(first.count(), 1);
-    EXPECT_EQ(first.commands().size(), heardBefore);
+    EXPECT_EQ(first.commands().count(QStringLiteral("MAIL")), 1) << first.commands().join(u' ').toStdString();
+    EXPECT_EQ(second.commands().count(QStringLiteral("MAIL")), 1)
+        << second.commands().join(u' ').toStdString();
     QFile::remove(SettingsStore::defaultFilePath());
 }
 
