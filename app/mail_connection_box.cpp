@@ -4,7 +4,7 @@
 #include "app/mail_connection.h"
 #include "app/settings.h"
 #include "lang/language_texts.h"
-#include "mail/smtp_client.h"
+#include "mail/smtp_protocol.h"
 #include "platform/secret_store.h"
 
 #include <QComboBox>

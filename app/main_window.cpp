@@ -587,6 +587,11 @@ void MainWindow::openOptions() {
                     setCombination(combination);
                     applyTexts();
                 });
+        connect(m_options, &OptionsDialog::mailSettingsStored, this, [this] {
+            m_mailSettings = MailConnection::read(m_settings);
+            if (m_mail)
+                m_mail->setSettings(m_mailSettings);
+        });
     }
     m_options->show();
     m_options->raise();

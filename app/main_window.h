@@ -133,7 +133,7 @@ private:
     QRadioButton* m_scannerKind = nullptr;
     ViewerPane* m_viewer = nullptr;
 
-    // Read at start-up: changes made in the options take effect at the next start.
+    // Read at start-up, and again each time the options are stored.
     MailSettings m_mailSettings;
     // From the start of a capture to its picture, its cancel or the scanner's turn.
     bool m_captureUnderWay = false;

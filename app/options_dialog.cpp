@@ -169,10 +169,17 @@ void OptionsDialog::applyTexts() {
     m_connection->applyTexts(m_texts);
 }
 
+void OptionsDialog::showWarning(const QString& text, const char* name) {
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box->setObjectName(QLatin1String(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void OptionsDialog::store() {
     // Bad connection values are refused with the fields as typed.
     if (const QString error = m_connection->validationError(m_texts); !error.isEmpty()) {
-        showWarning(QStringLiteral("connectionError"), error);
+        showWarning(error, "connectionError");
         return;
     }
     // A list left without a selection stores -1, which reads back as no selection.
@@ -186,6 +193,7 @@ void OptionsDialog::store() {
     m_settings.write(Settings::mailEnvoiDe, m_senderField->text());
     m_connection->store(m_settings);
     emit combinationChosen(KeyCombination::fromStored(modifier1, modifier2, letter));
+    emit mailSettingsStored();
     if (!m_connection->hasNewPassword()) {
         close();
         return;
@@ -200,7 +208,7 @@ void OptionsDialog::store() {
             close();
             return;
         }
-        showWarning(QStringLiteral("passwordStoreError"), refused + QStringLiteral("\r\n") + error);
+        showWarning(refused + QStringLiteral("\r\n") + error, "passwordStoreError");
     };
     if (m_secrets == nullptr) {
         done(QStringLiteral("No secret store is available."));

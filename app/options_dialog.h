@@ -28,9 +28,10 @@ public:
     void addBelowCombination(QWidget* note);
 
 signals:
-    // "Ok" stored the values; the combination is to be put in force at once. (The mail
-    // settings take effect at the next start.)
+    // "Ok" stored the values; the combination is to be put in force at once.
     void combinationChosen(const KeyCombination& combination);
+    // "Ok" stored the mail settings; the next send goes with them.
+    void mailSettingsStored();
 
 protected:
     // Each activation applies the language, which may have changed since the last one.
@@ -40,8 +41,8 @@ private:
     void loadStoredValues();
     void applyTexts();
     void store();
-    // A warning over the dialog, named `name`; the dialog waits for nothing.
-    void showWarning(const QString& name, const QString& text);
+    // A warning that opens without blocking and goes once read.
+    void showWarning(const QString& text, const char* name);
 
     SettingsStore m_settings;
     const LanguageTexts& m_texts;

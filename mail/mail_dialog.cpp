@@ -2,6 +2,8 @@
 
 #include "lang/language_texts.h"
 #include "mail/mail_texts.h"
+#include "mail/send_result_text.h"
+#include "mail/send_workflow.h"
 #include "platform/atomic_file.h"
 #include "platform/screen_centre.h"
 #include "platform/secret_store.h"
@@ -39,8 +41,7 @@ MailDialog::MailDialog(MailSettings settings, std::function<QImage()> capture, c
                           Qt::MSWindowsFixedSizeDialogHint)
     , m_settings(std::move(settings))
     , m_capture(std::move(capture))
-    , m_texts(texts)
-    , m_control(&texts) {
+    , m_texts(texts) {
     setObjectName(QStringLiteral("mailDialog"));
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -93,7 +94,6 @@ MailDialog::MailDialog(MailSettings settings, std::function<QImage()> capture, c
                                     QSizePolicy::Minimum, QSizePolicy::Minimum),
                     0, 0, 3, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    connect(&m_control, &SendControl::progressed, this, &MailDialog::showProgress);
     connect(m_sendButton, &QPushButton::clicked, this, &MailDialog::send);
     connect(m_cancelButton, &QPushButton::clicked, this, &MailDialog::cancelSendOrClose);
 
@@ -124,17 +124,27 @@ QString MailDialog::text(const char* key, const QString& french) const {
     return mailText(&m_texts, key, french);
 }
 
+void MailDialog::setSettings(MailSettings settings) {
+    m_settings = std::move(settings);
+}
+
+QMessageBox* MailDialog::openBox(QMessageBox::Icon icon, const QString& text, const char* name) {
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, this);
+    box->setObjectName(QLatin1String(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
+}
+
 void MailDialog::send() {
     if (m_subject->text().isEmpty() && m_body->toPlainText().isEmpty() && m_recipients->text().isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, title,
-                        m_texts.lookUp(QStringLiteral("F137"), QStringLiteral("Entrer les options !")),
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("emptyFieldsWarning"));
-        box.exec();
+        openBox(QMessageBox::Warning,
+                m_texts.lookUp(QStringLiteral("F137"), QStringLiteral("Entrer les options !")),
+                "emptyFieldsWarning");
         return;
     }
-    MailDraft draft{splitRecipients(m_recipients->text()), m_subject->text(), m_body->toPlainText(), {}};
-    m_cancelRequested = false;
+    const MailDraft draft{
+        splitRecipients(m_recipients->text()), m_subject->text(), m_body->toPlainText(), {}};
     setSending(true);
     if (m_settings.login.isEmpty()) {
         sendWithPassword(draft, QString());
@@ -143,80 +153,93 @@ void MailDialog::send() {
     // A locked store may ask the user for a while: the dialog says that it waits, and
     // "Annuler" ends the wait.
     showStatus(text("F194", QStringLiteral("Attente du trousseau de mots de passe…")));
-    const QString account = passwordAccount(m_settings);
-    const auto done = [this, draft](const SecretStore::Outcome& outcome) {
-        onPasswordRead(draft, outcome.succeeded, outcome.secret, outcome.error);
-    };
-    if (m_secrets != nullptr)
-        m_passwordRequest = m_secrets->read(account, done);
-    else
-        onPasswordRead(draft, false, QString(), QString());
+    if (m_secrets == nullptr) {
+        askPassword(draft);
+        return;
+    }
+    m_passwordRequest =
+        m_secrets->read(passwordAccount(m_settings), [this, draft](const SecretStore::Outcome& outcome) {
+            if (outcome.succeeded)
+                sendWithPassword(draft, outcome.secret);
+            else
+                passwordNotRead(draft, outcome.error);
+        });
 }
 
-void MailDialog::onPasswordRead(const MailDraft& draft, bool succeeded, const QString& password,
-                                const QString& error) {
-    m_passwordRequest.reset();
-    if (succeeded) {
-        sendWithPassword(draft, password);
-        return;
-    }
-    if (m_secrets != nullptr) {
-        QMessageBox box(
-            QMessageBox::Warning, title,
-            text("F189", QStringLiteral("Le mot de passe n'a pas pu être lu dans le trousseau :")) +
-                QStringLiteral("\r\n") + error,
-            QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("secretStoreError"));
-        box.exec();
-    }
-    QInputDialog ask(this);
-    ask.setObjectName(QStringLiteral("passwordPrompt"));
-    ask.setWindowTitle(title);
-    ask.setLabelText(text("F190", QStringLiteral("Mot de passe de %1 sur %2 (pour cet envoi seulement) :"))
-                         .arg(m_settings.login, m_settings.smtpServer));
-    ask.setTextEchoMode(QLineEdit::Password);
-    if (ask.exec() != QDialog::Accepted || m_abandoned) {
+void MailDialog::passwordNotRead(const MailDraft& draft, const QString& error) {
+    QMessageBox* box =
+        openBox(QMessageBox::Warning,
+                text("F189", QStringLiteral("Le mot de passe n'a pas pu être lu dans le trousseau :")) +
+                    QStringLiteral("\r\n") + error,
+                "secretStoreError");
+    m_question = box;
+    connect(box, &QMessageBox::finished, this, [this, draft] { askPassword(draft); });
+}
+
+void MailDialog::askPassword(const MailDraft& draft) {
+    auto* ask = new QInputDialog(this);
+    ask->setObjectName(QStringLiteral("passwordPrompt"));
+    ask->setWindowTitle(title);
+    ask->setLabelText(text("F190", QStringLiteral("Mot de passe de %1 sur %2 (pour cet envoi seulement) :"))
+                          .arg(m_settings.login, m_settings.smtpServer));
+    ask->setTextEchoMode(QLineEdit::Password);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    m_question = ask;
+    connect(ask, &QInputDialog::finished, this, [this, ask, draft](int result) {
+        if (result == QDialog::Accepted) {
+            sendWithPassword(draft, ask->textValue());
+            return;
+        }
         setSending(false);
         showStatus(QString());
-        if (m_abandoned)
-            close();
-        return;
-    }
-    sendWithPassword(draft, ask.textValue());
+    });
+    ask->open();
 }
 
 void MailDialog::sendWithPassword(const MailDraft& draft, const QString& password) {
-    // The waits of the SMTP client let events run: "Envoyer" stays off until the send is over,
-    // "Annuler" may end it.
+    m_passwordRequest.reset();
     showStatus(text("F191", QStringLiteral("Connexion…")));
     MailSettings settings = m_settings;
     settings.password = password;
-    const QString error = sendCapture(settings, draft, m_capture(), m_captureName->text(), &m_control);
-    settings.password.clear();
-    setSending(false);
+    m_send = new CaptureSend(settings, draft, m_capture(), m_captureName->text(), this);
+    connect(m_send, &CaptureSend::progressed, this, &MailDialog::showProgress);
+    connect(m_send, &CaptureSend::finished, this, &MailDialog::onSendFinished);
+    m_send->start();
+}
 
-    if (m_abandoned) {
-        close();
-        return;
-    }
-    if (error.isEmpty()) {
+void MailDialog::onSendFinished(const SendResult& result) {
+    m_send->deleteLater();
+    m_send = nullptr;
+    setSending(false);
+    if (result.succeeded()) {
         showStatus(text("F193", QStringLiteral("Terminé")));
         close();
         return;
     }
     showStatus(QString());
-    if (m_cancelRequested)
-        showSendCancelled(error);
+    if (result.failure == SendFailure::Cancelled)
+        openBox(QMessageBox::Information, SendResultText::message(result, &m_texts), "sendCancelled");
     else
-        showSendError(error);
+        showSendError(result);
+}
+
+void MailDialog::stopSending() {
+    m_passwordRequest.reset();
+    if (m_question) {
+        // Its answer no longer matters.
+        disconnect(m_question, nullptr, this, nullptr);
+        m_question->close();
+    }
+    if (m_send != nullptr) {
+        delete m_send;
+        m_send = nullptr;
+    }
+    setSending(false);
 }
 
 void MailDialog::abandonSend() {
-    m_abandoned = true;
-    m_passwordRequest.reset();
-    m_control.cancel();
-    if (!m_sending)
-        close();
+    stopSending();
+    close();
 }
 
 void MailDialog::cancelSendOrClose() {
@@ -224,15 +247,13 @@ void MailDialog::cancelSendOrClose() {
         close();
         return;
     }
-    m_cancelRequested = true;
-    if (m_passwordRequest) {
-        // The store's answer no longer matters.
-        m_passwordRequest.reset();
-        setSending(false);
-        showStatus(QString());
+    if (m_send != nullptr) {
+        // It ends at once and says so by its signal.
+        m_send->cancel();
         return;
     }
-    m_control.cancel();
+    stopSending();
+    showStatus(QString());
 }
 
 void MailDialog::setSending(bool sending) {
@@ -261,65 +282,57 @@ void MailDialog::showProgress(qint64 sent, qint64 total) {
 }
 
 void MailDialog::closeEvent(QCloseEvent* event) {
-    // The send in progress runs on this window's stack; it ends at the latest at its deadline,
-    // or at once with "Annuler". Abandoned, the dialog only hides until the send is over.
-    if (m_sending && m_abandoned)
-        hide();
+    // A send in progress ends with "Annuler", or at the latest at its deadline.
     if (m_sending)
         event->ignore();
     else
         event->accept();
 }
 
-void MailDialog::showSendError(const QString& error) {
-    QMessageBox box(QMessageBox::Critical, title, error, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("sendError"));
-    const std::optional<CertificateProblem> problem = m_control.certificateProblem();
+void MailDialog::showSendError(const SendResult& result) {
+    QMessageBox* box = openBox(QMessageBox::Critical, SendResultText::message(result, &m_texts), "sendError");
     QPushButton* trust = nullptr;
-    if (problem) {
-        trust = box.addButton(text("F204", QStringLiteral("Faire confiance à ce certificat")),
-                              QMessageBox::AcceptRole);
+    if (result.certificate) {
+        trust = box->addButton(text("F204", QStringLiteral("Faire confiance à ce certificat")),
+                               QMessageBox::AcceptRole);
         trust->setObjectName(QStringLiteral("trustCertificateButton"));
     }
     QPushButton* save = nullptr;
-    if (!m_control.unsentMessage().isEmpty()) {
+    if (!result.message.isEmpty()) {
         save =
-            box.addButton(text("F195", QStringLiteral("Enregistrer le message…")), QMessageBox::ActionRole);
+            box->addButton(text("F195", QStringLiteral("Enregistrer le message…")), QMessageBox::ActionRole);
         save->setObjectName(QStringLiteral("saveMessageButton"));
     }
-    box.exec();
-    if (trust != nullptr && box.clickedButton() == trust) {
-        m_settings.trustedCertificate = TrustedCertificate{problem->server, problem->sha256};
-        emit certificateTrusted(*m_settings.trustedCertificate);
-    } else if (save != nullptr && box.clickedButton() == save) {
-        saveUnsentMessage();
-    }
+    connect(box, &QMessageBox::finished, this, [this, box, trust, save, result] {
+        const QAbstractButton* clicked = box->clickedButton();
+        if (trust != nullptr && clicked == trust) {
+            const CertificateProblem& problem = *result.certificate;
+            m_settings.trustedCertificate = TrustedCertificate{problem.server, problem.sha256};
+            emit certificateTrusted(*m_settings.trustedCertificate);
+        } else if (save != nullptr && clicked == save) {
+            saveMessage(result.message);
+        }
+    });
 }
 
-void MailDialog::saveUnsentMessage() {
-    QFileDialog dialog(this, title, QString(), QStringLiteral("*.eml"));
-    dialog.setObjectName(QStringLiteral("saveMessageDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("eml"));
-    dialog.selectFile(m_captureName->text() + QStringLiteral(".eml"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = dialog.selectedFiles().front();
+void MailDialog::saveMessage(const QByteArray& message) {
+    auto* dialog = new QFileDialog(this, title, QString(), QStringLiteral("*.eml"));
+    dialog->setObjectName(QStringLiteral("saveMessageDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("eml"));
+    dialog->selectFile(m_captureName->text() + QStringLiteral(".eml"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, message](const QString& path) { writeMessage(message, path); });
+    dialog->open();
+}
+
+void MailDialog::writeMessage(const QByteArray& message, const QString& path) {
     AtomicFile file(path);
-    const QByteArray& message = m_control.unsentMessage();
     if (file.open() && file.write(message.constData(), std::size_t(message.size())) && file.commit())
         return;
-    const QString reason = file.errorString();
-    QMessageBox box(QMessageBox::Critical, title,
-                    text("F196", QStringLiteral("Le message n'a pas pu être enregistré dans le fichier")) +
-                        u'\n' + path + QStringLiteral("\n\n") + reason,
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("saveMessageError"));
-    box.exec();
-}
-
-void MailDialog::showSendCancelled(const QString& text) {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("sendCancelled"));
-    box.exec();
+    openBox(QMessageBox::Critical,
+            text("F196", QStringLiteral("Le message n'a pas pu être enregistré dans le fichier")) + u'\n' +
+                path + QStringLiteral("\n\n") + file.errorString(),
+            "saveMessageError");
 }

@@ -1,7 +1,8 @@
 #include "mail/send_workflow.h"
 
-#include "mail/mail_texts.h"
 #include "mail/outgoing_message.h"
+#include "mail/smtp_protocol.h"
+#include "mail/smtp_session.h"
 #include "output/save_format.h"
 
 #include <QFileInfo>
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr int maxRecipients = 255;
-
 QString trimmedSpaces(QStringView line) {
     qsizetype begin = 0;
     qsizetype end = line.size();
@@ -22,6 +21,14 @@ QString trimmedSpaces(QStringView line) {
     while (end > begin && line[end - 1] == u' ')
         --end;
     return line.sliced(begin, end - begin).toString();
+}
+
+SendResult failed(SendFailure failure, QString reason = {}, QString subject = {}) {
+    SendResult result;
+    result.failure = failure;
+    result.reason = std::move(reason);
+    result.subject = std::move(subject);
+    return result;
 }
 
 } // namespace
@@ -37,73 +44,97 @@ QStringList splitRecipients(const QString& text) {
     return recipients;
 }
 
-QString captureNameError(const QString& name, const LanguageTexts* texts) {
+SendFailure captureNameFailure(const QString& name) {
     if (name.isEmpty())
-        return mailText(texts, "F210",
-                        QStringLiteral("Entrez le nom de la capture : il sera le nom de la pièce jointe."));
+        return SendFailure::CaptureNameMissing;
     if (name.contains(u'\\') || name.contains(u'/') || name.contains(u':') || name.contains(u'"') ||
         Smtp::hasControlCharacter(name))
-        return mailText(
-            texts, "F211",
-            QStringLiteral("Le nom de la capture ne peut contenir ni \\, ni /, ni :, ni guillemet, "
-                           "ni caractère de contrôle."));
-    return {};
+        return SendFailure::CaptureNameUnsafe;
+    return SendFailure::None;
 }
 
-QString sendDraft(const MailSettings& settings, const MailDraft& draft, SendControl* control) {
-    SmtpClient client(settings, control != nullptr ? control->texts() : nullptr);
-    if (control != nullptr) {
-        QObject::connect(control, &SendControl::cancelRequested, &client, &SmtpClient::cancel);
-        QObject::connect(&client, &SmtpClient::messageProgress, control, &SendControl::progressed);
-        control->keepUnsentMessage({});
-        control->keepCertificateProblem({});
-    }
-    if (client.open())
-        client.send(draft);
-    client.quit();
-    if (control != nullptr && !client.error().isEmpty()) {
-        control->keepCertificateProblem(client.certificateProblem());
-        // What could not go is kept whole, so that a mail program can send it later.
-        const ComposedMessage unsent = outgoingMessage(
-            settings.senderAddress, draft, QDateTime::currentDateTime(), QHostInfo::localHostName());
-        if (unsent.smtpError.isEmpty())
-            control->keepUnsentMessage(unsent.text);
-    }
-    return client.error();
-}
+CaptureSend::CaptureSend(MailSettings settings, MailDraft draft, QImage capture, QString captureName,
+                         QObject* parent)
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_draft(std::move(draft))
+    , m_capture(std::move(capture))
+    , m_captureName(std::move(captureName)) {}
 
-QString sendCapture(const MailSettings& settings, MailDraft draft, const QImage& capture,
-                    const QString& captureName, SendControl* control) {
-    const LanguageTexts* texts = control != nullptr ? control->texts() : nullptr;
+CaptureSend::~CaptureSend() = default;
+
+SendResult CaptureSend::compose() {
     // Everything that would make a bad command or header is refused before anything is written.
-    if (const QString error = captureNameError(captureName, texts); !error.isEmpty())
-        return error;
-    if (draft.recipients.size() > maxRecipients)
-        return mailText(texts, "F212", QStringLiteral("Un mail ne peut avoir plus de %1 destinataires."))
-            .arg(maxRecipients);
-    if (const QString error = Smtp::unsafeAddressError(settings.senderAddress, draft.recipients, texts);
-        !error.isEmpty())
-        return error;
+    if (const SendFailure failure = captureNameFailure(m_captureName); failure != SendFailure::None)
+        return failed(failure);
+    if (m_draft.recipients.size() > maxRecipients)
+        return failed(SendFailure::TooManyRecipients);
+    if (const SendFailure failure = Smtp::unsafeAddress(m_settings.senderAddress, m_draft.recipients);
+        failure != SendFailure::None)
+        return failed(failure);
 
     // A folder of our own: the program's folder may be read-only or hold a file of that name.
     // The folder and the attachment in it go when this function returns, whatever happens.
     const QTemporaryDir folder;
     if (!folder.isValid())
-        return mailText(texts, "F176",
-                        QStringLiteral("Impossible de créer le dossier temporaire de la pièce jointe :")) +
-               QStringLiteral("\r\n") + folder.errorString();
-    const QString name = captureName + QStringLiteral(".jpg");
+        return failed(SendFailure::TemporaryFolder, folder.errorString());
+    const QString name = m_captureName + QStringLiteral(".jpg");
     const QString path = folder.filePath(name);
-    if (const std::optional<SaveFailure> failure = writePicture(capture, path, SaveFormat::Jpeg))
-        return mailText(texts, "F207",
-                        QStringLiteral("La pièce jointe n'a pas pu être enregistrée dans le fichier")) +
-               u'\n' + path + QStringLiteral("\n\n") + failure->reason;
+    if (const std::optional<SaveFailure> failure = writePicture(m_capture, path, SaveFormat::Jpeg))
+        return failed(SendFailure::AttachmentNotSaved, failure->reason, path);
     const QFileInfo written(path);
     if (!written.exists())
-        return mailText(texts, "F178", QStringLiteral("Impossible d'écrire la pièce jointe :")) +
-               QStringLiteral("\r\n\"%1\".").arg(path);
+        return failed(SendFailure::AttachmentMissing, QString(), path);
 
+    MailDraft draft = m_draft;
     draft.attachments.push_back(
         {path, name, qint32(std::min<qint64>(written.size(), INT32_MAX)), QByteArrayLiteral("image/jpeg")});
-    return sendDraft(settings, draft, control);
+    const ComposedMessage composed = outgoingMessage(
+        m_settings.senderAddress, draft, QDateTime::currentDateTime(), QHostInfo::localHostName());
+    // A message cut short at an attachment it could not read does not go.
+    if (!composed.smtpError.isEmpty())
+        return failed(SendFailure::AttachmentUnread, composed.smtpError);
+    SendResult result;
+    result.message = composed.text;
+    return result;
+}
+
+void CaptureSend::start() {
+    if (m_running || m_session)
+        return;
+    m_running = true;
+    SendResult composed = compose();
+    m_capture = QImage();
+    if (!composed.succeeded()) {
+        composed.server = m_settings.smtpServer;
+        composed.login = m_settings.login;
+        // Told from the event loop, never from inside start().
+        QMetaObject::invokeMethod(
+            this, [this, composed] { finish(composed); }, Qt::QueuedConnection);
+        return;
+    }
+    m_session = new SmtpSession(m_settings, m_draft.recipients, composed.message, this);
+    m_settings.password.clear();
+    connect(m_session, &SmtpSession::progressed, this, &CaptureSend::progressed);
+    connect(m_session, &SmtpSession::finished, this, &CaptureSend::finish);
+    m_session->start();
+}
+
+void CaptureSend::cancel() {
+    if (!m_running)
+        return;
+    if (m_session) {
+        m_session->cancel();
+        return;
+    }
+    SendResult result = failed(SendFailure::Cancelled);
+    result.server = m_settings.smtpServer;
+    finish(result);
+}
+
+void CaptureSend::finish(const SendResult& result) {
+    if (!m_running)
+        return;
+    m_running = false;
+    emit finished(result);
 }

@@ -5,12 +5,14 @@
 // single-threaded TurboJPEG encode of the same picture, and the message's size; writes the
 // message bytes, for curl to send the same.
 #include "mail/outgoing_message.h"
+#include "mail/send_result_text.h"
 #include "mail/send_workflow.h"
 #include "output/dib_image.h"
 #include "output/jpeg_writer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostInfo>
 #include <QRandomGenerator>
@@ -22,6 +24,20 @@
 #include <cstdio>
 
 namespace {
+
+// Runs one send to its end; the text of its failure, empty on success.
+QString sendToTheEnd(const MailSettings& settings, const MailDraft& draft, const QImage& capture) {
+    CaptureSend send(settings, draft, capture, QStringLiteral("ecran"));
+    SendResult result;
+    QEventLoop loop;
+    QObject::connect(&send, &CaptureSend::finished, &loop, [&](const SendResult& r) {
+        result = r;
+        loop.quit();
+    });
+    send.start();
+    loop.exec();
+    return SendResultText::message(result, nullptr);
+}
 
 // A capture that compresses as badly as a photograph of noise: the largest message.
 QImage noisyCapture() {
@@ -79,8 +95,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const QString error =
-            sendCapture(settings, {{to}, subject, body, {}}, picture, QStringLiteral("ecran"));
+        const QString error = sendToTheEnd(settings, {{to}, subject, body, {}}, picture);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         if (!error.isEmpty()) {
             std::fprintf(stderr, "send failed: %s\n", qPrintable(error));

@@ -3,6 +3,7 @@
 // every 100 rounds, then the file descriptors still open and the files left behind.
 // Usage: bench_soak PORT FOLDER [ROUNDS]. The files are saved in FOLDER; temporary files go to
 // TMPDIR, which should be a folder of its own: whatever is left in either is counted.
+#include "mail/send_result_text.h"
 #include "mail/send_workflow.h"
 #include "output/save_capture.h"
 #include "platform/backend_factories.h"
@@ -11,12 +12,27 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 
 #include <cstdio>
 #include <ctime>
 
 namespace {
+
+// Runs one send to its end; the text of its failure, empty on success.
+QString sendToTheEnd(const MailSettings& settings, const MailDraft& draft, const QImage& capture) {
+    CaptureSend send(settings, draft, capture, QStringLiteral("ecran"));
+    SendResult result;
+    QEventLoop loop;
+    QObject::connect(&send, &CaptureSend::finished, &loop, [&](const SendResult& r) {
+        result = r;
+        loop.quit();
+    });
+    send.start();
+    loop.exec();
+    return SendResultText::message(result, nullptr);
+}
 
 double residentMegabytes() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -83,8 +99,7 @@ int main(int argc, char** argv) {
                              qPrintable(failure->reason));
                 return 1;
             }
-        if (const QString error = sendCapture(settings, draft, capture, QStringLiteral("ecran"));
-            !error.isEmpty()) {
+        if (const QString error = sendToTheEnd(settings, draft, capture); !error.isEmpty()) {
             std::fprintf(stderr, "round %d: the send failed: %s\n", round, qPrintable(error));
             return 1;
         }

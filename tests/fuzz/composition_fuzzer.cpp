@@ -1,5 +1,5 @@
-// A message for any sender, recipients, subject, body and attachments, sent by the real client
-// to a server in this process and read back as a server and a mail reader would:
+// A message for any sender, recipients, subject, body and attachments, composed and sent by the
+// real session to a server in this process and read back as a server and a mail reader would:
 // - every command is one line, MAIL FROM and each RCPT TO naming their own address;
 // - the data holds no bare CR or LF and no line over 998 octets, and the end-of-data line comes
 //   only at its end (after it the client says nothing but QUIT);
@@ -7,17 +7,22 @@
 #include "fuzz_support.h"
 
 #include "lang/windows1252.h"
+#include "mail/outgoing_message.h"
+#include "mail/send_result_text.h"
 #include "mail/send_workflow.h"
-#include "mail/smtp_client.h"
+#include "mail/smtp_protocol.h"
+#include "mail/smtp_session.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QHostInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -337,7 +342,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         const QString name = takeText(input, 32);
         attachments[i].name =
-            (captureNameError(name).isEmpty() ? name : QStringLiteral("capture")) + QStringLiteral(".jpg");
+            (captureNameFailure(name) == SendFailure::None ? name : QStringLiteral("capture")) +
+            QStringLiteral(".jpg");
         const std::string bytes = input.ConsumeRandomLengthString(512);
         attachments[i].bytes = QByteArray(bytes.data(), qsizetype(bytes.size()));
         const QString path = folder.filePath(QString::number(i));
@@ -349,8 +355,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     draft.body = QString::fromStdString(input.ConsumeRemainingBytesAsString());
 
-    const QString error = sendDraft(settings, draft);
+    // A message cut short at an attachment that cannot be read never goes.
+    const bool unreadable = std::any_of(attachments.begin(), attachments.end(),
+                                        [](const Attachment& a) { return a.bytes.isEmpty(); });
+    const ComposedMessage composed = outgoingMessage(
+        settings.senderAddress, draft, QDateTime::currentDateTime(), QHostInfo::localHostName());
+    require(composed.smtpError.isEmpty() != unreadable,
+            "the composition fails exactly when an attachment cannot be read");
+    if (unreadable)
+        return 0;
+
+    SmtpSession smtp(settings, draft.recipients, composed.text);
+    std::optional<SendResult> result;
+    QObject::connect(&smtp, &SmtpSession::finished, [&](const SendResult& r) { result = r; });
+    smtp.start();
     const Session session = server.take();
+    const QDeadlineTimer deadline(10000);
+    while (!result && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    require(result.has_value(), "the session tells its outcome");
+    const QString error = SendResultText::message(*result, nullptr);
 
     for (const QByteArray& command : session.commands)
         require(command.endsWith("\r\n") && command.count('\r') == 1 && command.count('\n') == 1,
@@ -358,7 +382,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!session.commands.isEmpty() && session.commands.front().startsWith("HELO "),
             "the session opens with HELO");
     require(session.commands.back() == "QUIT\r\n", "the session ends with QUIT");
-    if (!Smtp::unsafeAddressError(settings.senderAddress, draft.recipients).isEmpty()) {
+    if (Smtp::unsafeAddress(settings.senderAddress, draft.recipients) != SendFailure::None) {
         require(!error.isEmpty() && session.commands.size() == 2, "an unsafe address is refused before MAIL");
         return 0;
     }
@@ -387,10 +411,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines << (line.startsWith('.') ? line.sliced(1) : line);
         require(lines.back().size() <= 998, "no line over 998 octets");
     }
-    const bool unreadable = std::any_of(attachments.begin(), attachments.end(),
-                                        [](const Attachment& a) { return a.bytes.isEmpty(); });
-    require(error.isEmpty() != unreadable, "the send fails exactly when an attachment cannot be read");
-    if (!unreadable)
-        checkMessage(lines, draft, settings.senderAddress, attachments);
+    require(error.isEmpty(), "the send succeeds");
+    require(result->message == composed.text, "the outcome holds the message that went");
+    checkMessage(lines, draft, settings.senderAddress, attachments);
     return 0;
 }

@@ -1,18 +1,22 @@
 // The send dialog against aiosmtpd with TLS and AUTH, its certificates from a test authority the
 // system trusts for this process only (with_test_ca.sh), and the desktop's secret store: none
 // here (the send asks for the password), gnome-keyring under with_keyring.sh (Keyring.*).
+#include "app/backends.h"
 #include "app/mail_connection.h"
+#include "app/main_window.h"
 #include "app/options_dialog.h"
 #include "app/settings.h"
 #include "lang/language_texts.h"
 #include "mail/mail_dialog.h"
 #include "platform/backend_factories.h"
 #include "platform/secret_store.h"
+#include "viewer/current_capture.h"
 
 #include "tests/support/test_env.h"
 #include "tests/support/tools.h"
 #include "tests/unit/mail/smtp_peers.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -81,6 +85,11 @@ public:
         readLines();
         return int(m_messages.size());
     }
+    // The verb of every command line the server has read so far, in order.
+    QStringList commands() {
+        readLines();
+        return m_commands;
+    }
 
 private:
     void readLines() {
@@ -88,6 +97,8 @@ private:
             const QByteArray line = m_process.readLine().trimmed();
             if (line.startsWith("READY "))
                 m_port = quint16(line.mid(6).toUInt());
+            else if (line.startsWith("COMMAND "))
+                m_commands << QString::fromLatin1(line.mid(8));
             else if (line.startsWith('{'))
                 m_messages.push_back(QJsonDocument::fromJson(line).object());
         }
@@ -97,6 +108,7 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     std::vector<QJsonObject> m_messages;
+    QStringList m_commands;
 };
 
 // Handles each modal window as it shows: by its object name, the test says what to do with it.
@@ -381,6 +393,67 @@ TEST_F(TlsSend, ACertificateForAnotherHostNameIsRefused) {
     EXPECT_EQ(server.count(), 0);
     EXPECT_TRUE(leftovers().isEmpty());
     dialog->close();
+}
+
+// The program's own main window: its Options, then its send dialog, twice in one run.
+TEST_F(TlsSend, MailSettingsStoredWithOkAreUsedByTheNextSend) {
+    TlsServer first(QStringLiteral("starttls"), "trusted");
+    TlsServer second(QStringLiteral("starttls"), "trusted");
+    QFile::remove(SettingsStore::defaultFilePath());
+    {
+        SettingsStore reg;
+        reg.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
+        reg.write(Settings::mailSmtp, QStringLiteral("127.0.0.1"));
+        reg.write(Settings::mailEnvoiDe, QStringLiteral("moi@example.org"));
+    }
+    MainWindow window(createBackends());
+    window.load();
+    window.show();
+    window.currentCapture().set(picture);
+
+    // Options: the port, STARTTLS only when asked, and the login; then "Ok".
+    const auto chooseInOptions = [&](quint16 port, bool startTls) {
+        window.findChild<QAction*>(QStringLiteral("optionsAction"))->trigger();
+        QPointer<OptionsDialog> options = window.findChild<OptionsDialog*>(QStringLiteral("optionsDialog"));
+        ASSERT_FALSE(options.isNull());
+        options->findChild<QLineEdit*>(QStringLiteral("smtpPortField"))->setText(QString::number(port));
+        if (startTls)
+            options->findChild<QComboBox*>(QStringLiteral("smtpSecurityList"))->setCurrentIndex(1);
+        options->findChild<QLineEdit*>(QStringLiteral("smtpLoginField"))->setText(login);
+        ModalHandler modals({});
+        options->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        ASSERT_TRUE(spinUntil([&] { return options.isNull() || !options->isVisible(); }, 15000));
+        EXPECT_TRUE(modals.seen().isEmpty()) << modals.seen().join(u'\n').toStdString();
+    };
+    const auto sendFromTheWindow = [&] {
+        window.findChild<QAction*>(QStringLiteral("mailButton"))->trigger();
+        auto* dialog = window.findChild<MailDialog*>(QStringLiteral("mailDialog"));
+        EXPECT_NE(dialog, nullptr);
+        ModalHandler modals({{QStringLiteral("passwordPrompt"), typePassword(password)}});
+        return dialog != nullptr && send(dialog, modals);
+    };
+
+    chooseInOptions(first.port(), true);
+    ASSERT_TRUE(sendFromTheWindow());
+    const QJsonObject m = first.message(1);
+    EXPECT_TRUE(m["tls"].toBool());
+    EXPECT_EQ(m["login"].toString(), login);
+    const QStringList commands = first.commands();
+    const qsizetype startTls = commands.indexOf(QStringLiteral("STARTTLS"));
+    const qsizetype auth = commands.indexOf(QStringLiteral("AUTH"));
+    EXPECT_GE(startTls, 0) << commands.join(u' ').toStdString();
+    EXPECT_GT(auth, startTls) << commands.join(u' ').toStdString();
+    EXPECT_EQ(commands.mid(0, 2), QStringList({"EHLO", "STARTTLS"})) << commands.join(u' ').toStdString();
+
+    // Another port: the next send goes there, and the first server hears nothing more.
+    chooseInOptions(second.port(), false);
+    ASSERT_TRUE(sendFromTheWindow());
+    EXPECT_EQ(second.message(1)["login"].toString(), login);
+    EXPECT_EQ(first.count(), 1);
+    EXPECT_EQ(first.commands().count(QStringLiteral("MAIL")), 1) << first.commands().join(u' ').toStdString();
+    EXPECT_EQ(second.commands().count(QStringLiteral("MAIL")), 1)
+        << second.commands().join(u' ').toStdString();
+    QFile::remove(SettingsStore::defaultFilePath());
 }
 
 // Under with_keyring.sh: gnome-keyring answers on the session bus.

@@ -1,6 +1,6 @@
 #include "mail/base64.h"
 #include "mail/composition.h"
-#include "mail/smtp_client.h"
+#include "mail/smtp_protocol.h"
 
 #include <QRandomGenerator>
 
@@ -150,11 +150,12 @@ TEST(Transparency, LinesStartingWithADotGetOneMore) {
 }
 
 TEST(UnsafeFields, ControlCharactersAreRefused) {
-    EXPECT_TRUE(Smtp::unsafeAddressError(QStringLiteral("a@x"), {"b@y", " c@z"}).isEmpty());
-    EXPECT_FALSE(Smtp::unsafeAddressError(QStringLiteral("a@x>\r\nRCPT TO:<e@v"), {"b@y"}).isEmpty());
-    EXPECT_FALSE(Smtp::unsafeAddressError(QStringLiteral("a@x"), {"b@y", "c\n@z"}).isEmpty());
-    EXPECT_FALSE(Smtp::unsafeAddressError(QStringLiteral("a@x"), {"b\x7f@y"}).isEmpty());
-    EXPECT_FALSE(Smtp::unsafeAddressError(QStringLiteral("a\t@x"), {}).isEmpty());
+    EXPECT_EQ(Smtp::unsafeAddress(QStringLiteral("a@x"), {"b@y", " c@z"}), SendFailure::None);
+    EXPECT_EQ(Smtp::unsafeAddress(QStringLiteral("a@x>\r\nRCPT TO:<e@v"), {"b@y"}),
+              SendFailure::UnsafeSender);
+    EXPECT_EQ(Smtp::unsafeAddress(QStringLiteral("a@x"), {"b@y", "c\n@z"}), SendFailure::UnsafeRecipient);
+    EXPECT_EQ(Smtp::unsafeAddress(QStringLiteral("a@x"), {"b\x7f@y"}), SendFailure::UnsafeRecipient);
+    EXPECT_EQ(Smtp::unsafeAddress(QStringLiteral("a\t@x"), {}), SendFailure::UnsafeSender);
 }
 
 } // namespace

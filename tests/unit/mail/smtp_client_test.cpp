@@ -1,12 +1,16 @@
-#include "mail/smtp_client.h"
+#include "mail/outgoing_message.h"
+#include "mail/send_result_text.h"
+#include "mail/smtp_session.h"
 
 #include "tests/support/tools.h"
 #include "tests/unit/mail/smtp_peers.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
 #include <QJsonArray>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -40,17 +44,31 @@ MailSettings settingsFor(quint16 port, std::chrono::milliseconds timeout = 10s) 
     return settings;
 }
 
-// The workflow's order: open; if it succeeds, send then quit.
+// One session for one message, run until it has finished.
 Outcome sendThrough(const MailSettings& settings, const QStringList& recipients,
                     const QString& body = QStringLiteral("Bonjour")) {
-    SmtpClient client(settings);
+    const MailDraft draft{recipients, QStringLiteral("Objet"), body, {}};
+    SmtpSession session(settings, recipients,
+                        outgoingMessage(settings.senderAddress, draft, QDateTime::currentDateTime(),
+                                        QHostInfo::localHostName())
+                            .text);
+    std::optional<SendResult> result;
+    int reports = 0;
+    QObject::connect(&session, &SmtpSession::finished, [&](const SendResult& r) {
+        result = r;
+        ++reports;
+    });
+    session.start();
+    EXPECT_FALSE(result.has_value()) << "told from inside start()";
+    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, 120000));
     Outcome o;
-    o.opened = client.open();
-    if (o.opened) {
-        o.sent = client.send({recipients, QStringLiteral("Objet"), body, {}});
-        client.quit();
-    }
-    o.error = client.error();
+    o.opened = session.opened();
+    o.sent = result && result->succeeded();
+    o.error = result ? SendResultText::message(*result, nullptr) : QStringLiteral("no outcome");
+    // Told once, and nothing after.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(session.isRunning());
     return o;
 }
 
@@ -219,6 +237,8 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
          QString(),
          QStringList{helo(), "C: MAIL FROM:<moi@example.org>", "C: RCPT TO:<a@x>"} + okData(20)},
     };
+    // The TLS library loads with the program's first socket, once: not a send's doing.
+    ASSERT_TRUE(QSslSocket::supportsSsl());
     for (const Case& c : cases) {
         ScriptedServer server(QLatin1String(c.scenario));
         // Two seconds without traffic, four for the whole of a small message.
@@ -305,28 +325,16 @@ TEST(SmtpClient, ExtendedSessionsThatCannotGoOnSendNoPasswordAndSayWhy) {
     }
 }
 
-TEST(SmtpClient, ExtensionsAndCredentialsReadFromTables) {
-    const QByteArray reply = "250-mail.example.org hello\r\n250-SIZE 1000\r\n250-auth login  plain\r\n"
-                             "250-STARTTLS\r\n250 AUTH=LOGIN\r\n";
-    EXPECT_EQ(Smtp::offeredAuthMechanisms(reply), QStringList({"LOGIN", "PLAIN"}));
-    EXPECT_TRUE(Smtp::offersExtension(reply, "STARTTLS"));
-    EXPECT_TRUE(Smtp::offersExtension(reply, "SIZE"));
-    EXPECT_FALSE(Smtp::offersExtension(reply, "8BITMIME"));
-    EXPECT_FALSE(Smtp::offersExtension("250 STARTTLSX\r\n", "STARTTLS"));
-    EXPECT_EQ(Smtp::offeredAuthMechanisms("250 hello\r\n"), QStringList());
-    // RFC 4616's example, and a login outside ASCII in UTF-8.
-    EXPECT_EQ(Smtp::plainCredentials(QStringLiteral("tim"), QStringLiteral("tanstaaftanstaaf")),
-              QByteArray("AHRpbQB0YW5zdGFhZnRhbnN0YWFm"));
-    EXPECT_EQ(QByteArray::fromBase64(Smtp::plainCredentials(QStringLiteral("zoé"), QStringLiteral("p"))),
-              QByteArray("\0zo\xc3\xa9\0p", 7));
-}
-
 TEST(SmtpClient, ARefusedGreetingOrHeloClosesTheConnectionAtOnce) {
     for (const char* scenario : {"greeting554", "helo501_multiline"}) {
         ScriptedServer server{QLatin1String(scenario)};
-        SmtpClient client(settingsFor(server.port()));
-        EXPECT_FALSE(client.open()) << scenario;
-        // The client still exists: only its own close can end the server's wait.
+        SmtpSession session(settingsFor(server.port()), {"a@x"}, "Subject: x\r\n\r\nx\r\n");
+        bool finished = false;
+        QObject::connect(&session, &SmtpSession::finished, [&] { finished = true; });
+        session.start();
+        ASSERT_TRUE(spinUntil([&] { return finished; }, 30000)) << scenario;
+        EXPECT_FALSE(session.opened()) << scenario;
+        // The session still exists: only its own close can end the server's wait.
         EXPECT_TRUE(spinUntil([&] { return server.hasEnded(); }, 5000)) << scenario;
     }
 }
@@ -353,17 +361,17 @@ TEST(SmtpClient, ASilentServerEndsTheWaitAtTheTimeout) {
 }
 
 TEST(SmtpClient, NoServerNameAnUnknownHostAndARefusedConnectionFail) {
-    SmtpClient noName{MailSettings()};
-    EXPECT_FALSE(noName.open());
-    EXPECT_EQ(noName.error(), QStringLiteral("La connexion avec le serveur SMTP a été interrompue :\"\"."));
+    const Outcome noName = sendThrough(MailSettings(), {"a@x"});
+    EXPECT_FALSE(noName.opened);
+    EXPECT_EQ(noName.error, QStringLiteral("La connexion avec le serveur SMTP a été interrompue :\"\"."));
 
     // A name that never resolves (RFC 6761), on the default port.
     MailSettings invalid;
     invalid.smtpServer = QStringLiteral("glanzer-test.invalid");
     invalid.idleTimeout = 30s;
-    SmtpClient unknown(invalid);
-    EXPECT_FALSE(unknown.open());
-    EXPECT_EQ(unknown.error(),
+    const Outcome unknown = sendThrough(invalid, {"a@x"});
+    EXPECT_FALSE(unknown.opened);
+    EXPECT_EQ(unknown.error,
               QStringLiteral("Impossible de se connecter au serveur SMTP\"glanzer-test.invalid\"."));
 
     // A port nobody listens on: reserve one, then free it.
@@ -378,12 +386,30 @@ TEST(SmtpClient, NoServerNameAnUnknownHostAndARefusedConnectionFail) {
 
 TEST(SmtpClient, ControlCharactersInAddressesAreRefusedBeforeAnyCommand) {
     ScriptedServer server(QStringLiteral("ok"));
-    SmtpClient client(settingsFor(server.port()));
-    ASSERT_TRUE(client.open());
-    EXPECT_FALSE(client.send({{"a@x>\r\nRCPT TO:<evil@y"}, QString(), QString(), {}}));
-    EXPECT_FALSE(client.error().isEmpty());
-    client.quit();
+    const Outcome o = sendThrough(settingsFor(server.port()), {"a@x>\r\nRCPT TO:<evil@y"});
+    EXPECT_TRUE(o.opened);
+    EXPECT_FALSE(o.sent);
+    EXPECT_FALSE(o.error.isEmpty());
     EXPECT_EQ(server.transcript(), QStringList({helo(), "C: QUIT"}));
+}
+
+TEST(SmtpClient, CancelDropsTheConnectionAndEndsTheSessionAsCancelled) {
+    // Silent once it has the message: only the cancel can end this session in time.
+    ScriptedServer server(QStringLiteral("silent_after_data"));
+    SmtpSession session(settingsFor(server.port(), 60s), {"a@x"}, "Subject: x\r\n\r\nx\r\n");
+    std::optional<SendResult> result;
+    QObject::connect(&session, &SmtpSession::finished, [&](const SendResult& r) { result = r; });
+    // Cancelled from inside its own signal, as the message starts to go.
+    QObject::connect(&session, &SmtpSession::progressed, [&] { session.cancel(); });
+    session.start();
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(result->failure, SendFailure::Cancelled);
+    EXPECT_EQ(SendResultText::message(*result, nullptr), QStringLiteral("L'envoi a été annulé."));
+    EXPECT_TRUE(spinUntil([&] { return server.hasEnded(); }, 5000));
+    // A cancel after the end changes nothing.
+    session.cancel();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(result->failure, SendFailure::Cancelled);
 }
 
 TEST(SmtpClient, AiosmtpdReceivesTheMessageWithOneAndThreeRecipients) {

@@ -170,9 +170,9 @@ TEST_F(OptionsDialogTest, OkStoresTheFiveValuesAndPutsTheKeysInForce) {
         window.captureSequence().combination(),
         (KeyCombination{KeyCombination::Modifier1::None, KeyCombination::Modifier2::None, QChar(u'Q')}));
     EXPECT_EQ(captureCaption(), QStringLiteral("Commencer la capture  + + Q"));
-    // The mail settings take effect at the next start.
-    EXPECT_EQ(window.mailSettings().smtpServer, QString());
-    EXPECT_EQ(window.mailSettings().senderAddress, QString());
+    // The mail settings apply at once.
+    EXPECT_EQ(window.mailSettings().smtpServer, smtp);
+    EXPECT_EQ(window.mailSettings().senderAddress, mail);
 
     // Opened again, the dialog shows what was typed.
     dialog = open();

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QJsonArray>
 #include <QLabel>
@@ -62,6 +63,25 @@ struct DialogParts {
     QPushButton* sendButton;
     QPushButton* cancelButton;
     QLabel* status;
+};
+
+// Keeps the status line's text when the dialog closes.
+class StatusAtClose : public QObject {
+public:
+    StatusAtClose(QLabel* status, QString& text)
+        : m_status(status)
+        , m_text(text) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            m_text = m_status->text();
+        return false;
+    }
+
+private:
+    QLabel* m_status;
+    QString& m_text;
 };
 
 class MailDialogTest : public MailFixture {
@@ -119,6 +139,7 @@ TEST_F(MailDialogTest, LayoutAndTextsInFrenchAndFromTheLanguage) {
     MessageBoxAnswer watch;
     watch.arm();
     englishParts.sendButton->click();
+    ASSERT_TRUE(spinUntil([&] { return watch.seen > 0; }, 10000));
     EXPECT_EQ(watch.text, QStringLiteral("Fill in the fields!"));
 }
 
@@ -131,6 +152,7 @@ TEST_F(MailDialogTest, AllThreeFieldsEmptyWarnsAndSendsNothing) {
     MessageBoxAnswer watch;
     watch.arm();
     parts.sendButton->click();
+    ASSERT_TRUE(spinUntil([&] { return watch.seen > 0; }, 10000));
     EXPECT_EQ(watch.text, QStringLiteral("Entrer les options !"));
     EXPECT_EQ(watch.title, QStringLiteral("Glanzer"));
     EXPECT_EQ(watch.icon, QMessageBox::Warning);
@@ -148,6 +170,7 @@ TEST_F(MailDialogTest, OnlyABodyStillSendsAndTheServersRefusalIsShownWithTheFiel
     MessageBoxAnswer watch;
     watch.arm();
     parts.sendButton->click();
+    ASSERT_TRUE(spinUntil([&] { return watch.seen > 0; }, 30000));
     EXPECT_EQ(watch.text, QStringLiteral("503- Erreur lors de l'envoi de l'en-tête du mail."));
     EXPECT_EQ(watch.icon, QMessageBox::Critical);
     EXPECT_TRUE(dialog.isVisible());
@@ -189,6 +212,7 @@ TEST_F(MailDialogTest, AnnulerEndsARunningSendAtOnceAndTheDialogStays) {
     MessageBoxAnswer watch;
     watch.arm();
     parts.sendButton->click();
+    ASSERT_TRUE(spinUntil([&] { return watch.seen > 0; }, 30000));
     during.stop();
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(watch.seen, 1);
@@ -221,6 +245,8 @@ TEST_F(MailDialogTest, SendingClosesTheDialogAndTheMailArrives) {
     parts.subject->setText(QStringLiteral("Voilà l'écran"));
     parts.body->setPlainText(QStringLiteral("Bonjour"));
     parts.sendButton->click();
+    EXPECT_TRUE(dialog->isSending());
+    ASSERT_TRUE(spinUntil([&] { return guard.isNull() || !dialog->isVisible(); }, 30000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
 
@@ -253,13 +279,21 @@ TEST_F(MailDialogTest, TheStatusLineCountsTheBytesSentUpToTheEnd) {
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        // What shows while the send runs.
+        if (guard.isNull() || !dialog->isVisible())
+            return;
         if (seen.isEmpty() || seen.back() != parts.status->text())
             seen << parts.status->text();
     });
     watch.start();
+    // The status line the dialog closes with.
+    QString atClose;
+    StatusAtClose filter(parts.status, atClose);
+    dialog->installEventFilter(&filter);
     parts.sendButton->click();
+    ASSERT_TRUE(spinUntil([&] { return guard.isNull() || !dialog->isVisible(); }, 60000));
     watch.stop();
-    EXPECT_EQ(parts.status->text(), QStringLiteral("Terminé"));
+    EXPECT_EQ(atClose, QStringLiteral("Terminé"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
 
@@ -280,6 +314,49 @@ TEST_F(MailDialogTest, TheStatusLineCountsTheBytesSentUpToTheEnd) {
         lastSent = sent;
     }
     EXPECT_GT(between, 0) << seen.join(u'|').toStdString();
+}
+
+// The modal window open now, when it has this name.
+template <typename Window> Window* modalNamed(const char* name) {
+    auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+    return window != nullptr && window->objectName() == QLatin1String(name) ? window : nullptr;
+}
+
+TEST_F(MailDialogTest, TheMessageSavedAfterARefusalIsTheOneThatWent) {
+    // The server takes the whole message, then refuses it.
+    ScriptedServer server(QStringLiteral("end552_multiline"));
+    auto* dialog = new MailDialog(settings(server.port()), capture(), french);
+    const DialogParts parts(*dialog);
+    dialog->show();
+    parts.captureName->setText(QStringLiteral("ecran"));
+    parts.recipients->setText(QStringLiteral("a@x"));
+    parts.subject->setText(QStringLiteral("Objet"));
+    parts.body->setPlainText(QStringLiteral("Bonjour"));
+    parts.sendButton->click();
+    QMessageBox* error = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (error = modalNamed<QMessageBox>("sendError")) != nullptr; }, 30000));
+    EXPECT_EQ(error->text(), QStringLiteral("552- Erreur lors de l'envoie du contenu du mail."));
+    auto* save = error->findChild<QPushButton*>(QStringLiteral("saveMessageButton"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+    QFileDialog* files = nullptr;
+    ASSERT_TRUE(
+        spinUntil([&] { return (files = modalNamed<QFileDialog>("saveMessageDialog")) != nullptr; }, 10000));
+    const QString path = tmp.filePath(QStringLiteral("kept.eml"));
+    files->selectFile(path);
+    static_cast<QDialog*>(files)->accept();
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(path); }, 10000));
+
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    // The message lines the server read, up to the line that ends the data.
+    QStringList received;
+    for (const QString& line : server.transcript())
+        if (line.startsWith(u"D: "))
+            received << line.mid(3);
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_EQ(QString::fromLatin1(kept.readAll()), received.join(QStringLiteral("\r\n")));
+    dialog->close();
 }
 
 class MainWindowMail : public MailFixture {
@@ -332,6 +409,33 @@ TEST_F(MainWindowMail, TheMailButtonOpensOneDialogOnlyWithACapture) {
     EXPECT_TRUE(DialogParts(*openDialog()).subject->text().isEmpty());
 }
 
+TEST_F(MainWindowMail, OkInTheOptionsGivesTheOpenDialogTheNewServerAndSender) {
+    // Nothing stored at start: the first server comes from the options.
+    MainWindow window(createBackends());
+    window.load();
+    window.currentCapture().set(picture);
+    window.findChild<QAction*>(QStringLiteral("mailButton"))->trigger();
+    QPointer<MailDialog> dialog = window.findChild<MailDialog*>(QStringLiteral("mailDialog"));
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->settings().smtpServer, QString());
+
+    window.findChild<QAction*>(QStringLiteral("optionsAction"))->trigger();
+    QPointer<QWidget> options = window.findChild<QWidget*>(QStringLiteral("optionsDialog"));
+    ASSERT_FALSE(options.isNull());
+    options->findChild<QLineEdit*>(QStringLiteral("smtpServerField"))
+        ->setText(QStringLiteral("smtp.example.org"));
+    options->findChild<QLineEdit*>(QStringLiteral("senderField"))->setText(QStringLiteral("moi@example.org"));
+    options->findChild<QLineEdit*>(QStringLiteral("smtpPortField"))->setText(QStringLiteral("2525"));
+    options->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    ASSERT_TRUE(spinUntil([&] { return options.isNull() || !options->isVisible(); }, 10000));
+
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->settings().smtpServer, QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(dialog->settings().senderAddress, QStringLiteral("moi@example.org"));
+    EXPECT_EQ(dialog->settings().port, 2525);
+    EXPECT_EQ(window.mailSettings().port, 2525);
+}
+
 TEST_F(MainWindowMail, QuittingDuringASendAsksAndEndsTheSendAndTheProgramAtOnce) {
     // Silent for longer than the test may wait: only quitting can end these sends.
     ScriptedServer server(QStringLiteral("silent"));
@@ -376,6 +480,7 @@ TEST_F(MainWindowMail, QuittingDuringASendAsksAndEndsTheSendAndTheProgramAtOnce)
     during.start();
     MessageBoxAnswer unexpected;
     parts.sendButton->click();
+    ASSERT_TRUE(spinUntil([&] { return !window.isVisible(); }, 30000));
     during.stop();
 
     EXPECT_EQ(asked, QStringList({"stopSendConfirmation:Un mail est en cours d'envoi. Voulez-vous arrêter "

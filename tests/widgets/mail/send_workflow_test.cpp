@@ -1,4 +1,5 @@
 #include "lang/windows1252.h"
+#include "mail/send_result_text.h"
 #include "mail/send_workflow.h"
 #include "output/dib_image.h"
 #include "output/jpeg_writer.h"
@@ -21,6 +22,30 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// One send of the capture, run until it has finished.
+SendResult run(const MailSettings& settings, const MailDraft& draft, const QImage& picture,
+               const QString& name) {
+    CaptureSend send(settings, draft, picture, name);
+    std::optional<SendResult> result;
+    int reports = 0;
+    QObject::connect(&send, &CaptureSend::finished, [&](const SendResult& r) {
+        result = r;
+        ++reports;
+    });
+    send.start();
+    EXPECT_FALSE(result.has_value()) << "told from inside start()";
+    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, 120000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, 1);
+    return result.value_or(SendResult{});
+}
+
+// The same, as the text the user is shown: empty on success.
+QString sendCapture(const MailSettings& settings, const MailDraft& draft, const QImage& picture,
+                    const QString& name) {
+    return SendResultText::message(run(settings, draft, picture, name), nullptr);
+}
 
 TEST(SendWorkflow, SplitRecipients) {
     const struct {
@@ -215,8 +240,7 @@ TEST_F(Workflow, ANonAsciiNameArrivesDecodedAndANameTooLongForAFileIsToldInFrenc
 
     // No file system takes a name of 300 characters: the writer's failure, told as a sentence.
     const QString longName(300, u'n');
-    SendControl control;
-    const QString error = sendCapture(settings(sink.port()), draft, picture, longName, &control);
+    const QString error = sendCapture(settings(sink.port()), draft, picture, longName);
     EXPECT_TRUE(
         error.startsWith(QStringLiteral("La pièce jointe n'a pas pu être enregistrée dans le fichier\n")))
         << error.toStdString();
@@ -230,16 +254,16 @@ TEST_F(Workflow, ANonAsciiNameArrivesDecodedAndANameTooLongForAFileIsToldInFrenc
 TEST_F(Workflow, AFailedSendKeepsTheWholeMessageAsAMailProgramReadsIt) {
     ScriptedServer server(QStringLiteral("mail553"));
     const MailDraft draft{{"ami@example.net"}, QStringLiteral("Capture"), QStringLiteral("Texte"), {}};
-    SendControl control;
-    EXPECT_FALSE(
-        sendCapture(settings(server.port()), draft, picture, QStringLiteral("x"), &control).isEmpty());
-    ASSERT_FALSE(control.unsentMessage().isEmpty());
+    const SendResult result = run(settings(server.port()), draft, picture, QStringLiteral("x"));
+    EXPECT_EQ(result.failure, SendFailure::SenderRefused);
+    EXPECT_EQ(result.code, QByteArray("553"));
+    ASSERT_FALSE(result.message.isEmpty());
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 
     QTemporaryDir own(TestEnv::binDir() + QStringLiteral("/mail-unsent-XXXXXX"));
     QFile eml(own.filePath(QStringLiteral("unsent.eml")));
     ASSERT_TRUE(eml.open(QIODevice::WriteOnly));
-    eml.write(control.unsentMessage());
+    eml.write(result.message);
     eml.close();
     QProcess parse;
     parse.start(
@@ -271,6 +295,36 @@ TEST_F(Workflow, ANullCaptureIsReportedWithoutConnecting) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(server.hasPendingConnections());
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(Workflow, TheResultHoldsTheVeryMessageTheServerReceived) {
+    SmtpSink sink;
+    const MailDraft draft{{"a@x.org"}, QStringLiteral("Objet"), QStringLiteral(".un point\r\nfin"), {}};
+    const SendResult first = run(settings(sink.port()), draft, picture, QStringLiteral("ecran"));
+    ASSERT_TRUE(first.succeeded()) << SendResultText::message(first, nullptr).toStdString();
+    sink.message(1);
+    // The data as the server has it, SMTP transparency undone: Date and Message-ID included,
+    // and the line break the end of data begins with.
+    EXPECT_EQ(sink.raw(1), first.message + "\r\n");
+    // Another send composes another message.
+    const SendResult second = run(settings(sink.port()), draft, picture, QStringLiteral("ecran"));
+    ASSERT_TRUE(second.succeeded());
+    EXPECT_NE(second.message, first.message);
+}
+
+TEST_F(Workflow, ACancelEndsTheSendAndLeavesNothing) {
+    ScriptedServer server(QStringLiteral("silent"));
+    const MailDraft draft{{"a@x"}, QString(), QStringLiteral("corps"), {}};
+    CaptureSend send(settings(server.port(), 60s), draft, picture, QStringLiteral("ecran"));
+    std::optional<SendResult> result;
+    QObject::connect(&send, &CaptureSend::finished, [&](const SendResult& r) { result = r; });
+    send.start();
+    EXPECT_TRUE(send.isRunning());
+    send.cancel();
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(result->failure, SendFailure::Cancelled);
+    EXPECT_FALSE(send.isRunning());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 } // namespace
