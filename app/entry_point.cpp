@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace EntryPoint {
 
@@ -30,22 +31,57 @@ bool askRunningInstance(const WindowRequest& request) {
     return request.capture ? InstanceBus::askToCapture() : InstanceBus::askToRaise();
 }
 
-int runWindow(const WindowRequest& request) {
+// The window and the bus it answers on, for as long as the application runs.
+struct RunningWindow {
     InstanceBus bus;
-    // An instance that does not answer is left alone: this one then runs on its own.
-    if (bus.claim() == InstanceBus::Claim::TakenByOther && askRunningInstance(request))
-        return CommandLine::Done;
+    std::unique_ptr<MainWindow> window;
+};
 
-    MainWindow window(createBackends());
-    window.load();
-    QObject::connect(&bus, &InstanceBus::raiseRequested, &window, &MainWindow::raiseWindow);
-    QObject::connect(&bus, &InstanceBus::captureRequested, &window, &MainWindow::startCapture);
-    QObject::connect(&bus, &InstanceBus::showRequested, &window, &MainWindow::showPicture);
-    window.show();
+// Shows the window; null when the instance already running took the request.
+std::unique_ptr<RunningWindow> startWindow(const WindowRequest& request) {
+    auto running = std::make_unique<RunningWindow>();
+    // An instance that does not answer is left alone: this one then runs on its own.
+    if (running->bus.claim() == InstanceBus::Claim::TakenByOther && askRunningInstance(request))
+        return nullptr;
+
+    running->window = std::make_unique<MainWindow>(createBackends());
+    MainWindow* window = running->window.get();
+    window->load();
+    QObject::connect(&running->bus, &InstanceBus::raiseRequested, window, &MainWindow::raiseWindow);
+    QObject::connect(&running->bus, &InstanceBus::captureRequested, window, &MainWindow::startCapture);
+    QObject::connect(&running->bus, &InstanceBus::showRequested, window, &MainWindow::showPicture);
+    window->show();
     if (request.picture)
-        window.showPicture(*request.picture);
+        window->showPicture(*request.picture);
     else if (request.capture)
-        window.startCapture();
+        window->startCapture();
+    return running;
+}
+
+int runWindow(const WindowRequest& request) {
+    const std::unique_ptr<RunningWindow> running = startWindow(request);
+    if (!running)
+        return CommandLine::Done;
+    return QApplication::exec();
+}
+
+// The capture runs in the application's one event loop; a picture meant for the viewer then
+// opens the window in that same loop.
+int runOneCapture(const CommandLine::OneCapture& command) {
+    OneCaptureRun run(command);
+    std::unique_ptr<RunningWindow> running;
+    QObject::connect(&run, &OneCaptureRun::finished, &run, [&running](const OneCaptureRun::Result& result) {
+        if (!result.forViewer) {
+            QApplication::exit(result.exitCode);
+            return;
+        }
+        QApplication::setQuitOnLastWindowClosed(true);
+        running = startWindow({false, result.forViewer});
+        if (!running)
+            QApplication::exit(CommandLine::Done);
+    });
+    // From inside the loop, so that an early end has a loop to end.
+    QMetaObject::invokeMethod(&run, &OneCaptureRun::start, Qt::QueuedConnection);
     return QApplication::exec();
 }
 
@@ -107,11 +143,7 @@ int run(int argc, char** argv) {
         QApplication::setQuitOnLastWindowClosed(false);
         // A reader of standard output that goes away is a failure to report, not a signal to die of.
         std::signal(SIGPIPE, SIG_IGN);
-        OneCaptureRun::Result result = OneCaptureRun::run(*oneCapture);
-        if (!result.forViewer)
-            return result.exitCode;
-        QApplication::setQuitOnLastWindowClosed(true);
-        return runWindow({false, std::move(result.forViewer)});
+        return runOneCapture(*oneCapture);
     }
     QApplication::setQuitOnLastWindowClosed(true);
     return runWindow({std::get<CommandLine::StartWindow>(command).capture, std::nullopt});

@@ -20,7 +20,10 @@ TEST(Backends, X11OnTheDisplayAndNullWhenForced) {
         qputenv("GLANZER_BACKENDS", c.forced);
         const Backends backends = createBackends();
         ASSERT_TRUE(backends.screen && backends.keys && backends.scanner && backends.desktop) << c.forced;
-        const QImage picture = backends.screen->grabScreen();
+        QImage picture;
+        // Read at once on an X display, where nothing else is asked.
+        backends.screen->grab(GrabTarget::Screen, nullptr,
+                              [&picture](Grabbed grabbed) { picture = grabbed.picture; });
         EXPECT_EQ(!picture.isNull(), c.grabs) << c.forced;
         if (c.grabs) {
             EXPECT_EQ(picture.size(), screen) << c.forced;
