@@ -58,31 +58,28 @@ std::unique_ptr<RunningWindow> startWindow(const WindowRequest& request) {
     return running;
 }
 
-int runWindow(const WindowRequest& request) {
-    const std::unique_ptr<RunningWindow> running = startWindow(request);
-    if (!running)
-        return CommandLine::Done;
-    return QApplication::exec();
-}
+// What runs in the application's one event loop: the window, or a capture from the command
+// line whose picture, when meant for the viewer, then opens the window in that same loop.
+struct Running {
+    std::unique_ptr<OneCaptureRun> oneCapture;
+    std::unique_ptr<RunningWindow> window;
+};
 
-// The capture runs in the application's one event loop; a picture meant for the viewer then
-// opens the window in that same loop.
-int runOneCapture(const CommandLine::OneCapture& command) {
-    OneCaptureRun run(command);
-    std::unique_ptr<RunningWindow> running;
-    QObject::connect(&run, &OneCaptureRun::finished, &run, [&running](const OneCaptureRun::Result& result) {
-        if (!result.forViewer) {
-            QApplication::exit(result.exitCode);
-            return;
-        }
-        QApplication::setQuitOnLastWindowClosed(true);
-        running = startWindow({false, result.forViewer});
-        if (!running)
-            QApplication::exit(CommandLine::Done);
-    });
+void startOneCapture(Running& running, const CommandLine::OneCapture& command) {
+    running.oneCapture = std::make_unique<OneCaptureRun>(command);
+    QObject::connect(running.oneCapture.get(), &OneCaptureRun::finished, running.oneCapture.get(),
+                     [&running](const OneCaptureRun::Result& result) {
+                         if (!result.forViewer) {
+                             QApplication::exit(result.exitCode);
+                             return;
+                         }
+                         QApplication::setQuitOnLastWindowClosed(true);
+                         running.window = startWindow({false, result.forViewer});
+                         if (!running.window)
+                             QApplication::exit(CommandLine::Done);
+                     });
     // From inside the loop, so that an early end has a loop to end.
-    QMetaObject::invokeMethod(&run, &OneCaptureRun::start, Qt::QueuedConnection);
-    return QApplication::exec();
+    QMetaObject::invokeMethod(running.oneCapture.get(), &OneCaptureRun::start, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -138,15 +135,20 @@ int run(int argc, char** argv) {
         return CommandLine::Failed;
     }
 
+    Running running;
     if (oneCapture) {
         // The region overlay is the only window: its closing ends nothing.
         QApplication::setQuitOnLastWindowClosed(false);
         // A reader of standard output that goes away is a failure to report, not a signal to die of.
         std::signal(SIGPIPE, SIG_IGN);
-        return runOneCapture(*oneCapture);
+        startOneCapture(running, *oneCapture);
+    } else {
+        QApplication::setQuitOnLastWindowClosed(true);
+        running.window = startWindow({std::get<CommandLine::StartWindow>(command).capture, std::nullopt});
+        if (!running.window)
+            return CommandLine::Done;
     }
-    QApplication::setQuitOnLastWindowClosed(true);
-    return runWindow({std::get<CommandLine::StartWindow>(command).capture, std::nullopt});
+    return QApplication::exec();
 }
 
 } // namespace EntryPoint
