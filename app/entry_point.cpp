@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace EntryPoint {
 
@@ -30,23 +31,55 @@ bool askRunningInstance(const WindowRequest& request) {
     return request.capture ? InstanceBus::askToCapture() : InstanceBus::askToRaise();
 }
 
-int runWindow(const WindowRequest& request) {
+// The window and the bus it answers on, for as long as the application runs.
+struct RunningWindow {
     InstanceBus bus;
-    // An instance that does not answer is left alone: this one then runs on its own.
-    if (bus.claim() == InstanceBus::Claim::TakenByOther && askRunningInstance(request))
-        return CommandLine::Done;
+    std::unique_ptr<MainWindow> window;
+};
 
-    MainWindow window(createBackends());
-    window.load();
-    QObject::connect(&bus, &InstanceBus::raiseRequested, &window, &MainWindow::raiseWindow);
-    QObject::connect(&bus, &InstanceBus::captureRequested, &window, &MainWindow::startCapture);
-    QObject::connect(&bus, &InstanceBus::showRequested, &window, &MainWindow::showPicture);
-    window.show();
+// Shows the window; null when the instance already running took the request.
+std::unique_ptr<RunningWindow> startWindow(const WindowRequest& request) {
+    auto running = std::make_unique<RunningWindow>();
+    // An instance that does not answer is left alone: this one then runs on its own.
+    if (running->bus.claim() == InstanceBus::Claim::TakenByOther && askRunningInstance(request))
+        return nullptr;
+
+    running->window = std::make_unique<MainWindow>(createBackends());
+    MainWindow* window = running->window.get();
+    window->load();
+    QObject::connect(&running->bus, &InstanceBus::raiseRequested, window, &MainWindow::raiseWindow);
+    QObject::connect(&running->bus, &InstanceBus::captureRequested, window, &MainWindow::startCapture);
+    QObject::connect(&running->bus, &InstanceBus::showRequested, window, &MainWindow::showPicture);
+    window->show();
     if (request.picture)
-        window.showPicture(*request.picture);
+        window->showPicture(*request.picture);
     else if (request.capture)
-        window.startCapture();
-    return QApplication::exec();
+        window->startCapture();
+    return running;
+}
+
+// What runs in the application's one event loop: the window, or a capture from the command
+// line whose picture, when meant for the viewer, then opens the window in that same loop.
+struct Running {
+    std::unique_ptr<OneCaptureRun> oneCapture;
+    std::unique_ptr<RunningWindow> window;
+};
+
+void startOneCapture(Running& running, const CommandLine::OneCapture& command) {
+    running.oneCapture = std::make_unique<OneCaptureRun>(command);
+    QObject::connect(running.oneCapture.get(), &OneCaptureRun::finished, running.oneCapture.get(),
+                     [&running](const OneCaptureRun::Result& result) {
+                         if (!result.forViewer) {
+                             QApplication::exit(result.exitCode);
+                             return;
+                         }
+                         QApplication::setQuitOnLastWindowClosed(true);
+                         running.window = startWindow({false, result.forViewer});
+                         if (!running.window)
+                             QApplication::exit(CommandLine::Done);
+                     });
+    // From inside the loop, so that an early end has a loop to end.
+    QMetaObject::invokeMethod(running.oneCapture.get(), &OneCaptureRun::start, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -102,19 +135,20 @@ int run(int argc, char** argv) {
         return CommandLine::Failed;
     }
 
+    Running running;
     if (oneCapture) {
         // The region overlay is the only window: its closing ends nothing.
         QApplication::setQuitOnLastWindowClosed(false);
         // A reader of standard output that goes away is a failure to report, not a signal to die of.
         std::signal(SIGPIPE, SIG_IGN);
-        OneCaptureRun::Result result = OneCaptureRun::run(*oneCapture);
-        if (!result.forViewer)
-            return result.exitCode;
+        startOneCapture(running, *oneCapture);
+    } else {
         QApplication::setQuitOnLastWindowClosed(true);
-        return runWindow({false, std::move(result.forViewer)});
+        running.window = startWindow({std::get<CommandLine::StartWindow>(command).capture, std::nullopt});
+        if (!running.window)
+            return CommandLine::Done;
     }
-    QApplication::setQuitOnLastWindowClosed(true);
-    return runWindow({std::get<CommandLine::StartWindow>(command).capture, std::nullopt});
+    return QApplication::exec();
 }
 
 } // namespace EntryPoint

@@ -315,7 +315,7 @@ void MainWindow::showSelectedTab() {
 void MainWindow::load() {
     createSettings();
     showSelectedTab();
-    setCombination(KeyCombination::fromStored(
+    setCombination(Settings::combinationFromStored(
         m_settings.read(Settings::cle1), m_settings.read(Settings::cle2), m_settings.read(Settings::cle3)));
     m_mailSettings = MailConnection::read(m_settings);
     m_texts->load();
@@ -347,9 +347,10 @@ void MainWindow::reportUnreadableSettings() {
 
 void MainWindow::setCombination(const KeyCombination& combination) {
     m_sequence->setCombination(combination);
-    if (m_backends.shortcut)
-        m_backends.shortcut->bind(desktopTrigger(combination.modifier1Text(), combination.modifier2Text(),
-                                                 combination.letterText()));
+    if (m_backends.shortcut) {
+        const Settings::CombinationTexts texts = Settings::combinationTexts(combination);
+        m_backends.shortcut->bind(desktopTrigger(texts.modifier1, texts.modifier2, texts.letter));
+    }
 }
 
 void MainWindow::buildLanguageMenu() {
@@ -400,10 +401,9 @@ void MainWindow::applyTexts() {
     };
     // The capture command names the key combination after its text.
     const auto captureEntry = anyText("F112", [this](const QString& text) {
-        const KeyCombination& keys = m_sequence->combination();
-        m_startCaptureAction->setText(text + QStringLiteral("  ") + keys.modifier1Text() +
-                                      QStringLiteral("+ ") + keys.modifier2Text() + QStringLiteral("+ ") +
-                                      keys.letterText());
+        const Settings::CombinationTexts keys = Settings::combinationTexts(m_sequence->combination());
+        m_startCaptureAction->setText(text + QStringLiteral("  ") + keys.modifier1 + QStringLiteral("+ ") +
+                                      keys.modifier2 + QStringLiteral("+ ") + keys.letter);
     });
 
     m_texts->applyTo(*this, {

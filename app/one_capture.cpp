@@ -4,13 +4,13 @@
 #include "app/grab_report_text.h"
 #include "capture/capture_sequence.h"
 #include "output/png_writer.h"
+#include "output/save_format.h"
 #include "platform/atomic_file.h"
 #include "platform/background_child.h"
 #include "platform/clipboard_manager.h"
 
 #include <QClipboard>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -19,9 +19,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace OneCaptureRun {
-
 namespace {
+
+using Result = OneCaptureRun::Result;
 
 Result failure(const QString& what) {
     std::fprintf(stderr, "glanzer: %s\n", qPrintable(what));
@@ -30,37 +30,6 @@ Result failure(const QString& what) {
 
 Result cannotWrite(const QString& file, const QString& reason) {
     return failure(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(file), reason));
-}
-
-// What the command's capture gave: a picture (null when nothing could be read), a
-// cancel, or the reason the screen could not be read.
-struct Taken {
-    QImage picture;
-    bool cancelled = false;
-    std::optional<GrabReport> failure;
-};
-
-Taken take(const CommandLine::OneCapture& command) {
-    Backends backends = createBackends(BackendUse::OneCapture);
-    CaptureSequence sequence(*backends.screen, *backends.keys);
-    sequence.setKind(command.kind);
-    sequence.setDelay(command.delayMs);
-    // The clipboard is filled below, and only when asked.
-    sequence.setRegionClipboardUse(RegionOverlay::Clipboard::Leave);
-    Taken taken;
-    QEventLoop loop;
-    QObject::connect(&sequence, &CaptureSequence::captured, [&taken](const QImage& p) { taken.picture = p; });
-    QObject::connect(&sequence, &CaptureSequence::cancelled, [&taken] { taken.cancelled = true; });
-    QObject::connect(&sequence, &CaptureSequence::failed, [&taken](GrabReport why) { taken.failure = why; });
-    QObject::connect(&sequence, &CaptureSequence::tookWholeScreen, [] {
-        std::fprintf(stderr, "glanzer: %s\n",
-                     qPrintable(GrabReportText::commandLineReason(GrabReport::WholeScreenInstead)));
-    });
-    // The sequence's last word, after the picture or the cancel.
-    QObject::connect(&sequence, &CaptureSequence::windowWanted, &loop, &QEventLoop::quit);
-    sequence.start();
-    loop.exec();
-    return taken;
 }
 
 QString writeToStandardOutput(const QImage& picture) {
@@ -86,57 +55,103 @@ QString putOnClipboard(const QImage& picture) {
                                                          : QStringLiteral("another program holds it");
 }
 
-// Owns the clipboard until another program takes it: nobody else would keep the picture.
-void serveClipboard() {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    QEventLoop loop;
-    QObject::connect(clipboard, &QClipboard::changed, &loop, [&loop, clipboard](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard())
-            loop.quit();
-    });
-    BackgroundChild::detach(CommandLine::Done);
-    loop.exec();
-}
-
 } // namespace
 
-Result run(const CommandLine::OneCapture& command) {
-    const std::optional<CommandLine::Output>& output = command.output;
+OneCaptureRun::OneCaptureRun(CommandLine::OneCapture command, QObject* parent)
+    : QObject(parent)
+    , m_command(std::move(command)) {}
+
+OneCaptureRun::~OneCaptureRun() = default;
+
+void OneCaptureRun::start() {
+    const std::optional<CommandLine::Output>& output = m_command.output;
     if (output && !output->toStandardOutput()) {
         // Before the capture: the user should not drag a region for a file that cannot be.
         AtomicFile probe(output->path);
-        if (!probe.open())
-            return cannotWrite(output->path, probe.errorString());
+        if (!probe.open()) {
+            finish(cannotWrite(output->path, probe.errorString()));
+            return;
+        }
     }
 
-    const Taken taken = take(command);
-    if (taken.cancelled)
-        return {CommandLine::Cancelled, std::nullopt};
-    if (taken.failure)
-        return failure(GrabReportText::commandLineReason(*taken.failure));
-    const QImage& picture = taken.picture;
-    if (picture.isNull())
-        return failure(command.kind == CaptureKind::ActiveWindow
-                           ? QStringLiteral("there is no active window")
-                           : QStringLiteral("the screen could not be read"));
-
-    if (output && output->toStandardOutput()) {
-        if (const QString reason = writeToStandardOutput(picture); !reason.isEmpty())
-            return failure(QStringLiteral("cannot write the standard output: %1").arg(reason));
-    } else if (output) {
-        if (const std::optional<SaveFailure> failed = writePicture(picture, output->path, output->format))
-            return cannotWrite(failed->file, failed->reason);
-    }
-    if (command.clipboard) {
-        if (const QString reason = putOnClipboard(picture); !reason.isEmpty())
-            return failure(QStringLiteral("cannot put the picture on the clipboard: %1").arg(reason));
-        // A clipboard manager takes the picture from Qt as the application ends.
-        if (!ClipboardManager::present())
-            serveClipboard();
-    }
-    if (command.toViewer())
-        return {CommandLine::Done, picture};
-    return {CommandLine::Done, std::nullopt};
+    m_backends = createBackends(BackendUse::OneCapture);
+    m_sequence = std::make_unique<CaptureSequence>(*m_backends.screen, *m_backends.keys);
+    m_sequence->setKind(m_command.kind);
+    m_sequence->setDelay(m_command.delayMs);
+    // The clipboard is filled below, and only when asked.
+    m_sequence->setRegionClipboardUse(RegionOverlay::Clipboard::Leave);
+    CaptureSequence* sequence = m_sequence.get();
+    connect(sequence, &CaptureSequence::captured, this,
+            [this](const QImage& picture) { m_picture = picture; });
+    connect(sequence, &CaptureSequence::cancelled, this, [this] { m_cancelled = true; });
+    connect(sequence, &CaptureSequence::failed, this, [this](GrabReport why) { m_failure = why; });
+    connect(sequence, &CaptureSequence::tookWholeScreen, this, [] {
+        std::fprintf(stderr, "glanzer: %s\n",
+                     qPrintable(GrabReportText::commandLineReason(GrabReport::WholeScreenInstead)));
+    });
+    // Queued: the sequence may still be at work (an overlay closing) when it says so.
+    connect(sequence, &CaptureSequence::windowWanted, this, &OneCaptureRun::captureOver,
+            Qt::QueuedConnection);
+    sequence->start();
 }
 
-} // namespace OneCaptureRun
+void OneCaptureRun::captureOver() {
+    if (m_cancelled) {
+        finish({CommandLine::Cancelled, std::nullopt});
+        return;
+    }
+    if (m_failure) {
+        finish(failure(GrabReportText::commandLineReason(*m_failure)));
+        return;
+    }
+    if (m_picture.isNull()) {
+        finish(failure(m_command.kind == CaptureKind::ActiveWindow
+                           ? QStringLiteral("there is no active window")
+                           : QStringLiteral("the screen could not be read")));
+        return;
+    }
+    serve(m_picture);
+}
+
+void OneCaptureRun::serve(const QImage& picture) {
+    const std::optional<CommandLine::Output>& output = m_command.output;
+    if (output && output->toStandardOutput()) {
+        if (const QString reason = writeToStandardOutput(picture); !reason.isEmpty()) {
+            finish(failure(QStringLiteral("cannot write the standard output: %1").arg(reason)));
+            return;
+        }
+    } else if (output) {
+        if (const std::optional<SaveFailure> failed = writePicture(picture, output->path, output->format)) {
+            finish(cannotWrite(failed->file, failed->reason));
+            return;
+        }
+    }
+    const Result done{CommandLine::Done,
+                      m_command.toViewer() ? std::optional<QImage>(picture) : std::nullopt};
+    if (!m_command.clipboard) {
+        finish(done);
+        return;
+    }
+    if (const QString reason = putOnClipboard(picture); !reason.isEmpty()) {
+        finish(failure(QStringLiteral("cannot put the picture on the clipboard: %1").arg(reason)));
+        return;
+    }
+    // A clipboard manager takes the picture from Qt as the application ends.
+    if (ClipboardManager::present()) {
+        finish(done);
+        return;
+    }
+    // Nobody else would keep the picture: the clipboard is owned until another program takes it.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    connect(clipboard, &QClipboard::changed, this, [this, clipboard, done](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard())
+            finish(done);
+    });
+    BackgroundChild::detach(CommandLine::Done);
+}
+
+void OneCaptureRun::finish(Result result) {
+    // Told from the event loop, whatever called: the receiver may end the application.
+    QMetaObject::invokeMethod(
+        this, [this, result = std::move(result)] { emit finished(result); }, Qt::QueuedConnection);
+}

@@ -1,25 +1,52 @@
 #pragma once
 
+#include "app/backends.h"
 #include "app/command_line.h"
 
 #include <QImage>
+#include <QObject>
 
+#include <memory>
 #include <optional>
+
+class CaptureSequence;
+enum class GrabReport;
 
 // A capture asked for on the command line, run through the capture sequence with no main
 // window: the file, standard output and the clipboard are served here; a picture for the
-// viewer is handed back.
-namespace OneCaptureRun {
+// viewer is handed back. It runs in the application's event loop and ends by `finished`.
+class OneCaptureRun : public QObject {
+    Q_OBJECT
+public:
+    struct Result {
+        int exitCode = CommandLine::Done;
+        // Taken, and meant for the viewer of the running window.
+        std::optional<QImage> forViewer;
+    };
 
-struct Result {
-    int exitCode = CommandLine::Done;
-    // Taken, and meant for the viewer of the running window.
-    std::optional<QImage> forViewer;
+    explicit OneCaptureRun(CommandLine::OneCapture command, QObject* parent = nullptr);
+    ~OneCaptureRun() override;
+
+    // Starts the capture; `finished` follows, never before this returns. Failures are told on
+    // standard error, one line naming the file and the reason. With the clipboard and no
+    // clipboard manager, `finished` comes only once another program has taken the clipboard,
+    // the caller having had its answer.
+    void start();
+
+signals:
+    void finished(const OneCaptureRun::Result& result);
+
+private:
+    // The sequence's last word, after the picture, the cancel or the failure.
+    void captureOver();
+    // Serves what the command asked for with the picture taken.
+    void serve(const QImage& picture);
+    void finish(Result result);
+
+    CommandLine::OneCapture m_command;
+    Backends m_backends;
+    std::unique_ptr<CaptureSequence> m_sequence;
+    QImage m_picture;
+    bool m_cancelled = false;
+    std::optional<GrabReport> m_failure;
 };
-
-// Runs `command` in the application already made. Failures are told on standard error, one
-// line naming the file and the reason. With the clipboard and no clipboard manager, returns
-// only once another program has taken the clipboard, the caller having had its answer.
-Result run(const CommandLine::OneCapture& command);
-
-} // namespace OneCaptureRun

@@ -39,7 +39,7 @@ template <typename W> W* named(W* widget, const char* name) {
 void fillList(QComboBox* list, const QStringList& items, const QString& stored) {
     list->clear();
     list->addItems(items);
-    list->setCurrentIndex(KeyCombination::listPosition(stored, list->count()).value_or(-1));
+    list->setCurrentIndex(Settings::listPosition(stored, list->count()).value_or(-1));
 }
 
 } // namespace
@@ -130,9 +130,10 @@ void OptionsDialog::loadStoredValues() {
     m_serverField->setText(m_settings.read(Settings::mailSmtp));
     m_senderField->setText(m_settings.read(Settings::mailEnvoiDe));
     m_connection->load(m_settings);
-    fillList(m_modifier1List, KeyCombination::modifier1Items(), m_settings.read(Settings::cle1));
-    fillList(m_modifier2List, KeyCombination::modifier2Items(), m_settings.read(Settings::cle2));
-    fillList(m_letterList, KeyCombination::letterItems(), m_settings.read(Settings::cle3));
+    const Settings::CombinationLists lists = Settings::combinationLists();
+    fillList(m_modifier1List, lists.modifier1, m_settings.read(Settings::cle1));
+    fillList(m_modifier2List, lists.modifier2, m_settings.read(Settings::cle2));
+    fillList(m_letterList, lists.letter, m_settings.read(Settings::cle3));
     for (QComboBox* list : {m_modifier1List, m_modifier2List, m_letterList})
         widenToEntries(*list);
 }
@@ -192,7 +193,7 @@ void OptionsDialog::store() {
     m_settings.write(Settings::mailSmtp, m_serverField->text());
     m_settings.write(Settings::mailEnvoiDe, m_senderField->text());
     m_connection->store(m_settings);
-    emit combinationChosen(KeyCombination::fromStored(modifier1, modifier2, letter));
+    emit combinationChosen(Settings::combinationFromStored(modifier1, modifier2, letter));
     emit mailSettingsStored();
     if (!m_connection->hasNewPassword()) {
         close();

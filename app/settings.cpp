@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <limits>
+
 namespace Settings {
 
 QString keyPath(const QString& product) {
@@ -11,6 +13,52 @@ std::vector<Default> defaults() {
         {langu, QStringLiteral("Français")}, {cle1, QStringLiteral("1")}, {cle2, QStringLiteral("2")},
         {cle3, QStringLiteral("17")},        {mailSmtp, QString()},       {mailEnvoiDe, QString()},
     };
+}
+
+CombinationLists combinationLists() {
+    CombinationLists lists{
+        {QString(), QStringLiteral("CTRL")}, {QString(), QStringLiteral("ALT"), QStringLiteral("SHIFT")}, {}};
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        lists.letter << QString(QChar(c));
+    return lists;
+}
+
+std::optional<int> listPosition(const QString& stored, int count) {
+    bool ok = false;
+    const int value = stored.trimmed().toInt(&ok);
+    if (!ok || value < std::numeric_limits<short>::min() || value > std::numeric_limits<short>::max())
+        return std::nullopt;
+    if (value < 0 || value >= count)
+        return std::nullopt;
+    return value;
+}
+
+KeyCombination combinationFromStored(const QString& modifier1, const QString& modifier2,
+                                     const QString& letter) {
+    KeyCombination combination;
+    if (listPosition(modifier1, 2) == 1)
+        combination.modifiers |= Qt::ControlModifier;
+    if (const auto position = listPosition(modifier2, 3); position == 1)
+        combination.modifiers |= Qt::AltModifier;
+    else if (position == 2)
+        combination.modifiers |= Qt::ShiftModifier;
+    if (const auto position = listPosition(letter, 26))
+        combination.letter = static_cast<Qt::Key>(Qt::Key_A + *position);
+    return combination;
+}
+
+CombinationTexts combinationTexts(const KeyCombination& combination) {
+    const CombinationLists lists = combinationLists();
+    CombinationTexts texts;
+    if (combination.modifiers & Qt::ControlModifier)
+        texts.modifier1 = lists.modifier1.at(1);
+    if (combination.modifiers & Qt::ShiftModifier)
+        texts.modifier2 = lists.modifier2.at(2);
+    else if (combination.modifiers & Qt::AltModifier)
+        texts.modifier2 = lists.modifier2.at(1);
+    if (combination.letter && *combination.letter >= Qt::Key_A && *combination.letter <= Qt::Key_Z)
+        texts.letter = lists.letter.at(*combination.letter - Qt::Key_A);
+    return texts;
 }
 
 } // namespace Settings

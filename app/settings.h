@@ -1,9 +1,12 @@
 #pragma once
 
+#include "capture/key_combination.h"
 #include "platform/settings_store.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // The settings schema: one key, its value names and the defaults written when a value is missing.
@@ -31,5 +34,32 @@ using Default = SettingsStore::Value;
 
 // The values written at start-up when missing, in their order.
 std::vector<Default> defaults();
+
+// The key combination is stored as the positions of its parts in the options dialog's lists:
+// clé1 in "" and "CTRL", clé2 in "", "ALT" and "SHIFT", clé3 in "A" … "Z" (1, 2, 17 for
+// Ctrl+Shift+R). The capture command's menu entry shows the same texts.
+struct CombinationLists {
+    QStringList modifier1;
+    QStringList modifier2;
+    QStringList letter;
+};
+CombinationLists combinationLists();
+
+// A stored position read as a 16-bit integer; none when the text is not a number or the
+// position lies outside a list of `count` items (the list is then left without a selection).
+std::optional<int> listPosition(const QString& stored, int count);
+
+// From the three stored positions. A part whose position cannot be read is left empty: no
+// modifier, or no letter (then the combination never matches).
+KeyCombination combinationFromStored(const QString& modifier1, const QString& modifier2,
+                                     const QString& letter);
+
+// The lists' texts for each part of `combination` ("CTRL", "SHIFT", "R"; empty for none).
+struct CombinationTexts {
+    QString modifier1;
+    QString modifier2;
+    QString letter;
+};
+CombinationTexts combinationTexts(const KeyCombination& combination);
 
 } // namespace Settings

@@ -6,25 +6,19 @@
 #include "platform/key_watch.h"
 #include "platform/screen_grabber.h"
 
-#include <QTimer>
-
 #include <utility>
 
 CaptureSequence::CaptureSequence(ScreenGrabber& screen, KeyWatch& keys, QObject* parent)
+    : CaptureSequence(screen, keys, CaptureClock::system(), parent) {}
+
+CaptureSequence::CaptureSequence(ScreenGrabber& screen, KeyWatch& keys, CaptureClock& clock, QObject* parent)
     : QObject(parent)
     , m_screen(screen)
     , m_keys(keys)
-    , m_delay(new QTimer(this))
-    , m_keyPoll(new QTimer(this)) {
-    m_delay->setSingleShot(true);
-    m_delay->setInterval(delayMs);
-    connect(m_delay, &QTimer::timeout, this, &CaptureSequence::delayOver);
-
+    , m_delay(clock.timer(*this, std::chrono::milliseconds(delayMs), false, [this] { delayOver(); }))
     // A combination held for a moment must be seen: the keys are read every millisecond.
-    m_keyPoll->setTimerType(Qt::PreciseTimer);
-    m_keyPoll->setInterval(1);
-    connect(m_keyPoll, &QTimer::timeout, this, &CaptureSequence::keyTick);
-    connect(&m_keys, &KeyWatch::firstKeyPressed, m_keyPoll, qOverload<>(&QTimer::start));
+    , m_keyPoll(clock.timer(*this, std::chrono::milliseconds(1), true, [this] { keyTick(); })) {
+    connect(&m_keys, &KeyWatch::firstKeyPressed, this, [this] { m_keyPoll->start(); });
     if (m_keys.anyDown())
         m_keyPoll->start();
 }
@@ -34,7 +28,7 @@ CaptureSequence::~CaptureSequence() {
 }
 
 void CaptureSequence::setDelay(int milliseconds) {
-    m_delay->setInterval(milliseconds);
+    m_delay->setInterval(std::chrono::milliseconds(milliseconds));
 }
 
 RegionOverlay* CaptureSequence::regionOverlay() const {
@@ -42,9 +36,9 @@ RegionOverlay* CaptureSequence::regionOverlay() const {
 }
 
 void CaptureSequence::start() {
-    if (m_grabbing)
+    const CaptureSteps::Start step = CaptureSteps::onStart(m_kind, m_grabUnderWay);
+    if (step.ignore)
         return;
-    const CaptureSteps::Start step = CaptureSteps::onStart(m_kind);
     emit started(step.hideWindow);
     if (step.prepareFreeze)
         m_screen.prepareFreeze();
@@ -55,41 +49,57 @@ void CaptureSequence::delayOver() {
     const CaptureSteps::DelayOver step = CaptureSteps::onDelayOver(m_kind);
     switch (step.take) {
     case CaptureSteps::Take::Screen:
-        deliver(grab([this] { return m_screen.grabScreen(); }));
+        grab(GrabTarget::Screen, &CaptureSequence::deliver, step.showWindow);
         break;
     case CaptureSteps::Take::ActiveWindow:
         // Our window is hidden: the active one is the one the user was working in.
-        deliver(grab([this] { return m_screen.grabActiveWindow(); }));
+        grab(GrabTarget::ActiveWindow, &CaptureSequence::deliver, step.showWindow);
         break;
     case CaptureSteps::Take::RegionOverlay:
-        showRegionOverlay();
+        // Held keys re-arm the capture while the overlay is open; a second overlay would lie
+        // unseen under the first, so the one on screen stays the only one.
+        if (m_overlay && m_overlay->isVisible())
+            m_overlay->raise();
+        else
+            grab(GrabTarget::FrozenScreen, &CaptureSequence::showRegionOverlay, step.showWindow);
         break;
     case CaptureSteps::Take::ScannerPage:
         emit scanRequested();
+        if (step.showWindow)
+            emit windowWanted();
         break;
     }
-    if (step.showWindow)
-        emit windowWanted();
 }
 
-void CaptureSequence::deliver(const QImage& picture) {
-    switch (const GrabReport report = m_screen.lastReport()) {
+void CaptureSequence::grab(GrabTarget target, void (CaptureSequence::*then)(Grabbed), bool showWindow) {
+    m_grabUnderWay = true;
+    m_screen.grab(target, this, [this, then, showWindow](Grabbed grabbed) {
+        m_grabUnderWay = false;
+        (this->*then)(std::move(grabbed));
+        // The window stays out of the picture until the desktop has taken it.
+        if (showWindow)
+            emit windowWanted();
+    });
+}
+
+void CaptureSequence::deliver(Grabbed grabbed) {
+    switch (grabbed.report) {
     case GrabReport::Done:
-        emit captured(picture);
+        emit captured(grabbed.picture);
         break;
     case GrabReport::WholeScreenInstead:
         emit tookWholeScreen();
-        emit captured(picture);
+        emit captured(grabbed.picture);
         break;
     default:
-        emit failed(report);
+        emit failed(grabbed.report);
         break;
     }
 }
 
 void CaptureSequence::keyTick() {
-    const KeyMatcher::HeldKeys held =
-        KeyMatcher::heldKeys([this](int virtualKey) { return m_keys.isDown(virtualKey); });
+    const KeyMatcher::HeldKeys held{m_keys.modifiers(),
+                                    [this](KeySymbol symbol) { return m_keys.isDown(symbol); }};
     const CaptureSteps::KeyTick step = CaptureSteps::onKeyTick(held, m_keys.anyDown(), m_combination);
     if (step.startCapture)
         start();
@@ -97,22 +107,15 @@ void CaptureSequence::keyTick() {
         m_keyPoll->stop();
 }
 
-void CaptureSequence::showRegionOverlay() {
-    // Held keys re-arm the capture while the overlay is open; a second overlay would lie unseen
-    // under the first, so the one on screen stays the only one.
-    if (m_overlay && m_overlay->isVisible()) {
-        m_overlay->raise();
-        return;
-    }
-    FrozenScreen frozen = grab([this] { return m_screen.freezeScreen(); });
-    if (const GrabReport report = m_screen.lastReport(); report != GrabReport::Done)
-        emit failed(report);
+void CaptureSequence::showRegionOverlay(Grabbed frozen) {
+    if (frozen.report != GrabReport::Done)
+        emit failed(frozen.report);
     if (frozen.picture.isNull()) {
         // Nothing to select from: bring the window back rather than leave the program unseen.
         emit windowWanted();
         return;
     }
-    m_overlay = new RegionOverlay(std::move(frozen));
+    m_overlay = new RegionOverlay({std::move(frozen.picture), std::move(frozen.shown)});
     m_overlay->setClipboardUse(m_regionClipboardUse);
     connect(m_overlay, &RegionOverlay::cropped, this, [this](const QImage& crop) {
         emit captured(crop);

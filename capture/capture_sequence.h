@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/capture_clock.h"
 #include "capture/capture_kind.h"
 #include "capture/key_combination.h"
 #include "capture/region_overlay.h"
@@ -9,8 +10,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
+#include <memory>
+
 class KeyWatch;
-class QTimer;
 
 // From the command to the picture: the main window hides, and a short delay later, once it
 // is off the screen, the picture is taken (or the region overlay shows, or the scanner is
@@ -24,6 +27,8 @@ public:
     static constexpr int delayMs = 500;
 
     CaptureSequence(ScreenGrabber& screen, KeyWatch& keys, QObject* parent = nullptr);
+    // Waits on `clock`'s timers rather than the system's.
+    CaptureSequence(ScreenGrabber& screen, KeyWatch& keys, CaptureClock& clock, QObject* parent = nullptr);
     ~CaptureSequence() override;
 
     CaptureKind kind() const { return m_kind; }
@@ -40,7 +45,7 @@ public:
 
     // Starts a capture of the current kind. Each call restarts the delay, so holding the key
     // combination keeps the window hidden until the keys are released. A start that arrives
-    // while a grab is waiting for the desktop is ignored: that grab is this capture.
+    // while a grab waits for the desktop's answer is ignored: that grab is this capture.
     void start();
 
     // The region overlay while it shows; null otherwise.
@@ -67,26 +72,22 @@ signals:
 private:
     void delayOver();
     void keyTick();
-    void showRegionOverlay();
-    // Runs one grab, during which further starts are ignored.
-    template <typename Grab> auto grab(Grab&& take) {
-        m_grabbing = true;
-        auto picture = take();
-        m_grabbing = false;
-        return picture;
-    }
+    void showRegionOverlay(Grabbed frozen);
+    // Asks the screen for `target`; `then` gets the outcome, at once or once the desktop answers,
+    // and the window is wanted back after it when `showWindow`.
+    void grab(GrabTarget target, void (CaptureSequence::*then)(Grabbed), bool showWindow);
     // Hands over a grab just made, or says why there is none.
-    void deliver(const QImage& picture);
+    void deliver(Grabbed grabbed);
 
     ScreenGrabber& m_screen;
     KeyWatch& m_keys;
     CaptureKind m_kind = CaptureKind::Screen;
     KeyCombination m_combination;
-    QTimer* m_delay = nullptr;
+    std::unique_ptr<CaptureClock::Timer> m_delay;
     // Runs only while a key is down anywhere: an idle program then costs nothing.
-    QTimer* m_keyPoll = nullptr;
+    std::unique_ptr<CaptureClock::Timer> m_keyPoll;
     QPointer<RegionOverlay> m_overlay;
     RegionOverlay::Clipboard m_regionClipboardUse = RegionOverlay::Clipboard::Fill;
-    // A grab through the desktop runs events while it waits; a second one must not start then.
-    bool m_grabbing = false;
+    // From asking the screen for a picture to its answer.
+    bool m_grabUnderWay = false;
 };

@@ -2,7 +2,9 @@
 
 namespace CaptureSteps {
 
-Start onStart(CaptureKind kind) {
+Start onStart(CaptureKind kind, bool grabUnderWay) {
+    if (grabUnderWay)
+        return {.ignore = true};
     switch (kind) {
     case CaptureKind::Screen:
     case CaptureKind::ActiveWindow:
@@ -30,9 +32,7 @@ DelayOver onDelayOver(CaptureKind kind) {
 }
 
 KeyTick onKeyTick(const KeyMatcher::HeldKeys& held, bool anyKeyDown, const KeyCombination& combination) {
-    return {.startCapture = KeyMatcher::matches(held, combination.modifier1Text(),
-                                                combination.modifier2Text(), combination.letterText()),
-            .stopWatching = !anyKeyDown};
+    return {.startCapture = KeyMatcher::matches(held, combination), .stopWatching = !anyKeyDown};
 }
 
 } // namespace CaptureSteps

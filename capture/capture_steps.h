@@ -7,12 +7,15 @@
 // The decisions of the capture sequence, one per event, free of any timer or window.
 namespace CaptureSteps {
 
-// When a capture starts.
+// When a capture is asked for.
 struct Start {
+    // A grab the desktop has not answered yet is this capture: a second one would clear the
+    // picture it is about to give and leave two requests open at the desktop.
+    bool ignore = false;
     bool hideWindow = false;    // the main window gets out of the picture during the delay
     bool prepareFreeze = false; // the display server readies the frozen screen meanwhile
 };
-Start onStart(CaptureKind kind);
+Start onStart(CaptureKind kind, bool grabUnderWay);
 
 // When the delay is over.
 enum class Take { Screen, ActiveWindow, RegionOverlay, ScannerPage };

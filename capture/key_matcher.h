@@ -1,30 +1,26 @@
 #pragma once
 
-#include <QString>
+#include "capture/key_combination.h"
+#include "platform/key_watch.h"
+
+#include <Qt>
 
 #include <functional>
 
-// The key combination that starts a capture from anywhere on the desktop.
+// Whether the keys held anywhere on the desktop are the capture's key combination.
 namespace KeyMatcher {
 
-// What the held keys read as: a first modifier ("" or "CTRL"), a second ("", "ALT" or
-// "SHIFT") and a key ("F1" … "F12", "0" … "9", "A" … "Z"), each empty when nothing fills it.
+// The keys held at one moment: the modifiers, and whether a key that carries a symbol is down.
 struct HeldKeys {
-    QString modifier1;
-    QString modifier2;
-    QString key;
-
-    friend bool operator==(const HeldKeys&, const HeldKeys&) = default;
+    Qt::KeyboardModifiers modifiers;
+    std::function<bool(KeySymbol)> isDown;
 };
 
-// Reads the held keys through `isDown` (a Windows virtual-key code → whether it is down).
-// Keys are read in a fixed order and a later key overwrites an earlier one in the same slot:
-// Shift wins over Alt, a letter over a digit or a function key, a keypad digit over a letter.
-HeldKeys heldKeys(const std::function<bool(int virtualKey)>& isDown);
-
-// Whether the held keys are the chosen combination (the texts of the three lists, compared
-// exactly). With no key held the key text is empty, and an empty key text never matches:
-// otherwise a list left without a selection would match every tick with nothing pressed.
-bool matches(const HeldKeys& held, const QString& modifier1, const QString& modifier2, const QString& key);
+// The combination matches when Ctrl is held exactly as it asks; its second modifier is the one
+// held, Shift counting before Alt when both are (Ctrl+Alt+Shift+R is Ctrl+Shift+R); its letter
+// is held, and no letter before it in the alphabet nor a keypad digit 1 to 9 is, as either
+// would stand in its place. Other keys (digits, function keys, arrows) do not count. A
+// combination without a letter never matches.
+bool matches(const HeldKeys& held, const KeyCombination& combination);
 
 } // namespace KeyMatcher

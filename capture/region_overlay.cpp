@@ -3,7 +3,6 @@
 #include "platform/keyboard_grab.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -78,14 +77,12 @@ void RegionOverlay::paintEvent(QPaintEvent*) {
 }
 
 void RegionOverlay::mousePressEvent(QMouseEvent* event) {
-    if (m_finished)
-        return;
     m_dragging = true;
     setBand(RubberBandRules::press(m_band, devicePoint(event)));
 }
 
 void RegionOverlay::mouseMoveEvent(QMouseEvent* event) {
-    if (m_finished || !RubberBandRules::moveActs(event->buttons(), m_dragging))
+    if (!RubberBandRules::moveActs(event->buttons(), m_dragging))
         return;
     if (!m_clipboardEmptied && m_clipboardUse == Clipboard::Fill) {
         // Owning the clipboard with nothing in it empties it whoever held it before.
@@ -96,16 +93,12 @@ void RegionOverlay::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void RegionOverlay::mouseReleaseEvent(QMouseEvent*) {
-    // Letting events run below may deliver the release of another button: one release ends it.
-    if (m_finished)
+    // The release of a second button may still be on its way to the closed overlay: the
+    // selection is over.
+    if (!isVisible())
         return;
-    m_finished = true;
     m_dragging = false;
-    RubberBand hidden = m_band;
-    hidden.visible = false;
-    setBand(hidden);
-    QCoreApplication::processEvents();
-
+    // The crop comes from the frozen picture, which never holds the band.
     QImage crop = m_frozen.copy(RubberBandRules::cropRect(m_band, m_frozen.size()));
     crop.setDevicePixelRatio(1);
     if (!crop.isNull() && m_clipboardUse == Clipboard::Fill)
@@ -122,11 +115,10 @@ void RegionOverlay::showOverScreen() {
 }
 
 void RegionOverlay::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Escape || m_finished) {
+    if (event->key() != Qt::Key_Escape || !isVisible()) {
         QWidget::keyPressEvent(event);
         return;
     }
-    m_finished = true;
     m_dragging = false;
     emit cancelled();
     close();

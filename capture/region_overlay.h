@@ -70,5 +70,4 @@ private:
     RubberBand m_band;       // in device pixels
     bool m_dragging = false; // from a press to the next release
     bool m_clipboardEmptied = false;
-    bool m_finished = false;
 };

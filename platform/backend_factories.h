@@ -7,13 +7,14 @@ class QDBusConnection;
 
 class Desktop;
 class KeyWatch;
+class InstantScreenGrabber;
 class ScreenGrabber;
 class SecretStore;
 
 // The system backends that exist. Each X11 one needs the X connection Qt opened and gives
 // null without it; a Null backend works everywhere and finds nothing (no picture, no key).
-std::unique_ptr<ScreenGrabber> makeX11ScreenGrabber();
-std::unique_ptr<ScreenGrabber> makeNullScreenGrabber();
+std::unique_ptr<InstantScreenGrabber> makeX11ScreenGrabber();
+std::unique_ptr<InstantScreenGrabber> makeNullScreenGrabber();
 
 // The desktop's Screenshot portal on the session bus, for Wayland desktops. Never null: a bus or
 // portal that is missing shows in each grab's report. The second form names the bus and the

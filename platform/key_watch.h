@@ -2,16 +2,22 @@
 
 #include <QObject>
 
+#include <cstdint>
+
+// A key symbol as the X keyboard protocol numbers it (X11/keysym.h): XK_A, XK_KP_1, XK_F5….
+using KeySymbol = std::uint32_t;
+
 // Which keys are down anywhere on the desktop, whatever program has the focus.
-// Keys are named by their Windows virtual-key codes (0x11 Ctrl, 0x41 'A', 0x70 F1, …), the
-// codes the key-combination rules are written in.
 class KeyWatch : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // Whether the key with this virtual-key code is down (either one of a left/right pair).
-    virtual bool isDown(int virtualKey) const = 0;
+    // Ctrl, Alt and Shift, each when either key of its pair is down.
+    virtual Qt::KeyboardModifiers modifiers() const = 0;
+    // Whether a key that carries `symbol` is down: on the first group's plain or shifted level,
+    // where a layout puts a key's own symbol (capitals, and digits on French keyboards).
+    virtual bool isDown(KeySymbol symbol) const = 0;
     // Whether any key at all is down.
     virtual bool anyDown() const = 0;
 

@@ -6,7 +6,8 @@ namespace {
 // A desktop that tells no key state: no key is ever down.
 class NullKeyWatch final : public KeyWatch {
 public:
-    bool isDown(int) const override { return false; }
+    Qt::KeyboardModifiers modifiers() const override { return {}; }
+    bool isDown(KeySymbol) const override { return false; }
     bool anyDown() const override { return false; }
 };
 

@@ -4,7 +4,7 @@
 namespace {
 
 // A desktop whose screen cannot be read: every picture is null, nothing can be shown.
-class NullScreenGrabber final : public ScreenGrabber {
+class NullScreenGrabber final : public InstantScreenGrabber {
 public:
     QImage grabScreen() override { return {}; }
     QImage grabActiveWindow() override { return {}; }
@@ -15,6 +15,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<ScreenGrabber> makeNullScreenGrabber() {
+std::unique_ptr<InstantScreenGrabber> makeNullScreenGrabber() {
     return std::make_unique<NullScreenGrabber>();
 }

@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // Where a screen lies on the desktop, in device pixels.
@@ -36,62 +39,99 @@ QImage primaryScreenPart(const QImage& desktop) {
     return desktop.copy(deviceArea(*primary).translated(-desktopArea().topLeft()));
 }
 
+using Outcome = PortalScreenshot::Outcome;
+using Then = std::function<void(Outcome)>;
+
+// Asks the portal once; `then` gets the outcome unless `receiver` is gone first, which abandons
+// the request with it.
+void ask(const QDBusConnection& bus, bool interactive, std::chrono::milliseconds limit, QObject* receiver,
+         Then then) {
+    auto* request = new PortalScreenshot(bus, receiver);
+    QObject::connect(request, &PortalScreenshot::finished, request,
+                     [request, then = std::move(then)](const Outcome& outcome) {
+                         request->deleteLater();
+                         then(outcome);
+                     });
+    request->start(interactive, limit);
+}
+
+// A picture of another size is not this screen: the overlay and the crop would not match.
+Outcome checkedWholeScreen(Outcome outcome) {
+    if (outcome.report == GrabReport::Done && outcome.picture.size() != desktopSize())
+        return {{}, GrabReport::WrongSize};
+    return outcome;
+}
+
+Grabbed grabbed(Outcome outcome) {
+    return {std::move(outcome.picture), nullptr, outcome.report};
+}
+
 // The screen read through the desktop's Screenshot portal: no program sees other windows or
 // the screen on Wayland, so the desktop takes the picture and hands over a file.
 class PortalScreenGrabber final : public ScreenGrabber {
 public:
     PortalScreenGrabber(QDBusConnection bus, std::chrono::milliseconds plainLimit,
                         std::chrono::milliseconds pickedLimit)
-        : m_portal(std::move(bus))
+        : m_bus(std::move(bus))
         , m_plainLimit(plainLimit)
         , m_pickedLimit(pickedLimit) {}
 
-    QImage grabScreen() override { return keep(wholeScreen()); }
-
-    // No program knows where the others' windows are: the desktop's picker lets the user point
-    // at one where it has one; a desktop that gives the whole screen or refuses gets it taken.
-    QImage grabActiveWindow() override {
-        PortalScreenshot::Outcome picked = m_portal.take(true, m_pickedLimit);
-        switch (picked.report) {
-        case GrabReport::Done:
-            if (picked.picture.size() != desktopSize())
-                return keep(std::move(picked));
-            picked.report = GrabReport::WholeScreenInstead;
-            return keep(std::move(picked));
-        case GrabReport::Refused: {
-            PortalScreenshot::Outcome whole = wholeScreen();
-            if (whole.report == GrabReport::Done)
-                whole.report = GrabReport::WholeScreenInstead;
-            return keep(std::move(whole));
-        }
-        default:
-            return keep(std::move(picked));
+    void grab(GrabTarget target, QObject* receiver, Done done) override {
+        switch (target) {
+        case GrabTarget::Screen:
+            wholeScreen(receiver,
+                        [done = std::move(done)](Outcome whole) { done(grabbed(std::move(whole))); });
+            return;
+        case GrabTarget::FrozenScreen:
+            wholeScreen(receiver, [done = std::move(done)](Outcome whole) {
+                whole.picture = primaryScreenPart(whole.picture);
+                done(grabbed(std::move(whole)));
+            });
+            return;
+        case GrabTarget::ActiveWindow:
+            activeWindow(receiver, std::move(done));
+            return;
         }
     }
 
     void prepareFreeze() override {}
-    FrozenScreen freezeScreen() override { return {primaryScreenPart(keep(wholeScreen())), nullptr}; }
     std::unique_ptr<ShownPicture> show(const QImage&) override { return nullptr; }
-    GrabReport lastReport() const override { return m_report; }
 
 private:
-    PortalScreenshot::Outcome wholeScreen() {
-        PortalScreenshot::Outcome outcome = m_portal.take(false, m_plainLimit);
-        // A picture of another size is not this screen: the overlay and the crop would not match.
-        if (outcome.report == GrabReport::Done && outcome.picture.size() != desktopSize())
-            return {{}, GrabReport::WrongSize};
-        return outcome;
+    void wholeScreen(QObject* receiver, Then then) const {
+        ask(m_bus, false, m_plainLimit, receiver,
+            [then = std::move(then)](Outcome outcome) { then(checkedWholeScreen(std::move(outcome))); });
     }
 
-    QImage keep(PortalScreenshot::Outcome outcome) {
-        m_report = outcome.report;
-        return std::move(outcome.picture);
+    // No program knows where the others' windows are: the desktop's picker lets the user point
+    // at one where it has one; a desktop that gives the whole screen or refuses gets it taken.
+    void activeWindow(QObject* receiver, Done done) const {
+        ask(m_bus, true, m_pickedLimit, receiver,
+            [bus = m_bus, limit = m_plainLimit, receiver, done = std::move(done)](Outcome picked) {
+                switch (picked.report) {
+                case GrabReport::Done:
+                    if (picked.picture.size() == desktopSize())
+                        picked.report = GrabReport::WholeScreenInstead;
+                    done(grabbed(std::move(picked)));
+                    return;
+                case GrabReport::Refused:
+                    ask(bus, false, limit, receiver, [done](Outcome whole) {
+                        whole = checkedWholeScreen(std::move(whole));
+                        if (whole.report == GrabReport::Done)
+                            whole.report = GrabReport::WholeScreenInstead;
+                        done(grabbed(std::move(whole)));
+                    });
+                    return;
+                default:
+                    done(grabbed(std::move(picked)));
+                    return;
+                }
+            });
     }
 
-    PortalScreenshot m_portal;
+    QDBusConnection m_bus;
     std::chrono::milliseconds m_plainLimit;
     std::chrono::milliseconds m_pickedLimit;
-    GrabReport m_report = GrabReport::Done;
 };
 
 } // namespace

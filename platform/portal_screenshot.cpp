@@ -1,5 +1,6 @@
 #include "platform/portal_screenshot.h"
 
+#include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -7,7 +8,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -73,7 +73,16 @@ private:
 
 PortalScreenshot::PortalScreenshot(QDBusConnection bus, QObject* parent)
     : QObject(parent)
-    , m_bus(std::move(bus)) {}
+    , m_bus(std::move(bus))
+    , m_deadline(new QTimer(this)) {
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, &PortalScreenshot::onDeadline);
+}
+
+PortalScreenshot::~PortalScreenshot() {
+    if (m_pending)
+        abandon();
+}
 
 QString PortalScreenshot::requestPath(const QString& uniqueBusName, const QString& token) {
     QString sender = uniqueBusName.startsWith(u':') ? uniqueBusName.mid(1) : uniqueBusName;
@@ -124,76 +133,99 @@ PortalScreenshot::Outcome PortalScreenshot::readAnswer(uint response, const QVar
     return {picture.convertToFormat(QImage::Format_RGB32), GrabReport::Done};
 }
 
-void PortalScreenshot::onResponse(uint response, const QVariantMap& results) {
-    m_answered = true;
-    m_response = response;
-    m_results = results;
-    emit answered();
-}
-
-PortalScreenshot::Outcome PortalScreenshot::take(bool interactive, std::chrono::milliseconds limit) {
-    if (!m_bus.isConnected())
-        return {{}, GrabReport::NoSessionBus};
-    m_answered = false;
-    m_results.clear();
-
+void PortalScreenshot::start(bool interactive, std::chrono::milliseconds limit) {
+    m_pending = true;
+    if (!m_bus.isConnected()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                finish({{}, GrabReport::NoSessionBus});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     const QString token =
         QStringLiteral("glanzer%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
     // The answer goes out once, maybe before the call returns: listen before asking.
-    const QString expected = requestPath(m_bus.baseService(), token);
-    m_bus.connect(portalService, expected, requestInterface, QStringLiteral("Response"), this,
-                  SLOT(onResponse(uint, QVariantMap)));
+    m_expected = requestPath(m_bus.baseService(), token);
+    listenOn(m_expected);
 
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, screenshotInterface,
                                                        QStringLiteral("Screenshot"));
     call << QString()
          << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("interactive"), interactive}};
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    std::optional<GrabReport> callFailure;
-    QString handle;
-    QDBusPendingCallWatcher watcher(m_bus.asyncCall(call, int(limit.count())));
-    connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, [&] {
-        const QDBusPendingReply<QDBusObjectPath> reply = watcher;
-        if (reply.isError()) {
-            callFailure = meansNoPortal(reply.error().type())           ? GrabReport::NoPortal
-                          : reply.error().type() == QDBusError::NoReply ? GrabReport::NoAnswer
-                                                                        : GrabReport::Refused;
-            loop.quit();
-            return;
-        }
-        handle = reply.value().path();
-        // An older portal names the request itself.
-        if (handle != expected)
-            m_bus.connect(portalService, handle, requestInterface, QStringLiteral("Response"), this,
-                          SLOT(onResponse(uint, QVariantMap)));
-    });
-    connect(this, &PortalScreenshot::answered, &loop, &QEventLoop::quit);
-    deadline.start(limit);
-    while (!m_answered && !callFailure && deadline.isActive())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_call = new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(limit.count())), this);
+    connect(m_call, &QDBusPendingCallWatcher::finished, this, &PortalScreenshot::onCallFinished);
+    m_deadline->start(limit);
+}
 
-    m_bus.disconnect(portalService, expected, requestInterface, QStringLiteral("Response"), this,
-                     SLOT(onResponse(uint, QVariantMap)));
-    if (!handle.isEmpty() && handle != expected)
-        m_bus.disconnect(portalService, handle, requestInterface, QStringLiteral("Response"), this,
-                         SLOT(onResponse(uint, QVariantMap)));
-    if (callFailure)
-        return {{}, *callFailure};
-    if (!m_answered) {
-        // Nobody waits for it any more: the desktop may drop its dialog. One that answers all the
-        // same still has its file cleared away.
-        new LateAnswer(m_bus, handle.isEmpty() ? expected : handle, this);
-        if (!handle.isEmpty())
-            m_bus.call(QDBusMessage::createMethodCall(portalService, handle, requestInterface,
-                                                      QStringLiteral("Close")),
-                       QDBus::NoBlock);
-        return {{}, GrabReport::NoAnswer};
+void PortalScreenshot::onCallFinished() {
+    const QDBusPendingReply<QDBusObjectPath> reply = *m_call;
+    m_call->deleteLater();
+    m_call = nullptr;
+    if (!m_pending)
+        return;
+    if (reply.isError()) {
+        finish({{},
+                meansNoPortal(reply.error().type())           ? GrabReport::NoPortal
+                : reply.error().type() == QDBusError::NoReply ? GrabReport::NoAnswer
+                                                              : GrabReport::Refused});
+        return;
     }
-    return readAnswer(m_response, m_results);
+    m_handle = reply.value().path();
+    // An older portal names the request itself.
+    if (m_handle != m_expected)
+        listenOn(m_handle);
+}
+
+void PortalScreenshot::onResponse(uint response, const QVariantMap& results) {
+    if (m_pending)
+        finish(readAnswer(response, results));
+}
+
+void PortalScreenshot::onDeadline() {
+    if (!m_pending)
+        return;
+    abandon();
+    emit finished({{}, GrabReport::NoAnswer});
+}
+
+void PortalScreenshot::abandon() {
+    // Nobody waits for the answer any more: the desktop may drop its dialog. One that answers
+    // all the same still has its file cleared away, by a listener that outlives this request.
+    new LateAnswer(m_bus, answeringRequest(), QCoreApplication::instance());
+    if (!m_handle.isEmpty())
+        m_bus.call(QDBusMessage::createMethodCall(portalService, m_handle, requestInterface,
+                                                  QStringLiteral("Close")),
+                   QDBus::NoBlock);
+    stopListening();
+    m_pending = false;
+}
+
+void PortalScreenshot::finish(const Outcome& outcome) {
+    stopListening();
+    m_pending = false;
+    m_deadline->stop();
+    emit finished(outcome);
+}
+
+void PortalScreenshot::listenOn(const QString& request) {
+    m_bus.connect(portalService, request, requestInterface, QStringLiteral("Response"), this,
+                  SLOT(onResponse(uint, QVariantMap)));
+}
+
+void PortalScreenshot::stopListening() {
+    for (const QString& request : {m_expected, m_handle})
+        if (!request.isEmpty())
+            m_bus.disconnect(portalService, request, requestInterface, QStringLiteral("Response"), this,
+                             SLOT(onResponse(uint, QVariantMap)));
+    m_expected.clear();
+    m_handle.clear();
+}
+
+QString PortalScreenshot::answeringRequest() const {
+    return m_handle.isEmpty() ? m_expected : m_handle;
 }
 
 #include "portal_screenshot.moc"

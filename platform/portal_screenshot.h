@@ -12,9 +12,14 @@
 
 #include <chrono>
 
-// A client of the desktop's Screenshot portal (org.freedesktop.portal.Screenshot), the one way
-// an ordinary program reads the screen on a Wayland desktop. The portal writes a picture file
-// and answers with its address on a request object of its own.
+class QDBusPendingCallWatcher;
+class QTimer;
+
+// One request to the desktop's Screenshot portal (org.freedesktop.portal.Screenshot), the one
+// way an ordinary program reads the screen on a Wayland desktop. The portal writes a picture file
+// and answers with its address on a request object of its own. The outcome is told once, by
+// `finished`, always from the event loop; a request deleted before then is abandoned, and the
+// file of an answer that still comes is cleared all the same.
 class PortalScreenshot : public QObject {
     Q_OBJECT
 public:
@@ -28,11 +33,12 @@ public:
     };
 
     explicit PortalScreenshot(QDBusConnection bus, QObject* parent = nullptr);
+    ~PortalScreenshot() override;
 
-    // Asks for the whole screen (`interactive` false) or lets the desktop's picker choose, and
-    // waits for the answer, at most `limit`. The portal's file is read, then deleted when it
-    // lies in a temporary folder, whatever it holds.
-    Outcome take(bool interactive, std::chrono::milliseconds limit);
+    // Asks for the whole screen (`interactive` false) or lets the desktop's picker choose; the
+    // answer is awaited at most `limit`. The portal's file is read, then deleted when it lies in
+    // a temporary folder, whatever it holds. One request per object.
+    void start(bool interactive, std::chrono::milliseconds limit);
 
     // The request object a call made with `token` answers on (the portal's own naming rule).
     static QString requestPath(const QString& uniqueBusName, const QString& token);
@@ -44,14 +50,27 @@ public:
     static Outcome readAnswer(uint response, const QVariantMap& results);
 
 signals:
-    void answered();
+    void finished(const PortalScreenshot::Outcome& outcome);
 
 private slots:
     void onResponse(uint response, const QVariantMap& results);
 
 private:
+    void onCallFinished();
+    void onDeadline();
+    // Stops listening and tells `outcome`.
+    void finish(const Outcome& outcome);
+    // Leaves the answer to a listener of its own and asks the desktop to drop the request.
+    void abandon();
+    void listenOn(const QString& request);
+    void stopListening();
+    // The request the portal answers on, once known.
+    QString answeringRequest() const;
+
     QDBusConnection m_bus;
-    bool m_answered = false;
-    uint m_response = 0;
-    QVariantMap m_results;
+    QTimer* m_deadline = nullptr;
+    QDBusPendingCallWatcher* m_call = nullptr;
+    QString m_expected; // the request path the answer comes on by the naming rule
+    QString m_handle;   // the one the call returned, which an older portal chooses itself
+    bool m_pending = false;
 };

@@ -4,8 +4,10 @@
 #include <QList>
 #include <QRect>
 
+#include <functional>
 #include <memory>
 
+class QObject;
 class QWidget;
 
 // A picture the display server holds and paints itself as a window's background, so showing a
@@ -29,8 +31,8 @@ struct FrozenScreen {
     std::unique_ptr<ShownPicture> shown;
 };
 
-// What the last grab has to say beyond its picture: why there is none, or that the whole screen
-// was taken where one window was asked for.
+// What a grab has to say beyond its picture: why there is none, or that the whole screen was
+// taken where one window was asked for.
 enum class GrabReport {
     Done,
     WholeScreenInstead,
@@ -44,24 +46,44 @@ enum class GrabReport {
     WrongSize,
 };
 
-// Reading what the screen shows. Every call returns a new picture the caller owns; a read that
-// fails gives a null picture.
+// What a grab reads.
+enum class GrabTarget { Screen, ActiveWindow, FrozenScreen };
+
+// A grab's outcome: the picture (null when none could be read), for a frozen screen the same
+// instant held by the display server when it can show it, and what the grab has to say.
+struct Grabbed {
+    QImage picture;
+    std::unique_ptr<ShownPicture> shown;
+    GrabReport report = GrabReport::Done;
+};
+
+// Reading what the screen shows. A read that needs nobody else ends before `grab` returns; one
+// the desktop answers (the Screenshot portal) ends later, from the event loop. Either way it is
+// told once, to `done`, the same way.
 class ScreenGrabber {
 public:
+    using Done = std::function<void(Grabbed)>;
+
     virtual ~ScreenGrabber() = default;
 
-    // The whole screen (every monitor) at its size in device pixels.
-    virtual QImage grabScreen() = 0;
-    // The window the user works in, with its frame and title bar; null when none is active.
-    virtual QImage grabActiveWindow() = 0;
+    // Reads `target`: the whole screen (every monitor) at its size in device pixels; the window
+    // the user works in, with its frame and title bar (null when none is active); or the whole
+    // screen for the region overlay. `done` is not called once `receiver` is gone.
+    virtual void grab(GrabTarget target, QObject* receiver, Done done) = 0;
 
-    // Lets the display server ready what freezeScreen will need, while the program waits anyway.
+    // Lets the display server ready what a frozen screen will need, while the program waits anyway.
     virtual void prepareFreeze() = 0;
-    // The whole screen, for the region overlay.
-    virtual FrozenScreen freezeScreen() = 0;
     // `picture` handed to the display server to be shown; null when it cannot be.
     virtual std::unique_ptr<ShownPicture> show(const QImage& picture) = 0;
+};
 
-    // About the last grab; a backend that has nothing to say beyond a null picture says Done.
-    virtual GrabReport lastReport() const { return GrabReport::Done; }
+// A backend whose every read is over before it returns: each call gives a new picture the
+// caller owns, null when the read fails.
+class InstantScreenGrabber : public ScreenGrabber {
+public:
+    virtual QImage grabScreen() = 0;
+    virtual QImage grabActiveWindow() = 0;
+    virtual FrozenScreen freezeScreen() = 0;
+
+    void grab(GrabTarget target, QObject* receiver, Done done) final;
 };

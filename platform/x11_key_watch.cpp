@@ -8,35 +8,17 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
-#include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include <unordered_map>
 
 namespace {
 
 using XConnection::Reply;
-
-// Keysyms (X11/keysymdef.h) that each virtual-key code stands for.
-std::vector<xcb_keysym_t> keysymsOf(int virtualKey) {
-    if (virtualKey == 0x10)
-        return {0xffe1, 0xffe2}; // Shift_L, Shift_R
-    if (virtualKey == 0x11)
-        return {0xffe3, 0xffe4}; // Control_L, Control_R
-    if (virtualKey == 0x12)
-        return {0xffe9, 0xffea}; // Alt_L, Alt_R
-    if (virtualKey >= '0' && virtualKey <= '9')
-        return {static_cast<xcb_keysym_t>(virtualKey)};
-    if (virtualKey >= 'A' && virtualKey <= 'Z')
-        return {static_cast<xcb_keysym_t>(virtualKey), static_cast<xcb_keysym_t>(virtualKey + 0x20)};
-    if (virtualKey >= 0x60 && virtualKey <= 0x69)
-        return {static_cast<xcb_keysym_t>(0xffb0 + virtualKey - 0x60)}; // KP_0 … KP_9
-    if (virtualKey >= 0x70 && virtualKey <= 0x7b)
-        return {static_cast<xcb_keysym_t>(0xffbe + virtualKey - 0x70)}; // F1 … F12
-    return {};
-}
 
 // Asks the server for every key press and release, whatever window has the focus. Gives the
 // events' extension opcode; none when the server has no XInput 2 or refuses.
@@ -81,10 +63,20 @@ public:
             app->removeNativeEventFilter(this);
     }
 
-    bool isDown(int virtualKey) const override {
-        if (virtualKey < 0 || virtualKey > 255)
-            return false;
-        return (m_keycodesOfKey[static_cast<size_t>(virtualKey)] & m_down).any();
+    Qt::KeyboardModifiers modifiers() const override {
+        Qt::KeyboardModifiers held;
+        if (isDown(XK_Control_L) || isDown(XK_Control_R))
+            held |= Qt::ControlModifier;
+        if (isDown(XK_Alt_L) || isDown(XK_Alt_R))
+            held |= Qt::AltModifier;
+        if (isDown(XK_Shift_L) || isDown(XK_Shift_R))
+            held |= Qt::ShiftModifier;
+        return held;
+    }
+
+    bool isDown(KeySymbol symbol) const override {
+        const auto codes = m_keycodesOf.find(symbol);
+        return codes != m_keycodesOf.end() && (codes->second & m_down).any();
     }
 
     bool anyDown() const override { return m_down.any(); }
@@ -124,22 +116,19 @@ private:
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
         const int perCode = mapping->keysyms_per_keycode;
         const int codes = xcb_get_keyboard_mapping_keysyms_length(mapping.get()) / std::max(perCode, 1);
-        for (size_t key = 0; key < m_keycodesOfKey.size(); ++key) {
-            m_keycodesOfKey[key].reset();
-            for (const xcb_keysym_t wanted : keysymsOf(static_cast<int>(key)))
-                for (int code = 0; code < codes; ++code)
-                    // The first group's plain and shifted levels: where a layout puts the key's
-                    // own symbol (digits are shifted on French keyboards).
-                    for (int level = 0; level < std::min(perCode, 2); ++level)
-                        if (syms[code * perCode + level] == wanted)
-                            m_keycodesOfKey[key].set(static_cast<size_t>(first + code));
-        }
+        m_keycodesOf.clear();
+        for (int code = 0; code < codes; ++code)
+            // The first group's plain and shifted levels: where a layout puts the key's own
+            // symbol (digits are shifted on French keyboards).
+            for (int level = 0; level < std::min(perCode, 2); ++level)
+                if (const xcb_keysym_t symbol = syms[code * perCode + level]; symbol != XCB_NO_SYMBOL)
+                    m_keycodesOf[symbol].set(static_cast<size_t>(first + code));
     }
 
     xcb_connection_t* m_connection;
     std::uint8_t m_inputOpcode;
-    std::bitset<256> m_down;                             // by keycode
-    std::array<std::bitset<256>, 256> m_keycodesOfKey{}; // by virtual-key code
+    std::bitset<256> m_down; // by keycode
+    std::unordered_map<KeySymbol, std::bitset<256>> m_keycodesOf;
 };
 
 } // namespace

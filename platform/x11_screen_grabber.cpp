@@ -250,7 +250,7 @@ private:
 
 // The screen read through xcb: MIT-SHM GetImage of the root window into a segment kept from one
 // grab to the next, plain GetImage when the server has no MIT-SHM. Every call is synchronous.
-class X11ScreenGrabber final : public ScreenGrabber {
+class X11ScreenGrabber final : public InstantScreenGrabber {
 public:
     X11ScreenGrabber(xcb_connection_t* c, xcb_window_t root)
         : m_connection(c)
@@ -597,7 +597,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScreenGrabber> makeX11ScreenGrabber() {
+std::unique_ptr<InstantScreenGrabber> makeX11ScreenGrabber() {
     xcb_connection_t* c = XConnection::get();
     const xcb_window_t root = XConnection::root(c);
     if (root == 0)

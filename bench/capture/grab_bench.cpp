@@ -22,7 +22,7 @@ double median(std::vector<double> v) {
 // GrabScreen and the floor taken in turns, so both see the same load on a busy machine.
 void GrabScreenBesideFloor(benchmark::State& state) {
     ShmFloor floor;
-    const std::unique_ptr<ScreenGrabber> grabber = makeX11ScreenGrabber();
+    const std::unique_ptr<InstantScreenGrabber> grabber = makeX11ScreenGrabber();
     if (!floor.valid() || !grabber) {
         state.SkipWithError("no MIT-SHM");
         return;
@@ -46,7 +46,7 @@ void GrabScreenBesideFloor(benchmark::State& state) {
 void GrabScreenToBmpFile(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("capture.bmp"));
-    const std::unique_ptr<ScreenGrabber> grabber = makeX11ScreenGrabber();
+    const std::unique_ptr<InstantScreenGrabber> grabber = makeX11ScreenGrabber();
     if (!grabber) {
         state.SkipWithError("no X display");
         return;

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
-    const std::unique_ptr<ScreenGrabber> grabber = makeX11ScreenGrabber();
+    const std::unique_ptr<InstantScreenGrabber> grabber = makeX11ScreenGrabber();
     if (!grabber) {
         std::fputs("no X display\n", stderr);
         return 1;

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     const auto port = quint16(QByteArray(argv[1]).toUInt());
     const QDir folder(QString::fromLocal8Bit(argv[2]));
     const int rounds = argc > 3 ? QByteArray(argv[3]).toInt() : 1000;
-    const std::unique_ptr<ScreenGrabber> grabber = makeX11ScreenGrabber();
+    const std::unique_ptr<InstantScreenGrabber> grabber = makeX11ScreenGrabber();
     if (!grabber) {
         std::fputs("bench_soak: no X11 screen grabber (is DISPLAY an X server?)\n", stderr);
         return 1;

@@ -1,84 +1,85 @@
-// The key rules on any set of held keys and any stored combination: the held keys read as
-// texts the options lists hold, the documented precedence holds, a combination matches its
-// own keys exactly when a key is held, and stored positions read inside their lists.
+// The key rules on any held keys and any stored combination: a match needs the combination's
+// own modifiers and letter with nothing standing in the letter's place, the held keys' own
+// combination matches them, and stored positions read inside their lists.
 #include "fuzz_support.h"
 
-#include "capture/key_combination.h"
+#include "app/settings.h"
 #include "capture/key_matcher.h"
 
-#include <bitset>
+#include <X11/keysym.h>
+
+#include <set>
+#include <vector>
 
 namespace {
 
-bool anyDown(const std::bitset<256>& down, int first, int last) {
-    for (int key = first; key <= last; ++key)
-        if (down[std::size_t(key)])
-            return true;
-    return false;
+std::vector<KeySymbol> candidateSymbols() {
+    std::vector<KeySymbol> symbols;
+    for (KeySymbol s = XK_A; s <= XK_Z; ++s)
+        symbols.push_back(s);
+    for (KeySymbol s = XK_0; s <= XK_9; ++s)
+        symbols.push_back(s);
+    for (KeySymbol s = XK_KP_0; s <= XK_KP_9; ++s)
+        symbols.push_back(s);
+    for (KeySymbol s = XK_F1; s <= XK_F12; ++s)
+        symbols.push_back(s);
+    symbols.insert(symbols.end(), {XK_Left, XK_space, XK_semicolon, XK_a, XK_r});
+    return symbols;
 }
 
-QStringList keyTexts() {
-    QStringList texts = KeyCombination::letterItems();
-    for (int n = 0; n <= 9; ++n)
-        texts << QString::number(n);
-    for (int n = 1; n <= 12; ++n)
-        texts << QStringLiteral("F%1").arg(n);
-    return texts;
+bool anyIn(const std::set<KeySymbol>& down, KeySymbol first, KeySymbol last) {
+    const auto found = down.lower_bound(first);
+    return found != down.end() && *found <= last;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const QStringList keys = keyTexts();
+    static const std::vector<KeySymbol> candidates = candidateSymbols();
     FuzzedDataProvider input(data, size);
-    std::bitset<256> down;
-    for (std::size_t key = 0; key < down.size(); key += 8) {
-        const auto bits = input.ConsumeIntegral<std::uint8_t>();
-        for (std::size_t bit = 0; bit < 8; ++bit)
-            down[key + bit] = (bits >> bit) & 1;
+    const auto modifierBits = input.ConsumeIntegral<std::uint8_t>();
+    Qt::KeyboardModifiers modifiers;
+    if (modifierBits & 1)
+        modifiers |= Qt::ControlModifier;
+    if (modifierBits & 2)
+        modifiers |= Qt::AltModifier;
+    if (modifierBits & 4)
+        modifiers |= Qt::ShiftModifier;
+    std::set<KeySymbol> down;
+    for (int n = input.ConsumeIntegralInRange(0, 6); n > 0; --n)
+        down.insert(candidates[input.ConsumeIntegralInRange<std::size_t>(0, candidates.size() - 1)]);
+    const KeyMatcher::HeldKeys held{modifiers, [&down](KeySymbol symbol) { return down.count(symbol) != 0; }};
+
+    const KeyCombination combination =
+        Settings::combinationFromStored(takeText(input, 16), takeText(input, 16), takeText(input, 16));
+    const bool keypadDigit = anyIn(down, XK_KP_1, XK_KP_9);
+    if (KeyMatcher::matches(held, combination)) {
+        require(combination.letter && down.count(KeySymbol(*combination.letter)) != 0, "the letter is held");
+        require(!keypadDigit, "a keypad digit takes the letter's place");
+        require(!anyIn(down, XK_A, KeySymbol(*combination.letter) - 1), "a letter nearer A takes its place");
+        require((modifiers & Qt::ControlModifier) == (combination.modifiers & Qt::ControlModifier),
+                "Ctrl is held exactly as asked");
     }
 
-    const KeyMatcher::HeldKeys held = KeyMatcher::heldKeys([&down](int virtualKey) {
-        require(virtualKey >= 0 && virtualKey < 256, "only virtual-key codes are asked");
-        return bool(down[std::size_t(virtualKey)]);
-    });
-    require(held.modifier1 == (down[0x11] ? QStringLiteral("CTRL") : QString()),
-            "Ctrl is the first modifier");
-    require(held.modifier2 == (down[0x10]   ? QStringLiteral("SHIFT")
-                               : down[0x12] ? QStringLiteral("ALT")
-                                            : QString()),
-            "Shift wins over Alt");
-    const bool keypad = anyDown(down, 0x61, 0x69);
-    const bool letter = anyDown(down, 'A', 'Z');
-    const bool digit = anyDown(down, '0', '9');
-    const bool function = anyDown(down, 0x70, 0x7B);
-    require(held.key.isEmpty() == !(keypad || letter || digit || function), "a key is read when one is held");
-    require(held.key.isEmpty() || keys.contains(held.key), "the key is one the lists can hold");
-    if (keypad)
-        require(held.key.size() == 1 && held.key[0] >= u'1' && held.key[0] <= u'9' &&
-                    down[std::size_t(0x60 + held.key[0].digitValue())],
-                "a keypad digit wins over a letter");
-    else if (letter)
-        require(held.key.size() == 1 && held.key[0].isUpper() && down[held.key[0].unicode()],
-                "a letter wins over a digit or a function key");
+    // The combination the held keys spell matches them.
+    if (const auto letter = down.lower_bound(XK_A); letter != down.end() && *letter <= XK_Z && !keypadDigit) {
+        KeyCombination spelled{modifiers & Qt::ControlModifier, static_cast<Qt::Key>(*letter)};
+        spelled.modifiers |=
+            (modifiers & Qt::ShiftModifier) ? Qt::ShiftModifier : (modifiers & Qt::AltModifier);
+        require(KeyMatcher::matches(held, spelled), "the held keys match their own combination");
+        require(!KeyMatcher::matches(held, {spelled.modifiers, std::nullopt}), "no letter never matches");
+    }
 
-    require(KeyMatcher::matches(held, held.modifier1, held.modifier2, held.key) == !held.key.isEmpty(),
-            "the held keys match themselves when a key is held");
-    require(!KeyMatcher::matches(held, held.modifier1, held.modifier2, QString()),
-            "an empty key never matches");
-
-    const QString stored1 = takeText(input, 16);
-    const QString stored2 = takeText(input, 16);
-    const QString storedLetter = takeText(input, 16);
-    const KeyCombination combination = KeyCombination::fromStored(stored1, stored2, storedLetter);
-    require(KeyCombination::modifier1Items().contains(combination.modifier1Text()) &&
-                KeyCombination::modifier2Items().contains(combination.modifier2Text()),
-            "stored modifiers read as list items");
-    require(combination.letterText().isEmpty() ||
-                KeyCombination::letterItems().contains(combination.letterText()),
-            "a stored letter reads as a list item");
+    const Settings::CombinationLists lists = Settings::combinationLists();
+    const Settings::CombinationTexts texts = Settings::combinationTexts(combination);
+    require(lists.modifier1.contains(texts.modifier1) && lists.modifier2.contains(texts.modifier2),
+            "stored modifiers show as list items");
+    require(texts.letter.isEmpty() == !combination.letter, "a letter shows when there is one");
+    require(texts.letter.isEmpty() || lists.letter.contains(texts.letter),
+            "a stored letter shows as a list item");
+    const QString stored = takeText(input, 16);
     const int count = input.ConsumeIntegralInRange(0, 40);
-    if (const auto position = KeyCombination::listPosition(stored1, count))
+    if (const auto position = Settings::listPosition(stored, count))
         require(*position >= 0 && *position < count, "a stored position lies inside its list");
     return 0;
 }

@@ -20,9 +20,12 @@ TEST(Backends, X11OnTheDisplayAndNullWhenForced) {
         qputenv("GLANZER_BACKENDS", c.forced);
         const Backends backends = createBackends();
         ASSERT_TRUE(backends.screen && backends.keys && backends.desktop) << c.forced;
+        QImage picture;
+        // Read at once on an X display, where nothing else is asked.
+        backends.screen->grab(GrabTarget::Screen, nullptr,
+                              [&picture](Grabbed grabbed) { picture = grabbed.picture; });
         // The Null set reaches no scanner.
         EXPECT_EQ(backends.scannerWorker.isEmpty(), !c.grabs) << c.forced;
-        const QImage picture = backends.screen->grabScreen();
         EXPECT_EQ(!picture.isNull(), c.grabs) << c.forced;
         if (c.grabs) {
             EXPECT_EQ(picture.size(), screen) << c.forced;

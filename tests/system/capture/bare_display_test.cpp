@@ -54,7 +54,7 @@ TEST(BareDisplay, ServerHasNoSharedMemoryAndNoWindowManager) {
 }
 
 TEST(BareDisplay, GrabsTheScreenAndTheFocusedWindowInPlaceOfTheActiveOne) {
-    const std::unique_ptr<ScreenGrabber> grabber = makeX11ScreenGrabber();
+    const std::unique_ptr<InstantScreenGrabber> grabber = makeX11ScreenGrabber();
     ASSERT_NE(grabber, nullptr);
     // Nothing holds the focus yet.
     EXPECT_TRUE(grabber->grabActiveWindow().isNull());

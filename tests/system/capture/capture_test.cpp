@@ -205,7 +205,7 @@ protected:
         return picture ? picture->picture() : QImage();
     }
 
-    const std::unique_ptr<ScreenGrabber> m_grabber = makeX11ScreenGrabber();
+    const std::unique_ptr<InstantScreenGrabber> m_grabber = makeX11ScreenGrabber();
     std::unique_ptr<QProcess> m_xterm;
     quint64 m_terminal = 0;
 };

@@ -39,7 +39,7 @@ protected:
     // Shows an overlay frozen on `picture`, painted by the X server or else through Qt, and
     // waits until the screen shows it.
     void open(const QImage& picture, bool serverPainted = true) {
-        const std::unique_ptr<ScreenGrabber> grabber = makeX11ScreenGrabber();
+        const std::unique_ptr<InstantScreenGrabber> grabber = makeX11ScreenGrabber();
         ASSERT_NE(grabber, nullptr);
         overlay = new RegionOverlay({picture, serverPainted ? grabber->show(picture) : nullptr});
         QObject::connect(overlay, &RegionOverlay::cropped, [this](const QImage& crop) { crops << crop; });

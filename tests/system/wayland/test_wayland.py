@@ -223,9 +223,7 @@ class WaylandDesktop(unittest.TestCase):
         self.pointer("move 30 20", "down", "move 120 80", "move 250 140", "move 330 170", "up")
         expected = reference.crop((30, 20, 330, 170))
         window = harness.wait_for(self.shown_window, what="the window back")
-        pasted = subprocess.run(["wl-paste", "-t", "image/png"], env=self.env, stdout=subprocess.PIPE, timeout=10)
-        self.assertEqual(pasted.returncode, 0)
-        clip = picture(pasted.stdout)
+        clip = self.clipboard_picture()
         self.assertEqual(clip.size, (300, 150))
         self.assertEqual(clip.tobytes(), expected.tobytes(), "the clipboard holds other pixels")
         self.assertIsNotNone(self.viewer_shows(window, expected.crop((0, 0, 150, 60))),
@@ -267,8 +265,16 @@ class WaylandDesktop(unittest.TestCase):
                           overlay["rect"]["height"]), (800, 0, 1920, 1080))
         self.pointer("move 840 30", "down", "move 1000 100", "move 1140 180", "up")
         harness.wait_for(self.shown_window, what="the window back")
-        pasted = subprocess.run(["wl-paste", "-t", "image/png"], env=self.env, stdout=subprocess.PIPE, timeout=10)
-        self.assertEqual(picture(pasted.stdout).tobytes(), reference.crop((840, 30, 1140, 180)).tobytes())
+        self.assertEqual(self.clipboard_picture().tobytes(), reference.crop((840, 30, 1140, 180)).tobytes())
+
+    def clipboard_picture(self):
+        """The picture on the clipboard, once the desktop offers one: the offer reaches it through
+        the compositor, after the window is back."""
+        def offered():
+            pasted = subprocess.run(["wl-paste", "-t", "image/png"], env=self.env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, timeout=10)
+            return pasted.stdout if pasted.returncode == 0 and pasted.stdout.startswith(b"\x89PNG") else None
+        return picture(harness.wait_for(offered, timeout=30, what="a picture on the clipboard"))
 
     def outputs(self):
         return [o for o in json.loads(subprocess.run(["swaymsg", "-t", "get_outputs", "-r"], env=self.env,

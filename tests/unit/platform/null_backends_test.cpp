@@ -10,7 +10,7 @@
 namespace {
 
 TEST(NullBackends, ScreenGrabberGivesNoPictureAndShowsNothing) {
-    const std::unique_ptr<ScreenGrabber> grabber = makeNullScreenGrabber();
+    const std::unique_ptr<InstantScreenGrabber> grabber = makeNullScreenGrabber();
     ASSERT_NE(grabber, nullptr);
     EXPECT_TRUE(grabber->grabScreen().isNull());
     EXPECT_TRUE(grabber->grabActiveWindow().isNull());
@@ -27,8 +27,9 @@ TEST(NullBackends, KeyWatchSeesNoKeyDown) {
     const std::unique_ptr<KeyWatch> keys = makeNullKeyWatch();
     ASSERT_NE(keys, nullptr);
     EXPECT_FALSE(keys->anyDown());
-    for (int virtualKey = -1; virtualKey <= 256; ++virtualKey)
-        EXPECT_FALSE(keys->isDown(virtualKey)) << virtualKey;
+    EXPECT_EQ(keys->modifiers(), Qt::KeyboardModifiers());
+    for (const KeySymbol symbol : {KeySymbol(0), KeySymbol('A'), KeySymbol(0xffe3), KeySymbol(0xffffff)})
+        EXPECT_FALSE(keys->isDown(symbol)) << symbol;
 }
 
 // These tests run without a display: the X11 backends have no connection to work on.

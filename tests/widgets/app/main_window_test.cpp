@@ -85,7 +85,8 @@ TEST_F(MainWindowTest, FirstStartWritesTheDefaultsAndSelectsCtrlShiftR) {
         EXPECT_EQ(store.read(d.name), d.text) << d.name.toStdString();
     }
     EXPECT_FALSE(store.contains(QStringLiteral("TestValue")));
-    EXPECT_EQ(window.captureSequence().combination(), KeyCombination::fromStored("1", "2", "17"));
+    EXPECT_EQ(window.captureSequence().combination(),
+              (KeyCombination{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_R}));
     EXPECT_FALSE(window.currentCapture().isPresent());
     const QList<QAction*> languages = child<QMenu>(window, "languageMenu")->actions();
     ASSERT_EQ(languages.size(), 1);
@@ -104,9 +105,7 @@ TEST_F(MainWindowTest, StoredValuesAreKeptAndBadPositionsLeaveNoSelection) {
 
     MainWindow window(createBackends());
     window.load();
-    EXPECT_EQ(
-        window.captureSequence().combination(),
-        (KeyCombination{KeyCombination::Modifier1::None, KeyCombination::Modifier2::Alt, std::nullopt}));
+    EXPECT_EQ(window.captureSequence().combination(), (KeyCombination{Qt::AltModifier, std::nullopt}));
     // Values that exist, even empty, are never overwritten with their defaults.
     EXPECT_EQ(store.read(QStringLiteral("Langu")), QString());
     EXPECT_EQ(store.read(QStringLiteral("clé1")), QStringLiteral("abc"));

@@ -159,9 +159,7 @@ TEST_F(MainWindowTexts, CaptureCaptionNamesTheStoredKeyCombination) {
     settings().write(Settings::cle2, QStringLiteral("1"));
     settings().write(Settings::cle3, QStringLiteral("99"));
     const auto window = loaded(shippedLanguageFile());
-    EXPECT_EQ(
-        window->captureSequence().combination(),
-        (KeyCombination{KeyCombination::Modifier1::None, KeyCombination::Modifier2::Alt, std::nullopt}));
+    EXPECT_EQ(window->captureSequence().combination(), (KeyCombination{Qt::AltModifier, std::nullopt}));
     EXPECT_EQ(text(*window, "startCaptureAction"), QStringLiteral("Commencer la capture  + ALT+ "));
 }
 

@@ -28,7 +28,7 @@ void typeText(QWidget& widget, const QString& text) {
 }
 
 const QString defaultCaption = QStringLiteral("Commencer la capture  CTRL+ SHIFT+ R");
-const KeyCombination ctrlShiftR = KeyCombination::fromStored("1", "2", "17");
+const KeyCombination ctrlShiftR{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_R};
 
 class OptionsDialogTest : public LangTest {
 protected:
@@ -127,9 +127,9 @@ TEST_F(OptionsDialogTest, LoadFillsFromTheSettings) {
         QStringList items;
         int selected;
     } lists[] = {
-        {"keyModifier1List", KeyCombination::modifier1Items(), 0},
-        {"keyModifier2List", KeyCombination::modifier2Items(), -1},
-        {"keyLetterList", KeyCombination::letterItems(), 25},
+        {"keyModifier1List", Settings::combinationLists().modifier1, 0},
+        {"keyModifier2List", Settings::combinationLists().modifier2, -1},
+        {"keyLetterList", Settings::combinationLists().letter, 25},
     };
     for (const auto& l : lists) {
         const auto& list = child<QComboBox>(*dialog, l.list);
@@ -166,9 +166,7 @@ TEST_F(OptionsDialogTest, OkStoresTheFiveValuesAndPutsTheKeysInForce) {
     EXPECT_EQ(store.read(Settings::cle3), QStringLiteral("16"));
     EXPECT_EQ(store.read(Settings::mailSmtp), smtp);
     EXPECT_EQ(store.read(Settings::mailEnvoiDe), mail);
-    EXPECT_EQ(
-        window.captureSequence().combination(),
-        (KeyCombination{KeyCombination::Modifier1::None, KeyCombination::Modifier2::None, QChar(u'Q')}));
+    EXPECT_EQ(window.captureSequence().combination(), (KeyCombination{Qt::KeyboardModifiers(), Qt::Key_Q}));
     EXPECT_EQ(captureCaption(), QStringLiteral("Commencer la capture  + + Q"));
     // The mail settings apply at once.
     EXPECT_EQ(window.mailSettings().smtpServer, smtp);

@@ -1,0 +1,19 @@
+#include "platform/screen_grabber.h"
+
+#include <utility>
+
+void InstantScreenGrabber::grab(GrabTarget target, QObject*, Done done) {
+    switch (target) {
+    case GrabTarget::Screen:
+        done({grabScreen(), nullptr, GrabReport::Done});
+        return;
+    case GrabTarget::ActiveWindow:
+        done({grabActiveWindow(), nullptr, GrabReport::Done});
+        return;
+    case GrabTarget::FrozenScreen: {
+        FrozenScreen frozen = freezeScreen();
+        done({std::move(frozen.picture), std::move(frozen.shown), GrabReport::Done});
+        return;
+    }
+    }
+}
