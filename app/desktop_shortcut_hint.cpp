@@ -13,19 +13,13 @@
 DesktopShortcutHint::DesktopShortcutHint(const LanguageTexts& texts, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("desktopShortcutHint"));
-    auto* explanation = new QLabel(
-        texts.lookUp(
-            QStringLiteral("F239"),
-            QStringLiteral("Ce bureau ne laisse pas un programme lire les touches : réglez la combinaison "
-                           "dans les raccourcis clavier du bureau, avec la commande :")),
-        this);
+    auto* explanation = new QLabel(texts.text(Lang::TextKey::DesktopShortcutHint), this);
     explanation->setObjectName(QStringLiteral("shortcutExplanation"));
     explanation->setWordWrap(true);
     auto* commandField = new QLineEdit(QString::fromUtf16(command), this);
     commandField->setObjectName(QStringLiteral("shortcutCommand"));
     commandField->setReadOnly(true);
-    auto* copyButton =
-        new QPushButton(texts.lookUp(QStringLiteral("F240"), Lang::builtInText(u"F240")), this);
+    auto* copyButton = new QPushButton(texts.text(Lang::TextKey::CopyCommand), this);
     copyButton->setObjectName(QStringLiteral("copyShortcutCommand"));
     connect(copyButton, &QPushButton::clicked, this,
             [] { QGuiApplication::clipboard()->setText(QString::fromUtf16(command)); });

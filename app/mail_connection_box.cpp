@@ -24,7 +24,7 @@ template <typename W> W* named(W* widget, const char* name) {
 constexpr MailSecurity securities[] = {MailSecurity::None, MailSecurity::StartTls, MailSecurity::ImplicitTls};
 
 QString clearTextWarning() {
-    return QStringLiteral("Sans sécurité, le mot de passe circule en clair sur le réseau.");
+    return Lang::frenchText(Lang::TextKey::ClearTextWarning);
 }
 
 } // namespace
@@ -32,19 +32,19 @@ QString clearTextWarning() {
 MailConnectionBox::MailConnectionBox(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("mailConnectionBox"));
-    m_portLabel = named(new QLabel(QStringLiteral("Port :"), this), "smtpPortLabel");
+    m_portLabel = named(new QLabel(Lang::frenchText(Lang::TextKey::Port), this), "smtpPortLabel");
     m_portField = named(new QLineEdit(this), "smtpPortField");
     // Room for five digits and a little more, with the field's frame.
     m_portField->setMaximumWidth(m_portField->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) +
                                  12);
-    m_securityLabel = named(new QLabel(QStringLiteral("Sécurité :"), this), "smtpSecurityLabel");
+    m_securityLabel = named(new QLabel(Lang::frenchText(Lang::TextKey::Security), this), "smtpSecurityLabel");
     m_securityList = named(new QComboBox(this), "smtpSecurityList");
     m_securityList->addItems(
-        {QStringLiteral("Aucune"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
+        {Lang::frenchText(Lang::TextKey::NoSecurity), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
     widenToEntries(*m_securityList);
-    m_loginLabel = named(new QLabel(QStringLiteral("Identifiant :"), this), "smtpLoginLabel");
+    m_loginLabel = named(new QLabel(Lang::frenchText(Lang::TextKey::Login), this), "smtpLoginLabel");
     m_loginField = named(new QLineEdit(this), "smtpLoginField");
-    m_passwordLabel = named(new QLabel(QStringLiteral("Mot de passe :"), this), "smtpPasswordLabel");
+    m_passwordLabel = named(new QLabel(Lang::frenchText(Lang::TextKey::Password), this), "smtpPasswordLabel");
     m_passwordField = named(new QLineEdit(this), "smtpPasswordField");
     m_passwordField->setEchoMode(QLineEdit::Password);
     m_clearTextWarning = named(new QLabel(clearTextWarning(), this), "clearTextWarning");
@@ -88,15 +88,13 @@ void MailConnectionBox::load(const SettingsStore& settings) {
 }
 
 void MailConnectionBox::applyTexts(const LanguageTexts& texts) {
-    m_portLabel->setText(texts.lookUp(QStringLiteral("F180"), QStringLiteral("Port :")));
-    m_securityLabel->setText(texts.lookUp(QStringLiteral("F181"), QStringLiteral("Sécurité :")));
-    m_securityList->setItemText(0, texts.lookUp(QStringLiteral("F182"), QStringLiteral("Aucune")));
+    m_portLabel->setText(texts.text(Lang::TextKey::Port));
+    m_securityLabel->setText(texts.text(Lang::TextKey::Security));
+    m_securityList->setItemText(0, texts.text(Lang::TextKey::NoSecurity));
     widenToEntries(*m_securityList);
-    m_loginLabel->setText(texts.lookUp(QStringLiteral("F183"), QStringLiteral("Identifiant :")));
-    m_passwordLabel->setText(texts.lookUp(QStringLiteral("F184"), QStringLiteral("Mot de passe :")));
-    m_clearTextWarning->setText(
-        texts.lookUp(QStringLiteral("F185"),
-                     QStringLiteral("Sans sécurité, le mot de passe circule en clair sur le réseau.")));
+    m_loginLabel->setText(texts.text(Lang::TextKey::Login));
+    m_passwordLabel->setText(texts.text(Lang::TextKey::Password));
+    m_clearTextWarning->setText(texts.text(Lang::TextKey::ClearTextWarning));
 }
 
 void MailConnectionBox::showClearTextWarning() {
@@ -105,11 +103,9 @@ void MailConnectionBox::showClearTextWarning() {
 
 QString MailConnectionBox::validationError(const LanguageTexts& texts) const {
     if (!MailConnection::parsePort(m_portField->text()) || m_portField->text().trimmed().isEmpty())
-        return texts.lookUp(QStringLiteral("F186"),
-                            QStringLiteral("Le port doit être un nombre de 1 à 65535."));
+        return texts.text(Lang::TextKey::PortInvalid);
     if (Smtp::hasControlCharacter(m_loginField->text()))
-        return texts.lookUp(QStringLiteral("F187"),
-                            QStringLiteral("L'identifiant ne peut contenir de caractère de contrôle."));
+        return texts.text(Lang::TextKey::LoginInvalid);
     return {};
 }
 

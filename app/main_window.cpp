@@ -59,8 +59,8 @@ QIcon icon(const char* themeName, const char* bundled) {
 constexpr QSize designedSize(441, 428);
 
 // A menu entry or title without a caption could be neither seen nor clicked: the file is at fault.
-template <typename Set> Lang::TextTarget nonEmpty(const char* key, Set set) {
-    return {QLatin1String(key), [set](const QString& text) {
+template <typename Set> Lang::TextTarget nonEmpty(Lang::TextKey key, Set set) {
+    return {key, [set](const QString& text) {
                 if (text.trimmed().isEmpty())
                     return false;
                 set(text);
@@ -68,8 +68,8 @@ template <typename Set> Lang::TextTarget nonEmpty(const char* key, Set set) {
             }};
 }
 
-template <typename Set> Lang::TextTarget anyText(const char* key, Set set) {
-    return {QLatin1String(key), [set](const QString& text) {
+template <typename Set> Lang::TextTarget anyText(Lang::TextKey key, Set set) {
+    return {key, [set](const QString& text) {
                 set(text);
                 return true;
             }};
@@ -149,33 +149,36 @@ void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);
 
-    m_fileMenu = bar->addMenu(QStringLiteral("Fichier"));
+    m_fileMenu = bar->addMenu(Lang::frenchText(Lang::TextKey::FileMenu));
     m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
     m_startCaptureAction =
-        m_fileMenu->addAction(QStringLiteral("Commencer la capture"), this, &MainWindow::startCapture);
+        m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::StartCapture), this, &MainWindow::startCapture);
     m_startCaptureAction->setObjectName(QStringLiteral("startCaptureAction"));
     m_fileMenu->addSeparator();
-    m_saveAction = m_fileMenu->addAction(QStringLiteral("Enregistrer"), this, &MainWindow::saveCapture);
+    m_saveAction =
+        m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::Save), this, &MainWindow::saveCapture);
     m_saveAction->setObjectName(QStringLiteral("saveAction"));
-    m_printAction = m_fileMenu->addAction(QStringLiteral("Imprimer"), this, &MainWindow::printCapture);
+    m_printAction =
+        m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::Print), this, &MainWindow::printCapture);
     m_printAction->setObjectName(QStringLiteral("printAction"));
     m_fileMenu->addSeparator();
-    m_quitAction = m_fileMenu->addAction(QStringLiteral("Quitter"), this, &QWidget::close);
+    m_quitAction = m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::Quit), this, &QWidget::close);
     m_quitAction->setObjectName(QStringLiteral("quitAction"));
 
     // The menu title itself is the command.
     m_optionsAction = bar->addAction(QStringLiteral("Options"), this, &MainWindow::openOptions);
     m_optionsAction->setObjectName(QStringLiteral("optionsAction"));
 
-    m_languageMenu = bar->addMenu(QStringLiteral("Langue"));
+    m_languageMenu = bar->addMenu(Lang::frenchText(Lang::TextKey::LanguageMenu));
     m_languageMenu->setObjectName(QStringLiteral("languageMenu"));
 
     m_helpMenu = bar->addMenu(QStringLiteral("?"));
     m_helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    m_helpAction = m_helpMenu->addAction(QStringLiteral("Aide"), this, &MainWindow::openHelp);
+    m_helpAction = m_helpMenu->addAction(Lang::frenchText(Lang::TextKey::Help), this, &MainWindow::openHelp);
     m_helpAction->setObjectName(QStringLiteral("helpAction"));
     m_helpMenu->addSeparator();
-    m_aboutAction = m_helpMenu->addAction(QStringLiteral("A propos"), this, &MainWindow::openAbout);
+    m_aboutAction =
+        m_helpMenu->addAction(Lang::frenchText(Lang::TextKey::About), this, &MainWindow::openAbout);
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
 }
 
@@ -189,28 +192,29 @@ void MainWindow::buildToolbar() {
     m_toolbar->setIconSize(QSize(24, 24));
     addToolBar(Qt::TopToolBarArea, m_toolbar);
 
-    const auto button = [this](const char* name, const char* tooltip, const char* theme, const char* bundled,
-                               auto command) {
+    const auto button = [this](const char* name, Lang::TextKey tooltip, const char* theme,
+                               const char* bundled, auto command) {
         QAction* action = m_toolbar->addAction(icon(theme, bundled), QString(), this, command);
         action->setObjectName(QLatin1String(name));
-        action->setToolTip(QString::fromUtf8(tooltip));
+        action->setToolTip(Lang::frenchText(tooltip));
         return action;
     };
     m_toolbar->addSeparator();
-    m_captureButton = button("captureButton", "Commencer la capture", "camera-photo", "capture.png",
+    m_captureButton = button("captureButton", Lang::TextKey::StartCapture, "camera-photo", "capture.png",
                              &MainWindow::startCapture);
-    m_eraseButton =
-        button("eraseButton", "Effacer la Capture", "edit-clear", "erase.png", &MainWindow::eraseCapture);
+    m_eraseButton = button("eraseButton", Lang::TextKey::EraseCapture, "edit-clear", "erase.png",
+                           &MainWindow::eraseCapture);
     m_toolbar->addSeparator();
-    m_saveButton =
-        button("saveButton", "Enregistrer la capture", "document-save", "save.png", &MainWindow::saveCapture);
-    m_printButton = button("printButton", "Imprimer la capture", "document-print", "print.png",
+    m_saveButton = button("saveButton", Lang::TextKey::SaveCapture, "document-save", "save.png",
+                          &MainWindow::saveCapture);
+    m_printButton = button("printButton", Lang::TextKey::PrintCapture, "document-print", "print.png",
                            &MainWindow::printCapture);
-    m_mailButton = button("mailButton", "Envoyer la capture par mail", "mail-send", "mail.png",
+    m_mailButton = button("mailButton", Lang::TextKey::MailCapture, "mail-send", "mail.png",
                           &MainWindow::openMailDialog);
     m_toolbar->addSeparator();
-    m_helpButton = button("helpButton", "Aide", "help-contents", "help.png", &MainWindow::openHelp);
-    m_quitButton = button("quitButton", "Quitter", "application-exit", "quit.png", &QWidget::close);
+    m_helpButton =
+        button("helpButton", Lang::TextKey::Help, "help-contents", "help.png", &MainWindow::openHelp);
+    m_quitButton = button("quitButton", Lang::TextKey::Quit, "application-exit", "quit.png", &QWidget::close);
 }
 
 void MainWindow::buildClientArea() {
@@ -220,8 +224,8 @@ void MainWindow::buildClientArea() {
 
     m_tabs = new QTabBar(client);
     m_tabs->setObjectName(QStringLiteral("tabs"));
-    m_tabs->addTab(icon("view-list-icons", "captures.png"), QStringLiteral("Captures"));
-    m_tabs->addTab(icon("image-x-generic", "viewer.png"), QStringLiteral("Visualisation de la Capture"));
+    m_tabs->addTab(icon("view-list-icons", "captures.png"), Lang::frenchText(Lang::TextKey::CapturesTab));
+    m_tabs->addTab(icon("image-x-generic", "viewer.png"), Lang::frenchText(Lang::TextKey::ViewerTab));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
     // Both tabs whole at every width the window may take.
@@ -239,7 +243,7 @@ void MainWindow::buildClientArea() {
     clientLayout->addWidget(m_tabs, 0, Qt::AlignLeft);
     clientLayout->addWidget(body, 1);
 
-    auto* kinds = new QGroupBox(QStringLiteral("Type de captures"), body);
+    auto* kinds = new QGroupBox(Lang::frenchText(Lang::TextKey::CaptureKinds), body);
     kinds->setObjectName(QStringLiteral("captureKindFrame"));
     m_captureKindFrame = kinds;
     auto* kindsLayout = new QGridLayout(kinds);
@@ -252,24 +256,24 @@ void MainWindow::buildClientArea() {
         QRadioButton** member;
         CaptureKind kind;
         const char* name;
-        const char* caption;
+        Lang::TextKey caption;
         const char* theme;
         const char* bundled;
     };
     const Kind choices[4] = {
-        {&m_screenKind, CaptureKind::Screen, "captureKindScreen",
-         "Capture d'écran (Tout ce qui est visible à l'écran)", "video-display", "screen.png"},
-        {&m_windowKind, CaptureKind::ActiveWindow, "captureKindWindow",
-         "Capture de la fenêtre active (Fenêtre en cours d'utilisation)", "window-new", "window.png"},
-        {&m_regionKind, CaptureKind::Region, "captureKindRegion", "Capture d'une région de la fenêtre",
-         "edit-select", "region.png"},
-        {&m_scannerKind, CaptureKind::Scanner, "captureKindScanner", "Capture par acquisition", "scanner",
+        {&m_screenKind, CaptureKind::Screen, "captureKindScreen", Lang::TextKey::ScreenKind, "video-display",
+         "screen.png"},
+        {&m_windowKind, CaptureKind::ActiveWindow, "captureKindWindow", Lang::TextKey::ActiveWindowKind,
+         "window-new", "window.png"},
+        {&m_regionKind, CaptureKind::Region, "captureKindRegion", Lang::TextKey::RegionKind, "edit-select",
+         "region.png"},
+        {&m_scannerKind, CaptureKind::Scanner, "captureKindScanner", Lang::TextKey::ScannerKind, "scanner",
          "scanner.png"},
     };
     const QSize iconSize(32, 32);
     int row = 0;
     for (const Kind& k : choices) {
-        auto* radio = new QRadioButton(QString::fromUtf8(k.caption), kinds);
+        auto* radio = new QRadioButton(Lang::frenchText(k.caption), kinds);
         radio->setObjectName(QLatin1String(k.name));
         connect(radio, &QRadioButton::toggled, this, [this, kind = k.kind](bool on) {
             if (on)
@@ -334,7 +338,7 @@ void MainWindow::reportUnreadableSettings() {
     if (!failure)
         return;
     auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                m_texts->lookUp(QStringLiteral("F250"), Lang::builtInText(u"F250")) +
+                                m_texts->text(Lang::TextKey::SettingsUnreadable) +
                                     QStringLiteral("\n%1\n\n%2")
                                         .arg(QDir::toNativeSeparators(m_settings.filePath()),
                                              SystemError::inLanguage(*failure, m_texts->locale().name())),
@@ -381,56 +385,57 @@ void MainWindow::pickLanguage(int index) {
 }
 
 void MainWindow::applyTexts() {
-    const auto tooltip = [](const char* key, QAction* button) {
+    const auto tooltip = [](Lang::TextKey key, QAction* button) {
         return anyText(key, [button](const QString& text) { button->setToolTip(text); });
     };
-    const auto tab = [this](const char* key, int index) {
+    const auto tab = [this](Lang::TextKey key, int index) {
         return anyText(key, [this, index](const QString& text) { m_tabs->setTabText(index, text); });
     };
-    const auto caption = [](const char* key, auto* widget) {
+    const auto caption = [](Lang::TextKey key, auto* widget) {
         return anyText(key, [widget](const QString& text) { widget->setText(text); });
     };
-    const auto title = [](const char* key, QGroupBox* box) {
+    const auto title = [](Lang::TextKey key, QGroupBox* box) {
         return anyText(key, [box](const QString& text) { box->setTitle(text); });
     };
-    const auto menuTitle = [](const char* key, QMenu* menu) {
+    const auto menuTitle = [](Lang::TextKey key, QMenu* menu) {
         return nonEmpty(key, [menu](const QString& text) { menu->setTitle(text); });
     };
-    const auto menuEntry = [](const char* key, QAction* entry) {
+    const auto menuEntry = [](Lang::TextKey key, QAction* entry) {
         return nonEmpty(key, [entry](const QString& text) { entry->setText(text); });
     };
     // The capture command names the key combination after its text.
-    const auto captureEntry = anyText("F112", [this](const QString& text) {
+    const auto captureEntry = anyText(Lang::TextKey::StartCapture, [this](const QString& text) {
         const Settings::CombinationTexts keys = Settings::combinationTexts(m_sequence->combination());
         m_startCaptureAction->setText(text + QStringLiteral("  ") + keys.modifier1 + QStringLiteral("+ ") +
                                       keys.modifier2 + QStringLiteral("+ ") + keys.letter);
     });
 
-    m_texts->applyTo(*this, {
-                                menuTitle("F100", m_fileMenu),
-                                menuEntry("F101", m_saveAction),
-                                menuEntry("F102", m_printAction),
-                                menuEntry("F103", m_quitAction),
-                                tooltip("F103", m_quitButton),
-                                menuEntry("F104", m_helpAction),
-                                tooltip("F104", m_helpButton),
-                                menuEntry("F105", m_aboutAction),
-                                tab("F106", 0),
-                                tab("F107", 1),
-                                title("F107", m_viewer),
-                                title("F108", static_cast<QGroupBox*>(m_captureKindFrame)),
-                                caption("F109", m_screenKind),
-                                caption("F110", m_windowKind),
-                                caption("F111", m_regionKind),
-                                tooltip("F112", m_captureButton),
-                                captureEntry,
-                                tooltip("F113", m_eraseButton),
-                                tooltip("F114", m_saveButton),
-                                tooltip("F115", m_printButton),
-                                menuTitle("F116", m_languageMenu),
-                                caption("F122", m_scannerKind),
-                                tooltip("F132", m_mailButton),
-                            });
+    m_texts->applyTo(*this,
+                     {
+                         menuTitle(Lang::TextKey::FileMenu, m_fileMenu),
+                         menuEntry(Lang::TextKey::Save, m_saveAction),
+                         menuEntry(Lang::TextKey::Print, m_printAction),
+                         menuEntry(Lang::TextKey::Quit, m_quitAction),
+                         tooltip(Lang::TextKey::Quit, m_quitButton),
+                         menuEntry(Lang::TextKey::Help, m_helpAction),
+                         tooltip(Lang::TextKey::Help, m_helpButton),
+                         menuEntry(Lang::TextKey::About, m_aboutAction),
+                         tab(Lang::TextKey::CapturesTab, 0),
+                         tab(Lang::TextKey::ViewerTab, 1),
+                         title(Lang::TextKey::ViewerTab, m_viewer),
+                         title(Lang::TextKey::CaptureKinds, static_cast<QGroupBox*>(m_captureKindFrame)),
+                         caption(Lang::TextKey::ScreenKind, m_screenKind),
+                         caption(Lang::TextKey::ActiveWindowKind, m_windowKind),
+                         caption(Lang::TextKey::RegionKind, m_regionKind),
+                         tooltip(Lang::TextKey::StartCapture, m_captureButton),
+                         captureEntry,
+                         tooltip(Lang::TextKey::EraseCapture, m_eraseButton),
+                         tooltip(Lang::TextKey::SaveCapture, m_saveButton),
+                         tooltip(Lang::TextKey::PrintCapture, m_printButton),
+                         menuTitle(Lang::TextKey::LanguageMenu, m_languageMenu),
+                         caption(Lang::TextKey::ScannerKind, m_scannerKind),
+                         tooltip(Lang::TextKey::MailCapture, m_mailButton),
+                     });
     keepTextsWhole();
 }
 
@@ -498,12 +503,12 @@ void MainWindow::saveCapture() {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    QStringList filters = saveFilters();
-    for (qsizetype i = 0; i < filters.size(); ++i)
-        filters[i] = m_texts->lookUp(QStringLiteral("F%1").arg(159 + i), filters[i]);
+    const QStringList filters = {
+        m_texts->text(Lang::TextKey::BitmapFiles), m_texts->text(Lang::TextKey::GifFiles),
+        m_texts->text(Lang::TextKey::JpegFiles), m_texts->text(Lang::TextKey::PngFiles)};
     dialog->setNameFilters(filters);
     dialog->selectNameFilter(filters.value(m_saveFilterIndex - 1, filters.front()));
-    dialog->selectFile(m_texts->lookUp(QStringLiteral("F163"), Lang::builtInText(u"F163")));
+    dialog->selectFile(m_texts->text(Lang::TextKey::UntitledName));
     connect(dialog, &QDialog::finished, this, [this, dialog, filters, picture](int result) {
         if (result != QDialog::Accepted)
             return;
@@ -519,7 +524,7 @@ void MainWindow::saveCapture() {
 }
 
 void MainWindow::showSaveFailure(const QString& file, const QString& reason) {
-    const QString sentence = m_texts->lookUp(QStringLiteral("F138"), Lang::builtInText(u"F138"));
+    const QString sentence = m_texts->text(Lang::TextKey::SaveFailure);
     auto* box =
         new QMessageBox(QMessageBox::Warning, windowTitle(),
                         sentence + QStringLiteral("\n%1\n\n%2")
@@ -599,8 +604,8 @@ void MainWindow::openOptions() {
 }
 
 QString MainWindow::helpPagePath() const {
-    const QString french = Lang::builtInText(u"F152");
-    const QString page = m_texts->lookUp(QStringLiteral("F152"), french);
+    const QString french = Lang::frenchText(Lang::TextKey::HelpPage);
+    const QString page = m_texts->text(Lang::TextKey::HelpPage);
     // A file name only: the language file cannot send the browser elsewhere.
     QString path = QFileInfo(page).fileName() == page ? Lang::findShippedFile(page) : QString();
     // The French guide stands in for a language that has none.
@@ -611,12 +616,11 @@ void MainWindow::openHelp() {
     const QString path = helpPagePath();
     if (!path.isEmpty() && m_backends.desktop->openUrl(QUrl::fromLocalFile(path)))
         return;
-    const QString page = path.isEmpty() ? m_texts->lookUp(QStringLiteral("F152"), Lang::builtInText(u"F152"))
-                                        : QDir::toNativeSeparators(path);
+    const QString page =
+        path.isEmpty() ? m_texts->text(Lang::TextKey::HelpPage) : QDir::toNativeSeparators(path);
     auto* box =
         new QMessageBox(QMessageBox::Warning, windowTitle(),
-                        m_texts->lookUp(QStringLiteral("F153"), Lang::builtInText(u"F153")) + u'\n' + page,
-                        QMessageBox::Ok, this);
+                        m_texts->text(Lang::TextKey::HelpFailure) + u'\n' + page, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("helpFailure"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -626,14 +630,12 @@ void MainWindow::openAbout() {
     // One About box at a time: a second "A propos" brings the open one to the front.
     if (!m_about) {
         AboutTexts texts;
-        const auto translate = [this](QString& text, const char* key) {
-            text = m_texts->lookUp(QLatin1String(key), text);
-        };
-        translate(texts.description, "F154");
-        translate(texts.webSite, "F155");
-        translate(texts.mail, "F156");
-        translate(texts.systemInfo, "F157");
-        translate(texts.systemInfoUnavailable, "F158");
+        const auto translate = [this](QString& text, Lang::TextKey key) { text = m_texts->text(key); };
+        translate(texts.description, Lang::TextKey::AboutDescription);
+        translate(texts.webSite, Lang::TextKey::WebSite);
+        translate(texts.mail, Lang::TextKey::MailAddress);
+        translate(texts.systemInfo, Lang::TextKey::SystemInfo);
+        translate(texts.systemInfoUnavailable, Lang::TextKey::SystemInfoUnavailable);
         m_about = new AboutBox(windowTitle(), *m_backends.desktop, this, texts);
         m_about->setAttribute(Qt::WA_DeleteOnClose);
     }
@@ -667,15 +669,11 @@ void MainWindow::askToExit() {
         m_exitQuestion->activateWindow();
         return;
     }
-    const QString title = m_texts->lookUp(QStringLiteral("F118"), QStringLiteral("Confirmation"));
+    const QString title = m_texts->text(Lang::TextKey::Confirmation);
     // A send in progress is the one thing quitting would lose: the question names it.
     const bool sending = m_mail && m_mail->isSending();
     const QString prompt =
-        sending
-            ? m_texts->lookUp(
-                  QStringLiteral("F206"),
-                  QStringLiteral("Un mail est en cours d'envoi. Voulez-vous arrêter l'envoi et quitter ?"))
-            : m_texts->lookUp(QStringLiteral("F117"), QStringLiteral("Voulez-vous quitter ?"));
+        sending ? m_texts->text(Lang::TextKey::StopSendQuestion) : m_texts->text(Lang::TextKey::QuitQuestion);
     auto* box =
         new QMessageBox(QMessageBox::Question, title, prompt, QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setObjectName(QLatin1String(sending ? "stopSendConfirmation" : "exitConfirmation"));

@@ -55,8 +55,8 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
 
-    m_keyFrame = named(new QGroupBox(Lang::builtInText(u"F119"), this), "keyFrame");
-    m_keyLabel = named(new QLabel(Lang::builtInText(u"F120"), m_keyFrame), "keyLabel");
+    m_keyFrame = named(new QGroupBox(Lang::frenchText(Lang::TextKey::Options), this), "keyFrame");
+    m_keyLabel = named(new QLabel(Lang::frenchText(Lang::TextKey::CaptureKeys), m_keyFrame), "keyLabel");
     m_modifier1List = named(new QComboBox(m_keyFrame), "keyModifier1List");
     auto* plus1 = named(new QLabel(QStringLiteral("+"), m_keyFrame), "keyPlus1");
     m_modifier2List = named(new QComboBox(m_keyFrame), "keyModifier2List");
@@ -75,10 +75,12 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
     keyLayout->addLayout(keyParts);
     keyLayout->addStretch(1);
 
-    m_mailFrame = named(new QGroupBox(Lang::builtInText(u"F129"), this), "mailFrame");
-    m_serverLabel = named(new QLabel(Lang::builtInText(u"F130"), m_mailFrame), "smtpServerLabel");
+    m_mailFrame = named(new QGroupBox(Lang::frenchText(Lang::TextKey::MailSettings), this), "mailFrame");
+    m_serverLabel =
+        named(new QLabel(Lang::frenchText(Lang::TextKey::SmtpServer), m_mailFrame), "smtpServerLabel");
     m_serverField = named(new QLineEdit(m_mailFrame), "smtpServerField");
-    m_senderLabel = named(new QLabel(Lang::builtInText(u"F131"), m_mailFrame), "senderLabel");
+    m_senderLabel =
+        named(new QLabel(Lang::frenchText(Lang::TextKey::SenderAddress), m_mailFrame), "senderLabel");
     m_senderField = named(new QLineEdit(m_mailFrame), "senderField");
     auto* mailLayout = new QVBoxLayout(m_mailFrame);
     mailLayout->addWidget(m_serverLabel);
@@ -90,7 +92,7 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
     m_connection = named(new MailConnectionBox(this), "mailConnectionBox");
 
     m_okButton = named(new QPushButton(QStringLiteral("Ok"), this), "okButton");
-    m_cancelButton = named(new QPushButton(Lang::builtInText(u"F121"), this), "cancelButton");
+    m_cancelButton = named(new QPushButton(Lang::frenchText(Lang::TextKey::Cancel), this), "cancelButton");
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &OptionsDialog::store);
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
@@ -145,28 +147,30 @@ bool OptionsDialog::event(QEvent* event) {
 }
 
 void OptionsDialog::applyTexts() {
-    const auto caption = [](const char* key, auto* widget) {
-        return Lang::TextTarget{QLatin1String(key), [widget](const QString& text) {
+    const auto caption = [](Lang::TextKey key, auto* widget) {
+        return Lang::TextTarget{key, [widget](const QString& text) {
                                     widget->setText(text);
                                     return true;
                                 }};
     };
-    const auto title = [](const char* key, QGroupBox* box) {
-        return Lang::TextTarget{QLatin1String(key), [box](const QString& text) {
+    const auto title = [](Lang::TextKey key, QGroupBox* box) {
+        return Lang::TextTarget{key, [box](const QString& text) {
                                     box->setTitle(text);
                                     return true;
                                 }};
     };
     // A button without a caption could not be told from the other one.
-    const Lang::TextTarget cancel{QStringLiteral("F121"), [this](const QString& text) {
+    const Lang::TextTarget cancel{Lang::TextKey::Cancel, [this](const QString& text) {
                                       if (text.trimmed().isEmpty())
                                           return false;
                                       m_cancelButton->setText(text);
                                       return true;
                                   }};
-    m_languageFailed = !m_texts.applyTo(
-        *this, {title("F119", m_keyFrame), caption("F120", m_keyLabel), cancel, title("F129", m_mailFrame),
-                caption("F130", m_serverLabel), caption("F131", m_senderLabel)});
+    m_languageFailed = !m_texts.applyTo(*this, {title(Lang::TextKey::Options, m_keyFrame),
+                                                caption(Lang::TextKey::CaptureKeys, m_keyLabel), cancel,
+                                                title(Lang::TextKey::MailSettings, m_mailFrame),
+                                                caption(Lang::TextKey::SmtpServer, m_serverLabel),
+                                                caption(Lang::TextKey::SenderAddress, m_senderLabel)});
     m_connection->applyTexts(m_texts);
 }
 
@@ -200,9 +204,7 @@ void OptionsDialog::store() {
         return;
     }
     // The dialog stays until the store has the password, or has said why not.
-    const QString refused =
-        m_texts.lookUp(QStringLiteral("F188"),
-                       QStringLiteral("Le mot de passe n'a pas pu être enregistré dans le trousseau :"));
+    const QString refused = m_texts.text(Lang::TextKey::PasswordStoreFailed);
     const auto done = [this, refused](const QString& error) {
         m_okButton->setEnabled(true);
         if (error.isEmpty()) {

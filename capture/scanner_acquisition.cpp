@@ -9,19 +9,6 @@ namespace {
 
 using Scanner::SessionEnd;
 
-const QString openFailedKey = QStringLiteral("F123");
-const QString openFailed = QStringLiteral("Impossible d'ouvrir la source de donnée");
-const QString transferFailedKey = QStringLiteral("F124");
-const QString transferFailed = QStringLiteral("Impossible d'initier le transfert");
-const QString cancelledKey = QStringLiteral("F125");
-const QString cancelled = QStringLiteral("Acquisition annulée");
-const QString choiceCancelledKey = QStringLiteral("F126");
-const QString choiceCancelled = QStringLiteral("L'utilisateur a annulé !");
-const QString choiceFailedKey = QStringLiteral("F127");
-const QString choiceFailed = QStringLiteral("Une erreur twain est survenue !");
-const QString unexpectedKey = QStringLiteral("F128");
-const QString unexpected = QStringLiteral("Erreur inatendue !");
-
 } // namespace
 
 ScannerAcquisition::ScannerAcquisition(QString worker, const LanguageTexts& texts, QWidget* dialogParent,
@@ -55,7 +42,7 @@ void ScannerAcquisition::retire(Scanner::ScannerSession* session) {
 
 void ScannerAcquisition::chooseSource() {
     if (m_worker.isEmpty()) {
-        tell(choiceFailedKey, choiceFailed);
+        tell(Lang::TextKey::ScannerChoiceFailed);
         return;
     }
     if (m_sourceDialog) {
@@ -77,7 +64,7 @@ void ScannerAcquisition::chooseSource() {
                 }
                 dialog->disconnect(this);
                 dialog->close();
-                tell(choiceFailedKey, choiceFailed);
+                tell(Lang::TextKey::ScannerChoiceFailed);
             });
     connect(listing, &Scanner::ScannerSession::finished, this, [this, listing, dialog](SessionEnd how) {
         retire(listing);
@@ -85,12 +72,12 @@ void ScannerAcquisition::chooseSource() {
             return;
         dialog->disconnect(this);
         dialog->close();
-        tell(unexpectedKey, unexpected);
+        tell(Lang::TextKey::UnexpectedError);
     });
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const QString chosen = dialog->chosenName();
         if (chosen.isEmpty()) {
-            tell(choiceCancelledKey, choiceCancelled);
+            tell(Lang::TextKey::ScannerChoiceCancelled);
             return;
         }
         if (chosen != m_chosen) {
@@ -101,7 +88,7 @@ void ScannerAcquisition::chooseSource() {
     connect(dialog, &QDialog::rejected, this, [this] {
         if (m_listing)
             m_listing->cancel();
-        tell(choiceCancelledKey, choiceCancelled);
+        tell(Lang::TextKey::ScannerChoiceCancelled);
     });
     dialog->open();
     listing->listDevices();
@@ -111,7 +98,7 @@ void ScannerAcquisition::acquire() {
     if (m_acquiring)
         return;
     if (m_worker.isEmpty()) {
-        tell(openFailedKey, openFailed);
+        tell(Lang::TextKey::ScannerOpenFailed);
         emit finished({});
         return;
     }
@@ -194,20 +181,20 @@ void ScannerAcquisition::acquisitionOver(SessionEnd how) {
     m_acquiring = false;
     // Pages already taken are kept, whatever became of the ones after them.
     if (how == SessionEnd::WorkerLost)
-        tell(unexpectedKey, unexpected);
+        tell(Lang::TextKey::UnexpectedError);
     else if (m_lastPage.isNull())
         switch (how) {
         case SessionEnd::OpenFailed:
-            tell(openFailedKey, openFailed);
+            tell(Lang::TextKey::ScannerOpenFailed);
             break;
         case SessionEnd::Done:
         case SessionEnd::StartFailed:
-            tell(transferFailedKey, transferFailed);
+            tell(Lang::TextKey::ScannerTransferFailed);
             break;
         case SessionEnd::Interrupted:
         case SessionEnd::Cancelled:
         case SessionEnd::WorkerLost:
-            tell(cancelledKey, cancelled);
+            tell(Lang::TextKey::ScanCancelled);
             break;
         }
     emit finished(m_lastPage);
@@ -215,27 +202,25 @@ void ScannerAcquisition::acquisitionOver(SessionEnd how) {
 
 ScannerDialogTexts ScannerAcquisition::dialogTexts() const {
     ScannerDialogTexts texts;
-    const auto translate = [this](QString& text, const char* key) {
-        text = m_texts.lookUp(QLatin1String(key), text);
-    };
-    translate(texts.sourceTitle, "F139");
-    translate(texts.vendor, "F140");
-    translate(texts.model, "F141");
-    translate(texts.name, "F142");
-    translate(texts.select, "F143");
-    translate(texts.cancel, "F144");
-    translate(texts.scan, "F145");
-    translate(texts.source, "F146");
-    translate(texts.mode, "F147");
-    translate(texts.resolution, "F148");
-    translate(texts.progressTitle, "F149");
-    translate(texts.pageProgress, "F150");
+    const auto translate = [this](QString& text, Lang::TextKey key) { text = m_texts.text(key); };
+    translate(texts.sourceTitle, Lang::TextKey::SelectSource);
+    translate(texts.vendor, Lang::TextKey::Vendor);
+    translate(texts.model, Lang::TextKey::Model);
+    translate(texts.name, Lang::TextKey::DeviceName);
+    translate(texts.select, Lang::TextKey::Select);
+    translate(texts.cancel, Lang::TextKey::ScannerCancel);
+    translate(texts.scan, Lang::TextKey::Scan);
+    translate(texts.source, Lang::TextKey::ScanSource);
+    translate(texts.mode, Lang::TextKey::ScanMode);
+    translate(texts.resolution, Lang::TextKey::ScanResolution);
+    translate(texts.progressTitle, Lang::TextKey::Acquisition);
+    translate(texts.pageProgress, Lang::TextKey::PageProgress);
     return texts;
 }
 
-void ScannerAcquisition::tell(const QString& key, const QString& french) {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, m_messageTitle, m_texts.lookUp(key, french),
-                                QMessageBox::Ok, m_dialogParent);
+void ScannerAcquisition::tell(Lang::TextKey key) {
+    auto* box = new QMessageBox(QMessageBox::NoIcon, m_messageTitle, m_texts.text(key), QMessageBox::Ok,
+                                m_dialogParent);
     box->setObjectName(QStringLiteral("scannerMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/scanner_session.h"
+#include "lang/key_table.h"
 
 #include <QImage>
 #include <QObject>
@@ -47,7 +48,7 @@ private:
     void acquisitionOver(Scanner::SessionEnd how);
     // The dialogs' texts in the selected language, looked up anew at each use.
     ScannerDialogTexts dialogTexts() const;
-    void tell(const QString& key, const QString& french);
+    void tell(Lang::TextKey key);
 
     QString m_worker;
     const LanguageTexts& m_texts;

@@ -12,19 +12,19 @@ class QTreeWidget;
 
 // The texts of the scanner's dialogs, in the user's language.
 struct ScannerDialogTexts {
-    QString sourceTitle = QStringLiteral("Sélectionner la source");
-    QString vendor = QStringLiteral("Fabricant");
-    QString model = QStringLiteral("Modèle");
-    QString name = QStringLiteral("Nom");
-    QString select = QStringLiteral("Sélectionner");
-    QString cancel = QStringLiteral("Annuler");
-    QString scan = QStringLiteral("Numériser");
-    QString source = QStringLiteral("Source");
-    QString mode = QStringLiteral("Mode");
-    QString resolution = QStringLiteral("Résolution (ppp)");
-    QString progressTitle = QStringLiteral("Acquisition");
+    QString sourceTitle;
+    QString vendor;
+    QString model;
+    QString name;
+    QString select;
+    QString cancel;
+    QString scan;
+    QString source;
+    QString mode;
+    QString resolution;
+    QString progressTitle;
     // "%1" stands for the page's number.
-    QString pageProgress = QStringLiteral("Numérisation de la page %1…");
+    QString pageProgress;
 };
 
 namespace Scanner {

@@ -8,10 +8,6 @@ TextTarget::TextTarget(TextKey key, std::function<bool(const QString&)> set)
     : key(key)
     , set(std::move(set)) {}
 
-TextTarget::TextTarget(const QString& key, std::function<bool(const QString&)> set)
-    : key(textKeyOf(key).value())
-    , set(std::move(set)) {}
-
 QStringView entryKey(QStringView entry) {
     return entry.left(4);
 }

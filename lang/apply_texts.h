@@ -20,9 +20,6 @@ namespace Lang {
 // (a menu entry left without a caption, for instance).
 struct TextTarget {
     TextTarget(TextKey key, std::function<bool(const QString&)> set);
-    // The same, named by the language file's key ("F121"), for windows that still name their
-    // texts that way; the key must be in the key table.
-    TextTarget(const QString& key, std::function<bool(const QString&)> set);
 
     TextKey key;
     std::function<bool(const QString&)> set;

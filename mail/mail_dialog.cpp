@@ -49,11 +49,12 @@ MailDialog::MailDialog(MailSettings settings, std::function<QImage()> capture, c
     m_fields = named(new QFrame(this), "fieldsFrame");
     m_fields->setFrameShape(QFrame::StyledPanel);
     m_captureNameLabel =
-        named(new QLabel(QStringLiteral("Nom de la capture :"), m_fields), "captureNameLabel");
+        named(new QLabel(Lang::frenchText(Lang::TextKey::CaptureName), m_fields), "captureNameLabel");
     m_captureName = named(new QLineEdit(m_fields), "captureNameField");
-    m_recipientsLabel = named(new QLabel(QStringLiteral("Destinataire (A) :"), m_fields), "recipientsLabel");
+    m_recipientsLabel =
+        named(new QLabel(Lang::frenchText(Lang::TextKey::Recipients), m_fields), "recipientsLabel");
     m_recipients = named(new QLineEdit(m_fields), "recipientsField");
-    m_subjectLabel = named(new QLabel(QStringLiteral("Objet :"), m_fields), "subjectLabel");
+    m_subjectLabel = named(new QLabel(Lang::frenchText(Lang::TextKey::Subject), m_fields), "subjectLabel");
     m_subject = named(new QLineEdit(m_fields), "subjectField");
     m_body = named(new QPlainTextEdit(m_fields), "bodyField");
     m_body->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -70,8 +71,8 @@ MailDialog::MailDialog(MailSettings settings, std::function<QImage()> capture, c
     fields->setRowStretch(3, 1);
     fields->setColumnStretch(1, 1);
 
-    m_sendButton = named(new QPushButton(QStringLiteral("Envoyer"), this), "sendButton");
-    m_cancelButton = named(new QPushButton(QStringLiteral("Annuler"), this), "cancelButton");
+    m_sendButton = named(new QPushButton(Lang::frenchText(Lang::TextKey::Send), this), "sendButton");
+    m_cancelButton = named(new QPushButton(Lang::frenchText(Lang::TextKey::Cancel), this), "cancelButton");
     // A line of its own: the longest progress is as wide as the dialog.
     m_status = named(new QLabel(this), "statusLine");
     m_status->setAlignment(Qt::AlignCenter);
@@ -110,18 +111,18 @@ void MailDialog::applyTexts() {
         };
     };
     m_texts.applyTo(*this, {
-                               {QStringLiteral("F121"), setter(m_cancelButton)},
-                               {QStringLiteral("F133"), setter(m_captureNameLabel)},
-                               {QStringLiteral("F134"), setter(m_recipientsLabel)},
-                               {QStringLiteral("F135"), setter(m_subjectLabel)},
-                               {QStringLiteral("F136"), setter(m_sendButton)},
+                               {Lang::TextKey::Cancel, setter(m_cancelButton)},
+                               {Lang::TextKey::CaptureName, setter(m_captureNameLabel)},
+                               {Lang::TextKey::Recipients, setter(m_recipientsLabel)},
+                               {Lang::TextKey::Subject, setter(m_subjectLabel)},
+                               {Lang::TextKey::Send, setter(m_sendButton)},
                            });
 }
 
 MailDialog::~MailDialog() = default;
 
-QString MailDialog::text(const char* key, const QString& french) const {
-    return mailText(&m_texts, key, french);
+QString MailDialog::text(Lang::TextKey key) const {
+    return mailText(&m_texts, key);
 }
 
 void MailDialog::setSettings(MailSettings settings) {
@@ -138,9 +139,7 @@ QMessageBox* MailDialog::openBox(QMessageBox::Icon icon, const QString& text, co
 
 void MailDialog::send() {
     if (m_subject->text().isEmpty() && m_body->toPlainText().isEmpty() && m_recipients->text().isEmpty()) {
-        openBox(QMessageBox::Warning,
-                m_texts.lookUp(QStringLiteral("F137"), QStringLiteral("Entrer les options !")),
-                "emptyFieldsWarning");
+        openBox(QMessageBox::Warning, m_texts.text(Lang::TextKey::EnterOptions), "emptyFieldsWarning");
         return;
     }
     const MailDraft draft{
@@ -152,7 +151,7 @@ void MailDialog::send() {
     }
     // A locked store may ask the user for a while: the dialog says that it waits, and
     // "Annuler" ends the wait.
-    showStatus(text("F194", QStringLiteral("Attente du trousseau de mots de passe…")));
+    showStatus(text(Lang::TextKey::WaitingForKeyring));
     if (m_secrets == nullptr) {
         askPassword(draft);
         return;
@@ -169,9 +168,7 @@ void MailDialog::send() {
 void MailDialog::passwordNotRead(const MailDraft& draft, const QString& error) {
     QMessageBox* box =
         openBox(QMessageBox::Warning,
-                text("F189", QStringLiteral("Le mot de passe n'a pas pu être lu dans le trousseau :")) +
-                    QStringLiteral("\r\n") + error,
-                "secretStoreError");
+                text(Lang::TextKey::PasswordReadFailed) + QStringLiteral("\r\n") + error, "secretStoreError");
     m_question = box;
     connect(box, &QMessageBox::finished, this, [this, draft] { askPassword(draft); });
 }
@@ -180,8 +177,7 @@ void MailDialog::askPassword(const MailDraft& draft) {
     auto* ask = new QInputDialog(this);
     ask->setObjectName(QStringLiteral("passwordPrompt"));
     ask->setWindowTitle(title);
-    ask->setLabelText(text("F190", QStringLiteral("Mot de passe de %1 sur %2 (pour cet envoi seulement) :"))
-                          .arg(m_settings.login, m_settings.smtpServer));
+    ask->setLabelText(text(Lang::TextKey::PasswordQuestion).arg(m_settings.login, m_settings.smtpServer));
     ask->setTextEchoMode(QLineEdit::Password);
     ask->setAttribute(Qt::WA_DeleteOnClose);
     m_question = ask;
@@ -198,7 +194,7 @@ void MailDialog::askPassword(const MailDraft& draft) {
 
 void MailDialog::sendWithPassword(const MailDraft& draft, const QString& password) {
     m_passwordRequest.reset();
-    showStatus(text("F191", QStringLiteral("Connexion…")));
+    showStatus(text(Lang::TextKey::Connecting));
     MailSettings settings = m_settings;
     settings.password = password;
     m_send = new CaptureSend(settings, draft, m_capture(), m_captureName->text(), this);
@@ -212,7 +208,7 @@ void MailDialog::onSendFinished(const SendResult& result) {
     m_send = nullptr;
     setSending(false);
     if (result.succeeded()) {
-        showStatus(text("F193", QStringLiteral("Terminé")));
+        showStatus(text(Lang::TextKey::SendDone));
         close();
         return;
     }
@@ -277,8 +273,7 @@ void MailDialog::showStatus(const QString& status) {
 
 void MailDialog::showProgress(qint64 sent, qint64 total) {
     const qint64 percent = total > 0 ? sent * 100 / total : 0;
-    showStatus(
-        text("F192", QStringLiteral("Envoi… %1 % (%2 octets sur %3)")).arg(percent).arg(sent).arg(total));
+    showStatus(text(Lang::TextKey::SendProgress).arg(percent).arg(sent).arg(total));
 }
 
 void MailDialog::closeEvent(QCloseEvent* event) {
@@ -293,14 +288,12 @@ void MailDialog::showSendError(const SendResult& result) {
     QMessageBox* box = openBox(QMessageBox::Critical, SendResultText::message(result, &m_texts), "sendError");
     QPushButton* trust = nullptr;
     if (result.certificate) {
-        trust = box->addButton(text("F204", QStringLiteral("Faire confiance à ce certificat")),
-                               QMessageBox::AcceptRole);
+        trust = box->addButton(text(Lang::TextKey::TrustCertificate), QMessageBox::AcceptRole);
         trust->setObjectName(QStringLiteral("trustCertificateButton"));
     }
     QPushButton* save = nullptr;
     if (!result.message.isEmpty()) {
-        save =
-            box->addButton(text("F195", QStringLiteral("Enregistrer le message…")), QMessageBox::ActionRole);
+        save = box->addButton(text(Lang::TextKey::SaveMessage), QMessageBox::ActionRole);
         save->setObjectName(QStringLiteral("saveMessageButton"));
     }
     connect(box, &QMessageBox::finished, this, [this, box, trust, save, result] {
@@ -332,7 +325,7 @@ void MailDialog::writeMessage(const QByteArray& message, const QString& path) {
     if (file.open() && file.write(message.constData(), std::size_t(message.size())) && file.commit())
         return;
     openBox(QMessageBox::Critical,
-            text("F196", QStringLiteral("Le message n'a pas pu être enregistré dans le fichier")) + u'\n' +
-                path + QStringLiteral("\n\n") + file.errorString(),
+            text(Lang::TextKey::MessageSaveFailure) + u'\n' + path + QStringLiteral("\n\n") +
+                file.errorString(),
             "saveMessageError");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lang/key_table.h"
 #include "mail/mail_draft.h"
 #include "mail/mail_settings.h"
 #include "mail/send_result.h"
@@ -77,7 +78,7 @@ private:
     void writeMessage(const QByteArray& message, const QString& path);
     // A message box that opens without blocking and goes once answered.
     QMessageBox* openBox(QMessageBox::Icon icon, const QString& text, const char* name);
-    QString text(const char* key, const QString& french) const;
+    QString text(Lang::TextKey key) const;
 
     MailSettings m_settings;
     std::function<QImage()> m_capture;

@@ -6,6 +6,6 @@
 #include <QString>
 
 // The text of `key` in the user's language, or its French text when no language is given.
-inline QString mailText(const LanguageTexts* texts, const char* key, const QString& french) {
-    return texts != nullptr ? texts->lookUp(QLatin1String(key), french) : french;
+inline QString mailText(const LanguageTexts* texts, Lang::TextKey key) {
+    return texts != nullptr ? texts->text(key) : Lang::frenchText(key);
 }

@@ -24,10 +24,8 @@ class Texts {
 public:
     explicit Texts(const LanguageTexts* texts)
         : m_texts(texts) {}
-    QString operator()(const char16_t* key) const {
-        const QString name = QString::fromUtf16(key);
-        const QString french = Lang::builtInText(name);
-        return m_texts != nullptr ? m_texts->lookUp(name, french) : french;
+    QString operator()(Lang::TextKey key) const {
+        return m_texts != nullptr ? m_texts->text(key) : Lang::frenchText(key);
     }
     QString locale() const { return m_texts != nullptr ? m_texts->locale().name() : QStringLiteral("fr_FR"); }
 
@@ -37,9 +35,10 @@ private:
 
 QString certificateText(const SendResult& r, const Texts& t) {
     const CertificateProblem problem = r.certificate.value_or(CertificateProblem{});
-    return t(u"F203").arg(quoted(r.server)) + lineBreak + problem.reason + lineBreak + lineBreak +
-           t(u"F216") + u' ' + problem.subject + lineBreak + t(u"F217") + u' ' + problem.issuer + lineBreak +
-           t(u"F218") + u' ' + fingerprintText(problem.sha256);
+    return t(Lang::TextKey::CertificateUnknown).arg(quoted(r.server)) + lineBreak + problem.reason +
+           lineBreak + lineBreak + t(Lang::TextKey::CertificateSubject) + u' ' + problem.subject + lineBreak +
+           t(Lang::TextKey::CertificateIssuer) + u' ' + problem.issuer + lineBreak +
+           t(Lang::TextKey::CertificateFingerprint) + u' ' + fingerprintText(problem.sha256);
 }
 
 } // namespace
@@ -53,69 +52,73 @@ QString message(const SendResult& r, const LanguageTexts* texts) {
     case SendFailure::None:
         return {};
     case SendFailure::CaptureNameMissing:
-        return t(u"F210");
+        return t(Lang::TextKey::CaptureNameMissing);
     case SendFailure::CaptureNameUnsafe:
-        return t(u"F211");
+        return t(Lang::TextKey::CaptureNameInvalid);
     case SendFailure::TooManyRecipients:
-        return t(u"F212").arg(maxRecipients);
+        return t(Lang::TextKey::TooManyRecipients).arg(maxRecipients);
     case SendFailure::UnsafeSender:
-        return t(u"F208");
+        return t(Lang::TextKey::SenderHasControl);
     case SendFailure::UnsafeRecipient:
-        return t(u"F209");
+        return t(Lang::TextKey::RecipientHasControl);
     case SendFailure::TemporaryFolder:
-        return t(u"F176") + lineBreak + SystemError::inLanguage(r.reason, t.locale());
+        return t(Lang::TextKey::AttachmentFolderFailed) + lineBreak +
+               SystemError::inLanguage(r.reason, t.locale());
     case SendFailure::CaptureUnprepared:
-        return r.reason.isEmpty() ? t(u"F177") : r.reason;
+        return r.reason.isEmpty() ? t(Lang::TextKey::AttachmentPrepareFailed) : r.reason;
     case SendFailure::AttachmentNotSaved:
-        return t(u"F207") + u'\n' + r.subject + QStringLiteral("\n\n") + r.reason;
+        return t(Lang::TextKey::AttachmentSaveFailure) + u'\n' + r.subject + QStringLiteral("\n\n") +
+               r.reason;
     case SendFailure::AttachmentMissing:
-        return t(u"F178") + lineBreak + quoted(r.subject) + u'.';
+        return t(Lang::TextKey::AttachmentWriteFailed) + lineBreak + quoted(r.subject) + u'.';
     case SendFailure::AttachmentUnread:
         return r.reason;
     case SendFailure::NoServerName:
-        return t(u"F164") + server + u'.';
+        return t(Lang::TextKey::SmtpConnectionBroken) + server + u'.';
     case SendFailure::HostNotFound:
-        return t(u"F167") + server + u'.';
+        return t(Lang::TextKey::SmtpConnectFailed) + server + u'.';
     case SendFailure::ConnectionRefused:
-        return t(u"F175") + server + u'.';
+        return t(Lang::TextKey::ServerRefused) + server + u'.';
     case SendFailure::ConnectionClosed:
-        return t(u"F214");
+        return t(Lang::TextKey::SmtpConnectionLost);
     case SendFailure::TimedOut:
-        return t(u"F213") + lineBreak + t(u"F219");
+        return t(Lang::TextKey::SmtpUnreachable) + lineBreak + t(Lang::TextKey::CheckNetwork);
     case SendFailure::SecureConnectionFailed:
-        return t(u"F205").arg(server) + lineBreak + r.reason;
+        return t(Lang::TextKey::SecureConnectionFailed).arg(server) + lineBreak + r.reason;
     case SendFailure::CertificateRefused:
         return certificateText(r, t);
     case SendFailure::ReplyTooLong:
-        return t(u"F174").arg(server);
+        return t(Lang::TextKey::ReplyTooLong).arg(server);
     case SendFailure::NetworkError:
         return SystemError::inLanguage(r.reason, t.locale());
     case SendFailure::GreetingRefused:
-        return code + t(u"F167") + server + u'.';
+        return code + t(Lang::TextKey::SmtpConnectFailed) + server + u'.';
     case SendFailure::HeloRefused:
-        return code + t(u"F168") + server + u'.';
+        return code + t(Lang::TextKey::SmtpConnectionRefused) + server + u'.';
     case SendFailure::EhloRefused:
-        return t(u"F197").arg(QString::fromLatin1(r.code), server);
+        return t(Lang::TextKey::EhloRefused).arg(QString::fromLatin1(r.code), server);
     case SendFailure::StartTlsMissing:
-        return t(u"F198").arg(server);
+        return t(Lang::TextKey::NoStartTls).arg(server);
     case SendFailure::StartTlsRefused:
-        return t(u"F199").arg(QString::fromLatin1(r.code), server);
+        return t(Lang::TextKey::StartTlsRefused).arg(QString::fromLatin1(r.code), server);
     case SendFailure::NoKnownLoginMethod:
-        return t(u"F202").arg(server);
+        return t(Lang::TextKey::NoKnownAuthMethod).arg(server);
     case SendFailure::LoginRejected:
-        return t(u"F200").arg(server, quoted(r.login));
+        return t(Lang::TextKey::CredentialsRefused).arg(server, quoted(r.login));
     case SendFailure::LoginRefused:
-        return t(u"F201").arg(QString::fromLatin1(r.code), server, quoted(r.login));
+        return t(Lang::TextKey::AuthenticationRefused)
+            .arg(QString::fromLatin1(r.code), server, quoted(r.login));
     case SendFailure::SenderRefused:
-        return code + t(u"F169") + server + u'.';
+        return code + t(Lang::TextKey::SenderRefused) + server + u'.';
     case SendFailure::RecipientRefused:
-        return code + t(u"F170") + quoted(r.subject) + t(u"F171") + server + u'.';
+        return code + t(Lang::TextKey::RecipientRefusedStart) + quoted(r.subject) +
+               t(Lang::TextKey::RecipientRefusedEnd) + server + u'.';
     case SendFailure::DataRefused:
-        return code + t(u"F172");
+        return code + t(Lang::TextKey::HeaderSendFailed);
     case SendFailure::MessageRefused:
-        return code + t(u"F173");
+        return code + t(Lang::TextKey::BodySendFailed);
     case SendFailure::Cancelled:
-        return t(u"F215");
+        return t(Lang::TextKey::SendCancelled);
     }
     return {};
 }

@@ -1,10 +1,5 @@
 #include "output/save_capture.h"
 
-QStringList saveFilters() {
-    return {QStringLiteral("Fichiers Bitmap (*.bmp)"), QStringLiteral("Fichiers Compuserve (*.gif)"),
-            QStringLiteral("Fichiers Jpg Images(*.jpg)"), QStringLiteral("Fichiers PNG (*.png)")};
-}
-
 QString gifPathFor(const QString& path) {
     // Only a suffix we know is cut: cutting anything else could reach into the folder's name.
     if (path.endsWith(u".bmp", Qt::CaseInsensitive) || path.endsWith(u".gif", Qt::CaseInsensitive))

@@ -4,13 +4,8 @@
 
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
-
-// The save dialog's filter entries, in the order shown; an entry's 1-based position is the
-// filter index that selects the format.
-QStringList saveFilters();
 
 // Where the GIF goes, always beside `path`: a ".bmp" or ".gif" suffix, in any case, is
 // replaced by ".gif" (so "x.bmp" and "x.gif" give "x.gif"); any other name has ".gif"

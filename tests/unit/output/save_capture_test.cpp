@@ -74,9 +74,7 @@ QImage fewColours() {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-TEST(SaveCapture, FilterEntriesAndGifPathRule) {
-    EXPECT_EQ(saveFilters(), QStringList({"Fichiers Bitmap (*.bmp)", "Fichiers Compuserve (*.gif)",
-                                          "Fichiers Jpg Images(*.jpg)", "Fichiers PNG (*.png)"}));
+TEST(SaveCapture, GifPathRule) {
     struct Case {
         QString path;
         QString gif;
