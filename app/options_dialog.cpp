@@ -220,10 +220,3 @@ void OptionsDialog::store() {
     m_okButton->setEnabled(false);
     m_connection->storePassword(*m_secrets, m_serverField->text(), done);
 }
-
-void OptionsDialog::showWarning(const QString& name, const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
-    box->setObjectName(name);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}

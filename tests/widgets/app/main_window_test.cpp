@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, UnreadableSettingsAreLeftAloneAndTheDefaultsApply) {
 
     MainWindow window(createBackends());
     window.load();
-    EXPECT_EQ(window.captureSequence().combination(), KeyCombination::fromStored("1", "2", "17"));
+    EXPECT_EQ(window.captureSequence().combination(), Settings::combinationFromStored("1", "2", "17"));
     ASSERT_TRUE(QTest::qWaitFor([] { return shown("settingsUnreadable"); }, 10000));
     const auto* box = window.findChild<QMessageBox*>(QStringLiteral("settingsUnreadable"));
     ASSERT_NE(box, nullptr);

@@ -5,6 +5,7 @@
 #include "output/jpeg_writer.h"
 
 #include "tests/support/test_env.h"
+#include "tests/support/tools.h"
 #include "tests/unit/mail/smtp_peers.h"
 #include "tests/widgets/mail/mail_fixture.h"
 
@@ -20,6 +21,8 @@
 #include <cstring>
 
 namespace {
+
+using TestTools::spinUntil;
 
 using namespace std::chrono_literals;
 
