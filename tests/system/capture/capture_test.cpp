@@ -227,8 +227,11 @@ TEST_F(CaptureTest, KeyCombinationCapturesTheScreenWhileAnotherProgramHasTheFocu
     EXPECT_TRUE(window.currentCapture().isPresent());
     const QImage captured = shownPicture(window);
     EXPECT_EQ(captured.size(), QSize(1920, 1080));
+    // The scroll bar reaches the picture's right edge, one pixel a step.
+    const auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewerViewport"));
+    ASSERT_NE(viewport, nullptr);
     EXPECT_EQ(window.findChild<QScrollBar*>(QStringLiteral("viewerHorizontalScroll"))->maximum(),
-              (1920 - 385) * 15);
+              1920 - viewport->width());
     EXPECT_TRUE(sameRgb(captured, screenWithoutMainWindow(window)));
 }
 
