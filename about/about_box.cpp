@@ -5,7 +5,6 @@
 #include "about/version_line.h"
 #include "maker.h"
 #include "platform/desktop.h"
-#include "platform/screen_centre.h"
 #include "platform/settings_store.h"
 #include "version.h"
 
@@ -17,11 +16,15 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <optional>
+
+namespace glanzer {
 
 namespace {
 
@@ -153,7 +156,8 @@ AboutBox::AboutBox(const QString& productName, Desktop& desktop, QWidget* parent
 void AboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Centred on the screen rather than over the main window.
-    centreOnScreen(*this);
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry())
+             .topLeft());
 }
 
 void AboutBox::startSystemInfo() {
@@ -170,3 +174,5 @@ void AboutBox::startSystemInfo() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
+
+} // namespace glanzer

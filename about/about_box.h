@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+namespace glanzer {
+
 class Desktop;
 
 // The About box's texts, in the user's language; French unless told otherwise.
@@ -37,3 +39,5 @@ private:
     Desktop& m_desktop;
     QString m_systemInfoUnavailable;
 };
+
+} // namespace glanzer

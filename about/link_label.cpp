@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+namespace glanzer {
+
 LinkLabel::LinkLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent) {
     QFont f = font();
@@ -28,3 +30,5 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (click)
         emit clicked();
 }
+
+} // namespace glanzer

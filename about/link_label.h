@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace glanzer {
+
 // A label that acts as a link: blue, bold, underlined, with a hand pointer, and a click signal.
 class LinkLabel : public QLabel {
     Q_OBJECT
@@ -18,3 +20,5 @@ protected:
 private:
     bool m_pressed = false;
 };
+
+} // namespace glanzer

@@ -1,5 +1,7 @@
 #include "about/sys_info.h"
 
+namespace glanzer {
+
 namespace SysInfo {
 
 std::optional<QString> valueText(const QString& stored) {
@@ -38,3 +40,5 @@ std::optional<QString> chooseProgram(const std::optional<QString>& namedProgram,
 }
 
 } // namespace SysInfo
+
+} // namespace glanzer

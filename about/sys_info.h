@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+namespace glanzer {
+
 // Finding the system-information program. Two values of the settings store may name it (the
 // locations a Windows installation uses, kept so they can be set by hand); otherwise one of the
 // Linux desktops' own programs is looked for on PATH.
@@ -40,3 +42,5 @@ std::optional<QString> chooseProgram(const std::optional<QString>& namedProgram,
                                      const std::function<QString(const QString&)>& findOnPath);
 
 } // namespace SysInfo
+
+} // namespace glanzer

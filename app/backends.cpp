@@ -10,6 +10,8 @@
 
 #include <QGuiApplication>
 
+namespace glanzer {
+
 Backends::Backends() = default;
 Backends::Backends(Backends&&) noexcept = default;
 Backends& Backends::operator=(Backends&&) noexcept = default;
@@ -47,3 +49,5 @@ Backends createBackends(BackendUse use) {
     backends.secrets = forced == "null" ? makeNullSecretStore() : makeKeychainSecretStore();
     return backends;
 }
+
+} // namespace glanzer

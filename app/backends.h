@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace glanzer {
+
 class Desktop;
 class DesktopShortcut;
 class KeyWatch;
@@ -39,3 +41,5 @@ enum class BackendUse { Window, OneCapture };
 // global keys), the Null ones otherwise. GLANZER_BACKENDS=null forces the Null ones (x11 forces
 // X11, which then falls back to Null where no X display answers; portal forces the portal).
 Backends createBackends(BackendUse use = BackendUse::Window);
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+namespace glanzer {
+
 namespace CommandLine {
 
 namespace {
@@ -122,3 +124,5 @@ QString usage() {
 }
 
 } // namespace CommandLine
+
+} // namespace glanzer

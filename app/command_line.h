@@ -9,6 +9,8 @@
 #include <optional>
 #include <variant>
 
+namespace glanzer {
+
 // What the program was asked to do on its command line.
 namespace CommandLine {
 
@@ -57,3 +59,5 @@ Command parse(const QStringList& arguments);
 QString usage();
 
 } // namespace CommandLine
+
+} // namespace glanzer

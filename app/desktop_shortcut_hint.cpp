@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace glanzer {
+
 DesktopShortcutHint::DesktopShortcutHint(const LanguageTexts& texts, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("desktopShortcutHint"));
@@ -30,3 +32,5 @@ DesktopShortcutHint::DesktopShortcutHint(const LanguageTexts& texts, QWidget* pa
     layout->addWidget(commandField, 1, 0);
     layout->addWidget(copyButton, 1, 1);
 }
+
+} // namespace glanzer

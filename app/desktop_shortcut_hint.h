@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace glanzer {
+
 class LanguageTexts;
 
 // Where the program hears no global keys (Wayland), the desktop runs it on its own shortcut:
@@ -14,3 +16,5 @@ public:
 
     explicit DesktopShortcutHint(const LanguageTexts& texts, QWidget* parent = nullptr);
 };
+
+} // namespace glanzer

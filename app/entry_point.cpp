@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace glanzer {
+
 namespace EntryPoint {
 
 namespace {
@@ -152,3 +154,5 @@ int run(int argc, char** argv) {
 }
 
 } // namespace EntryPoint
+
+} // namespace glanzer

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace glanzer {
+
 // The program's entry: reads the command line, checks for a display, then runs one capture or
 // shows the main window (or asks the one already running).
 namespace EntryPoint {
@@ -8,3 +10,5 @@ namespace EntryPoint {
 int run(int argc, char** argv);
 
 } // namespace EntryPoint
+
+} // namespace glanzer

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 namespace GrabReportText {
 
 namespace {
@@ -60,3 +62,5 @@ QString commandLineReason(GrabReport report) {
 }
 
 } // namespace GrabReportText
+
+} // namespace glanzer

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace glanzer {
+
 class LanguageTexts;
 
 // What the user is told about a grab: the message of the window's status bar in the chosen
@@ -14,3 +16,5 @@ QString message(GrabReport report, const LanguageTexts& texts);
 QString commandLineReason(GrabReport report);
 
 } // namespace GrabReportText
+
+} // namespace glanzer

@@ -7,6 +7,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+namespace glanzer {
+
 namespace {
 
 const QString serviceName = QStringLiteral("example.glanzer.Glanzer");
@@ -93,3 +95,5 @@ bool InstanceBus::askToShow(const QImage& picture) {
 }
 
 #include "instance_bus.moc"
+
+} // namespace glanzer

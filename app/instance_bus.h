@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QObject>
 
+namespace glanzer {
+
 // The one running Glanzer, found on the session bus under the program's name. The instance
 // that owns the name answers the others: raise the window, capture, show a picture. Without a
 // session bus every start is an instance of its own.
@@ -32,3 +34,5 @@ signals:
     void captureRequested();
     void showRequested(const QImage& picture);
 };
+
+} // namespace glanzer

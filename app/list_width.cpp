@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace glanzer {
+
 void widenToEntries(QComboBox& list) {
     list.ensurePolished();
     list.setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -24,3 +26,5 @@ void widenToEntries(QComboBox& list) {
     // The entry is drawn one pixel in from each side of the field.
     list.setMinimumWidth(hint.width() + std::max(0, widest + 2 - field.width()));
 }
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include "app/settings.h"
 
+namespace glanzer {
+
 namespace MailConnection {
 
 namespace {
@@ -69,3 +71,5 @@ MailSettings read(const SettingsStore& store) {
 }
 
 } // namespace MailConnection
+
+} // namespace glanzer

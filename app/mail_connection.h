@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 // How the mail connection's values are written in the settings, and read back.
 namespace MailConnection {
 
@@ -25,3 +27,5 @@ std::optional<TrustedCertificate> certificateFromStored(const QString& stored);
 MailSettings read(const SettingsStore& store);
 
 } // namespace MailConnection
+
+} // namespace glanzer

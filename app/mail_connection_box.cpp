@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace glanzer {
+
 namespace {
 
 template <typename W> W* named(W* widget, const char* name) {
@@ -132,3 +134,5 @@ void MailConnectionBox::storePassword(SecretStore& secrets, const QString& serve
                                         done(outcome.succeeded ? QString() : outcome.error);
                                     });
 }
+
+} // namespace glanzer

@@ -8,10 +8,13 @@
 #include <functional>
 #include <memory>
 
-class LanguageTexts;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+
+namespace glanzer {
+
+class LanguageTexts;
 class SecretRequest;
 class SecretStore;
 
@@ -50,3 +53,5 @@ private:
     QLabel* m_clearTextWarning = nullptr;
     std::unique_ptr<SecretRequest> m_passwordWrite;
 };
+
+} // namespace glanzer

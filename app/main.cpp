@@ -1,5 +1,5 @@
 #include "app/entry_point.h"
 
 int main(int argc, char** argv) {
-    return EntryPoint::run(argc, argv);
+    return glanzer::EntryPoint::run(argc, argv);
 }

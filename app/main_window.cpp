@@ -10,6 +10,7 @@
 #include "capture/key_combination.h"
 #include "capture/region_overlay.h"
 #include "capture/scanner_acquisition.h"
+#include "io/system_error.h"
 #include "lang/key_table.h"
 #include "lang/language_choice.h"
 #include "lang/language_file.h"
@@ -19,8 +20,6 @@
 #include "output/save_capture.h"
 #include "platform/desktop.h"
 #include "platform/desktop_shortcut.h"
-#include "platform/screen_centre.h"
-#include "platform/system_error.h"
 #include "viewer/current_capture.h"
 #include "viewer/full_screen_view.h"
 #include "viewer/viewer_pane.h"
@@ -38,7 +37,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -46,6 +47,8 @@
 
 #include <memory>
 #include <utility>
+
+namespace glanzer {
 
 namespace {
 
@@ -140,7 +143,8 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
 
     resize(designedSize);
     keepTextsWhole();
-    centreOnScreen(*this);
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry())
+             .topLeft());
 }
 
 MainWindow::~MainWindow() = default;
@@ -516,7 +520,7 @@ void MainWindow::saveCapture() {
         const QString path = dialog->selectedFiles().value(0);
         if (path.isEmpty())
             return;
-        if (const std::optional<SaveFailure> failure = ::saveCapture(picture, path, m_saveFilterIndex))
+        if (const std::optional<SaveFailure> failure = glanzer::saveCapture(picture, path, m_saveFilterIndex))
             showSaveFailure(failure->file, failure->reason);
     });
     m_saveDialog = dialog;
@@ -687,3 +691,5 @@ void MainWindow::askToExit() {
     m_exitQuestion = box;
     box->open();
 }
+
+} // namespace glanzer

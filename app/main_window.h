@@ -10,13 +10,6 @@
 
 #include <optional>
 
-class AboutBox;
-class CaptureSequence;
-class CurrentCapture;
-class FullScreenView;
-class LanguageTexts;
-class MailDialog;
-class OptionsDialog;
 class QAction;
 class QFileDialog;
 class QMenu;
@@ -25,6 +18,16 @@ class QPrintDialog;
 class QRadioButton;
 class QTabBar;
 class QToolBar;
+
+namespace glanzer {
+
+class AboutBox;
+class CaptureSequence;
+class CurrentCapture;
+class FullScreenView;
+class LanguageTexts;
+class MailDialog;
+class OptionsDialog;
 class ScannerAcquisition;
 class ViewerPane;
 struct KeyCombination;
@@ -153,3 +156,5 @@ private:
     // Ok was pressed in the exit question: the next close event is the real one.
     bool m_exitConfirmed = false;
 };
+
+} // namespace glanzer

@@ -3,9 +3,9 @@
 #include "app/backends.h"
 #include "app/grab_report_text.h"
 #include "capture/capture_sequence.h"
+#include "io/atomic_file.h"
 #include "output/png_writer.h"
 #include "output/save_format.h"
-#include "platform/atomic_file.h"
 #include "platform/background_child.h"
 #include "platform/clipboard_manager.h"
 
@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace glanzer {
 
 namespace {
 
@@ -155,3 +157,5 @@ void OneCaptureRun::finish(Result result) {
     QMetaObject::invokeMethod(
         this, [this, result = std::move(result)] { emit finished(result); }, Qt::QueuedConnection);
 }
+
+} // namespace glanzer

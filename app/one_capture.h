@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+namespace glanzer {
+
 class CaptureSequence;
 enum class GrabReport;
 
@@ -50,3 +52,5 @@ private:
     bool m_cancelled = false;
     std::optional<GrabReport> m_failure;
 };
+
+} // namespace glanzer

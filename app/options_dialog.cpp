@@ -6,7 +6,6 @@
 #include "capture/key_combination.h"
 #include "lang/key_table.h"
 #include "lang/language_texts.h"
-#include "platform/screen_centre.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -17,10 +16,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <utility>
+
+namespace glanzer {
 
 namespace {
 
@@ -120,7 +123,8 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
 
     loadStoredValues();
     m_layout->activate();
-    centreOnScreen(*this);
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry())
+             .topLeft());
 }
 
 void OptionsDialog::addBelowCombination(QWidget* note) {
@@ -220,3 +224,5 @@ void OptionsDialog::store() {
     m_okButton->setEnabled(false);
     m_connection->storePassword(*m_secrets, m_serverField->text(), done);
 }
+
+} // namespace glanzer

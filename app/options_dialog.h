@@ -4,15 +4,18 @@
 
 #include <QDialog>
 
-class LanguageTexts;
-class MailConnectionBox;
-class SecretStore;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace glanzer {
+
+class LanguageTexts;
+class MailConnectionBox;
+class SecretStore;
 struct KeyCombination;
 
 // The options dialog: the key combination that starts a capture, and the mail settings.
@@ -64,3 +67,5 @@ private:
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
 };
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace glanzer {
+
 namespace Settings {
 
 QString keyPath(const QString& product) {
@@ -62,3 +64,5 @@ CombinationTexts combinationTexts(const KeyCombination& combination) {
 }
 
 } // namespace Settings
+
+} // namespace glanzer

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace glanzer {
+
 // The settings schema: one key, its value names and the defaults written when a value is missing.
 namespace Settings {
 
@@ -63,3 +65,5 @@ struct CombinationTexts {
 CombinationTexts combinationTexts(const KeyCombination& combination);
 
 } // namespace Settings
+
+} // namespace glanzer

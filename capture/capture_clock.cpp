@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace glanzer {
+
 namespace {
 
 class QtTimer final : public CaptureClock::Timer {
@@ -42,3 +44,5 @@ CaptureClock& CaptureClock::system() {
     static SystemClock clock;
     return clock;
 }
+
+} // namespace glanzer

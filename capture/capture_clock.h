@@ -6,6 +6,8 @@
 
 class QObject;
 
+namespace glanzer {
+
 // Time as the capture sequence sees it: timers that call back from the event loop. The system's
 // clock runs them on Qt's timers; a test moves a clock of its own by hand.
 class CaptureClock {
@@ -31,3 +33,5 @@ public:
     // Qt's timers, to the millisecond: a held combination is read every millisecond.
     static CaptureClock& system();
 };
+
+} // namespace glanzer

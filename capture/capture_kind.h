@@ -1,5 +1,7 @@
 #pragma once
 
+namespace glanzer {
+
 // What a capture takes.
 enum class CaptureKind {
     Screen,       // the whole screen
@@ -7,3 +9,5 @@ enum class CaptureKind {
     Region,       // a rectangle dragged on a frozen picture of the screen
     Scanner,      // a page from the scanner
 };
+
+} // namespace glanzer

@@ -8,6 +8,8 @@
 
 #include <utility>
 
+namespace glanzer {
+
 CaptureSequence::CaptureSequence(ScreenGrabber& screen, KeyWatch& keys, QObject* parent)
     : CaptureSequence(screen, keys, CaptureClock::system(), parent) {}
 
@@ -128,3 +130,5 @@ void CaptureSequence::showRegionOverlay(Grabbed frozen) {
     });
     m_overlay->showOverScreen();
 }
+
+} // namespace glanzer

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <memory>
 
+namespace glanzer {
+
 class KeyWatch;
 
 // From the command to the picture: the main window hides, and a short delay later, once it
@@ -91,3 +93,5 @@ private:
     // From asking the screen for a picture to its answer.
     bool m_grabUnderWay = false;
 };
+
+} // namespace glanzer

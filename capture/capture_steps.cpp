@@ -1,5 +1,7 @@
 #include "capture/capture_steps.h"
 
+namespace glanzer {
+
 namespace CaptureSteps {
 
 Start onStart(CaptureKind kind, bool grabUnderWay) {
@@ -36,3 +38,5 @@ KeyTick onKeyTick(const KeyMatcher::HeldKeys& held, bool anyKeyDown, const KeyCo
 }
 
 } // namespace CaptureSteps
+
+} // namespace glanzer

@@ -4,6 +4,8 @@
 #include "capture/key_combination.h"
 #include "capture/key_matcher.h"
 
+namespace glanzer {
+
 // The decisions of the capture sequence, one per event, free of any timer or window.
 namespace CaptureSteps {
 
@@ -34,3 +36,5 @@ struct KeyTick {
 KeyTick onKeyTick(const KeyMatcher::HeldKeys& held, bool anyKeyDown, const KeyCombination& combination);
 
 } // namespace CaptureSteps
+
+} // namespace glanzer

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 // The key combination that starts a capture from anywhere on the desktop: Ctrl or not, Alt or
 // Shift or neither, and a letter.
 struct KeyCombination {
@@ -14,3 +16,5 @@ struct KeyCombination {
 
     friend bool operator==(const KeyCombination&, const KeyCombination&) = default;
 };
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+namespace glanzer {
+
 namespace KeyMatcher {
 
 namespace {
@@ -35,3 +37,5 @@ bool matches(const HeldKeys& held, const KeyCombination& combination) {
 }
 
 } // namespace KeyMatcher
+
+} // namespace glanzer

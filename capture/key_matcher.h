@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace glanzer {
+
 // Whether the keys held anywhere on the desktop are the capture's key combination.
 namespace KeyMatcher {
 
@@ -24,3 +26,5 @@ struct HeldKeys {
 bool matches(const HeldKeys& held, const KeyCombination& combination);
 
 } // namespace KeyMatcher
+
+} // namespace glanzer

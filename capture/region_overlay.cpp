@@ -13,6 +13,8 @@
 #include <cmath>
 #include <utility>
 
+namespace glanzer {
+
 // Unmanaged by the window manager (override-redirect on X11): nothing moves it off 0, 0, shrinks
 // it to one monitor, frames it or lists it in a task bar. It grabs the keyboard to hear Escape.
 RegionOverlay::RegionOverlay(FrozenScreen frozen, QWidget* parent)
@@ -37,7 +39,7 @@ RegionOverlay::RegionOverlay(FrozenScreen frozen, QWidget* parent)
     // screen as soon as the window is mapped.
     if (m_shown) {
         setAttribute(Qt::WA_PaintOnScreen);
-        if (!m_shown->setAsBackground(*this))
+        if (!m_shown->setAsBackground(winId()))
             m_shown.reset();
         setAttribute(Qt::WA_PaintOnScreen, m_shown != nullptr);
     }
@@ -65,7 +67,7 @@ QList<QRect> edgesOf(const RubberBand& band) {
 void RegionOverlay::paintEvent(QPaintEvent*) {
     if (m_shown) {
         // The server has already given the exposed part its background.
-        m_shown->fillRects(*this, edgesOf(m_band));
+        m_shown->fillRects(winId(), edgesOf(m_band));
         return;
     }
     QPainter painter(this);
@@ -132,7 +134,7 @@ void RegionOverlay::showEvent(QShowEvent* event) {
         [this] {
             if (!isVisible() || m_keyboardGrab)
                 return;
-            m_keyboardGrab = std::make_unique<KeyboardGrab>(*this);
+            m_keyboardGrab = std::make_unique<KeyboardGrab>(winId());
             // Should another program hold the keyboard, the focus brings the keys here once it lets go.
             if (!m_keyboardGrab->held())
                 activateWindow();
@@ -171,11 +173,13 @@ void RegionOverlay::setBand(const RubberBand& band) {
         m_band = band;
         for (const QRect& edge : edgesOf(m_band))
             stale -= edge;
-        m_shown->clearRects(*this, QList<QRect>(stale.begin(), stale.end()));
-        m_shown->fillRects(*this, edgesOf(m_band));
+        m_shown->clearRects(winId(), QList<QRect>(stale.begin(), stale.end()));
+        m_shown->fillRects(winId(), edgesOf(m_band));
         return;
     }
     const QRegion stale = outline(m_band);
     m_band = band;
     update(stale + outline(m_band));
 }
+
+} // namespace glanzer

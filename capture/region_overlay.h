@@ -8,8 +8,11 @@
 
 #include <memory>
 
-class KeyboardGrab;
 class QRegion;
+
+namespace glanzer {
+
+class KeyboardGrab;
 
 // The region overlay: a borderless window over the whole screen showing a frozen picture of
 // it, one picture pixel per device pixel, on which the user drags a rectangle with the mouse.
@@ -71,3 +74,5 @@ private:
     bool m_dragging = false; // from a press to the next release
     bool m_clipboardEmptied = false;
 };
+
+} // namespace glanzer

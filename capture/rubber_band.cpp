@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace glanzer {
+
 namespace RubberBandRules {
 
 RubberBand press(RubberBand band, QPoint at) {
@@ -61,3 +63,5 @@ QPoint toDevicePixels(QPointF logical, qreal devicePixelRatio) {
 }
 
 } // namespace RubberBandRules
+
+} // namespace glanzer

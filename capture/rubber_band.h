@@ -6,6 +6,8 @@
 #include <QSize>
 #include <Qt>
 
+namespace glanzer {
+
 // The rubber band of the region overlay and the rules the mouse applies to it. Every
 // coordinate is a device pixel of the frozen screen.
 struct RubberBand {
@@ -41,3 +43,5 @@ QRect cropRect(const RubberBand& band, QSize picture);
 QPoint toDevicePixels(QPointF logical, qreal devicePixelRatio);
 
 } // namespace RubberBandRules
+
+} // namespace glanzer

@@ -5,6 +5,8 @@
 
 #include <QMessageBox>
 
+namespace glanzer {
+
 namespace {
 
 using Scanner::SessionEnd;
@@ -225,3 +227,5 @@ void ScannerAcquisition::tell(Lang::TextKey key) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
+
+} // namespace glanzer

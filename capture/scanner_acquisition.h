@@ -10,8 +10,11 @@
 
 #include <chrono>
 
-class LanguageTexts;
 class QWidget;
+
+namespace glanzer {
+
+class LanguageTexts;
 
 // The scanner capture kind: choosing the scanner, and captures from it, each through a worker
 // process of its own (see ScannerSession). Nothing here waits: each step opens its dialog and
@@ -68,3 +71,5 @@ private:
     QPointer<Scanner::ProgressDialog> m_progress;
     QImage m_lastPage;
 };
+
+} // namespace glanzer

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace glanzer {
+
 namespace Scanner {
 
 namespace {
@@ -151,3 +153,5 @@ void ProgressDialog::reject() {
 }
 
 } // namespace Scanner
+
+} // namespace glanzer

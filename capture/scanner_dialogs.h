@@ -10,6 +10,8 @@ class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 
+namespace glanzer {
+
 // The texts of the scanner's dialogs, in the user's language.
 struct ScannerDialogTexts {
     QString sourceTitle;
@@ -101,3 +103,5 @@ private:
 };
 
 } // namespace Scanner
+
+} // namespace glanzer

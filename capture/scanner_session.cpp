@@ -11,6 +11,8 @@
 #include <cmath>
 #include <new>
 
+namespace glanzer {
+
 namespace Scanner {
 
 namespace {
@@ -333,3 +335,5 @@ void ScannerSession::end(SessionEnd how) {
 }
 
 } // namespace Scanner
+
+} // namespace glanzer

@@ -16,6 +16,8 @@
 #include <span>
 #include <vector>
 
+namespace glanzer {
+
 namespace Scanner {
 
 // The picture of a page the scanner sent: `lines` complete lines of `layout` from `data`. Null
@@ -111,3 +113,5 @@ private:
 };
 
 } // namespace Scanner
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace glanzer {
+
 namespace Lang {
 
 TextTarget::TextTarget(TextKey key, std::function<bool(const QString&)> set)
@@ -45,3 +47,5 @@ QString lookUpText(const QStringList& entries, const QString& key, const QString
 }
 
 } // namespace Lang
+
+} // namespace glanzer

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace glanzer {
+
 // Putting the texts of the current language into a window, and looking one text up.
 //
 // `entries` are the lines of the current language as the language file holds them, each a
@@ -45,3 +47,5 @@ std::optional<QString> findText(const QStringList& entries, QStringView key);
 QString lookUpText(const QStringList& entries, const QString& key, const QString& fallback);
 
 } // namespace Lang
+
+} // namespace glanzer

@@ -1,5 +1,7 @@
 #include "lang/field_reader.h"
 
+namespace glanzer {
+
 namespace Lang {
 
 namespace {
@@ -65,3 +67,5 @@ QStringList readFields(QStringView text) {
 }
 
 } // namespace Lang
+
+} // namespace glanzer

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 namespace Lang {
 
 // Reads a language file's text field by field, as comma-separated sequential input does.
@@ -40,3 +42,5 @@ private:
 QStringList readFields(QStringView text);
 
 } // namespace Lang
+
+} // namespace glanzer

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace glanzer {
+
 namespace Lang {
 
 namespace {
@@ -237,3 +239,5 @@ QString builtInText(QStringView key) {
 }
 
 } // namespace Lang
+
+} // namespace glanzer

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+namespace glanzer {
+
 // The translatable texts: each by name, the language file's key that holds it, where it goes
 // and its built-in French text.
 namespace Lang {
@@ -203,3 +205,5 @@ std::optional<TextKey> textKeyOf(QStringView key);
 QString builtInText(QStringView key);
 
 } // namespace Lang
+
+} // namespace glanzer

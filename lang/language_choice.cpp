@@ -1,5 +1,7 @@
 #include "lang/language_choice.h"
 
+namespace glanzer {
+
 namespace Lang {
 
 StartupChoice chooseStartupLanguage(const QStringList& names, const QString& stored) {
@@ -21,3 +23,5 @@ int languageToSelect(const QStringList& names, const QString& caption) {
 }
 
 } // namespace Lang
+
+} // namespace glanzer

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace glanzer {
+
 // Which language the main window shows: at start-up, and when the user picks one.
 namespace Lang {
 
@@ -23,3 +25,5 @@ StartupChoice chooseStartupLanguage(const QStringList& names, const QString& sto
 int languageToSelect(const QStringList& names, const QString& caption);
 
 } // namespace Lang
+
+} // namespace glanzer

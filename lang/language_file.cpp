@@ -1,13 +1,15 @@
 #include "lang/language_file.h"
 
+#include "io/regular_file.h"
 #include "lang/field_reader.h"
 #include "lang/text_decoding.h"
-#include "platform/regular_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+namespace glanzer {
 
 namespace Lang {
 
@@ -86,3 +88,5 @@ QStringList sectionEntries(QStringView text, QStringView name, QStringView next)
 }
 
 } // namespace Lang
+
+} // namespace glanzer

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 // The language file: one section per language, a header "[name]" followed by its entries
 // ("F100=Fichier"), read with the FieldReader.
 namespace Lang {
@@ -54,3 +56,5 @@ QStringList languageNames(QStringView text);
 QStringList sectionEntries(QStringView text, QStringView name, QStringView next);
 
 } // namespace Lang
+
+} // namespace glanzer

@@ -1,5 +1,7 @@
 #include "lang/language_locale.h"
 
+namespace glanzer {
+
 namespace Lang {
 
 namespace {
@@ -23,3 +25,5 @@ QLocale languageLocale(const QStringList& entries, const QLocale& desktop) {
 }
 
 } // namespace Lang
+
+} // namespace glanzer

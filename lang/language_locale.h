@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 // The locale a language of the language file stands for: the one its section names in an entry
 // "Locale=fr", else the desktop's. Qt's own dialogs and the system's error reasons follow it.
 namespace Lang {
@@ -16,3 +18,5 @@ std::optional<QString> localeEntry(const QStringList& entries);
 QLocale languageLocale(const QStringList& entries, const QLocale& desktop);
 
 } // namespace Lang
+
+} // namespace glanzer

@@ -8,6 +8,8 @@
 
 #include <utility>
 
+namespace glanzer {
+
 LanguageTexts::LanguageTexts(QString file, QObject* parent)
     : QObject(parent)
     , m_file(std::move(file)) {}
@@ -61,3 +63,5 @@ bool LanguageTexts::applyTo(QWidget& window, const std::vector<Lang::TextTarget>
     box->open();
     return false;
 }
+
+} // namespace glanzer

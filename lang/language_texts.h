@@ -12,6 +12,8 @@
 
 class QWidget;
 
+namespace glanzer {
+
 // The texts of the interface: the language file, the languages it holds, the one chosen and
 // its entries. Every window takes its texts from here.
 class LanguageTexts : public QObject {
@@ -65,3 +67,5 @@ private:
     QStringList m_entries;
     ToolkitTranslations m_toolkit;
 };
+
+} // namespace glanzer

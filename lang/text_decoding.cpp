@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+namespace glanzer {
+
 namespace Lang {
 
 bool isValidUtf8(QByteArrayView bytes) {
@@ -60,3 +62,5 @@ QString decodeLanguageFile(QByteArrayView bytes) {
 }
 
 } // namespace Lang
+
+} // namespace glanzer

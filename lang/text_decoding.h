@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace glanzer {
+
 // Turning the bytes of a language file into text.
 namespace Lang {
 
@@ -15,3 +17,5 @@ bool isValidUtf8(QByteArrayView bytes);
 QString decodeLanguageFile(QByteArrayView bytes);
 
 } // namespace Lang
+
+} // namespace glanzer

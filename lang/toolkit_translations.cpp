@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+namespace glanzer {
+
 ToolkitTranslations::ToolkitTranslations()
     : m_translator(std::make_unique<QTranslator>()) {}
 
@@ -25,3 +27,5 @@ void ToolkitTranslations::use(const QLocale& locale) {
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         m_installed = QCoreApplication::installTranslator(m_translator.get());
 }
+
+} // namespace glanzer

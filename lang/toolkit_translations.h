@@ -6,6 +6,8 @@
 
 class QTranslator;
 
+namespace glanzer {
+
 // Qt's own texts (the buttons of message boxes, the save and print dialogs) in one language:
 // the translations Qt ships for it, installed on the application in place of the previous ones.
 class ToolkitTranslations {
@@ -28,3 +30,5 @@ private:
     std::unique_ptr<QTranslator> m_translator;
     bool m_installed = false;
 };
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace glanzer {
+
 namespace Windows1252 {
 
 namespace {
@@ -50,3 +52,5 @@ QString decode(QByteArrayView bytes) {
 }
 
 } // namespace Windows1252
+
+} // namespace glanzer

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace glanzer {
+
 // The Windows-1252 code page, the ANSI code page of the French systems whose files and mail
 // format the program keeps: single bytes, 0x80–0x9F through the code page's table (its five
 // unassigned bytes are the C1 controls of the same value, as Windows maps them), the rest Latin-1.
@@ -18,3 +20,5 @@ QByteArray encode(QStringView text);
 QString decode(QByteArrayView bytes);
 
 } // namespace Windows1252
+
+} // namespace glanzer

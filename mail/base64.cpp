@@ -1,11 +1,13 @@
 #include "mail/base64.h"
 
-#include "mail/large_buffer.h"
+#include "io/large_buffer.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+namespace glanzer {
 
 namespace Base64 {
 
@@ -64,7 +66,7 @@ void AppendBase64(QByteArray& out, QByteArrayView bytes) {
     const qsizetype dataChars = length / 3 * 4 + (remainder == 0 ? 0 : remainder + 1);
     const qsizetype pads = remainder == 0 ? 0 : 3 - remainder;
     const qsizetype start = out.size();
-    reserveLarge(out, start + dataChars + dataChars / lineChars * 2 + pads);
+    LargeBuffer::reserve(out, start + dataChars + dataChars / lineChars * 2 + pads);
     out.resize(start + dataChars + dataChars / lineChars * 2 + pads);
 
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -100,3 +102,5 @@ void AppendBase64(QByteArray& out, QByteArrayView bytes) {
 }
 
 } // namespace Base64
+
+} // namespace glanzer

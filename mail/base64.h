@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+namespace glanzer {
+
 namespace Base64 {
 
 // RFC 2045 Base64 with this program's own line structure: CR LF after every 40th data
@@ -15,3 +17,5 @@ QByteArray EncodeBase64(QByteArrayView bytes);
 void AppendBase64(QByteArray& out, QByteArrayView bytes);
 
 } // namespace Base64
+
+} // namespace glanzer

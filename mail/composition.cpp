@@ -1,13 +1,15 @@
 #include "mail/composition.h"
 
+#include "io/large_buffer.h"
+#include "io/whole_file.h"
 #include "lang/windows1252.h"
 #include "mail/base64.h"
-#include "mail/files.h"
-#include "mail/large_buffer.h"
 
 #include <QHash>
 
 #include <algorithm>
+
+namespace glanzer {
 
 namespace {
 
@@ -189,7 +191,7 @@ QByteArray messageIdLine(const QString& sender, const QString& hostName, const Q
 }
 
 QByteArray subjectLine(const QString& subject) {
-    const QByteArray line = "Subject: " + EncodeSubject(subject);
+    const QByteArray line = "Subject: " + encodeSubject(subject);
     if (line.size() <= longestLine)
         return line + crlf;
     // Several encoded words, each on a line of its own; a decoder drops the blanks between them.
@@ -214,7 +216,7 @@ QByteArray subjectLine(const QString& subject) {
 
 } // namespace Composition
 
-QByteArray EncodeSubject(const QString& subject) {
+QByteArray encodeSubject(const QString& subject) {
     QByteArray word = wordStart.toByteArray();
     for (char b : Windows1252::encode(subject))
         appendQEncoded(word, b);
@@ -228,11 +230,11 @@ qsizetype expectedMessageSize(const QString& body, const AttachmentList& attachm
     return expected;
 }
 
-ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList,
+ComposedMessage composeMessage(const QString& body, const AttachmentList& attachmentList,
                                QByteArrayView head) {
     ComposedMessage message;
     QByteArray& m = message.text;
-    reserveLarge(m, head.size() + expectedMessageSize(body, attachmentList));
+    LargeBuffer::reserve(m, head.size() + expectedMessageSize(body, attachmentList));
     m += head;
 
     const QByteArray text = Windows1252::encode(withCrLf(body));
@@ -260,7 +262,7 @@ ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attach
 
     for (size_t i = 0; i < attachmentList.size(); ++i) {
         const AttachmentRecord& a = attachmentList[i];
-        const QByteArray bytes = Fichiers::ReadWholeFile(a.path);
+        const QByteArray bytes = WholeFile::read(a.path);
         if (bytes.isEmpty()) {
             message.smtpError =
                 QStringLiteral("Impossible d'ouvrir le fichier suivant :\r\n\"%1\".").arg(a.path);
@@ -279,3 +281,5 @@ ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attach
     m += "--" + boundary + "--" + crlf;
     return message;
 }
+
+} // namespace glanzer

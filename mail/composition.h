@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace glanzer {
+
 // One attached file.
 struct AttachmentRecord {
     QString path; // the file on disk
@@ -48,7 +50,7 @@ QByteArray messageIdLine(const QString& sender, const QString& hostName, const Q
 } // namespace Composition
 
 // The subject as a single RFC 2047 "Q" encoded word in iso-8859-1, whatever it holds.
-QByteArray EncodeSubject(const QString& subject);
+QByteArray encodeSubject(const QString& subject);
 
 struct ComposedMessage {
     QByteArray text;
@@ -65,5 +67,7 @@ qsizetype expectedMessageSize(const QString& body, const AttachmentList& attachm
 // unless one of its lines is longer than 998 octets, then quoted-printable. An attachment that
 // cannot be read (or is empty) ends the text right there, without the close-delimiter, and
 // sets the error text. `head` (header fields) comes first, in the same buffer.
-ComposedMessage ComposeMessage(const QString& body, const AttachmentList& attachmentList,
+ComposedMessage composeMessage(const QString& body, const AttachmentList& attachmentList,
                                QByteArrayView head = {});
+
+} // namespace glanzer

@@ -1,11 +1,10 @@
 #include "mail/mail_dialog.h"
 
+#include "io/atomic_file.h"
 #include "lang/language_texts.h"
 #include "mail/mail_texts.h"
 #include "mail/send_result_text.h"
 #include "mail/send_workflow.h"
-#include "platform/atomic_file.h"
-#include "platform/screen_centre.h"
 #include "platform/secret_store.h"
 
 #include <QCloseEvent>
@@ -19,7 +18,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QStyle>
+
+namespace glanzer {
 
 namespace {
 
@@ -100,7 +103,8 @@ MailDialog::MailDialog(MailSettings settings, std::function<QImage()> capture, c
 
     applyTexts();
     layout->activate();
-    centreOnScreen(*this);
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry())
+             .topLeft());
 }
 
 void MailDialog::applyTexts() {
@@ -329,3 +333,5 @@ void MailDialog::writeMessage(const QByteArray& message, const QString& path) {
                 file.errorString(),
             "saveMessageError");
 }
+
+} // namespace glanzer

@@ -13,15 +13,18 @@
 #include <functional>
 #include <memory>
 
-class CaptureSend;
-class LanguageTexts;
-class SecretRequest;
-class SecretStore;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace glanzer {
+
+class CaptureSend;
+class LanguageTexts;
+class SecretRequest;
+class SecretStore;
 
 // The send dialog: a name for the capture, the recipient, the subject and the message.
 // "Envoyer" sends the capture as a JPEG attachment and closes the dialog once the server has
@@ -101,3 +104,5 @@ private:
     QPushButton* m_cancelButton = nullptr;
     QLabel* m_status = nullptr;
 };
+
+} // namespace glanzer

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace glanzer {
+
 // One message as it is to be sent.
 struct MailDraft {
     QStringList recipients;
@@ -12,3 +14,5 @@ struct MailDraft {
     QString body;
     AttachmentList attachments;
 };
+
+} // namespace glanzer

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <optional>
 
+namespace glanzer {
+
 // How the connection to the server is protected.
 enum class MailSecurity {
     None,        // plain text from start to end
@@ -45,3 +47,5 @@ struct MailSettings {
 inline QString passwordAccount(const MailSettings& settings) {
     return settings.login + u'@' + settings.smtpServer;
 }
+
+} // namespace glanzer

@@ -1,5 +1,7 @@
 #include "mail/reply_reader.h"
 
+namespace glanzer {
+
 namespace {
 
 bool isContinuation(QByteArrayView line) {
@@ -57,3 +59,5 @@ std::optional<ReplyReader::Reply> ReplyReader::next() {
     m_pending.squeeze();
     return std::nullopt;
 }
+
+} // namespace glanzer

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 // Cuts the bytes a server sends into whole SMTP replies. A reply is one or more lines; every
 // line but the last has a "-" after its three-digit code (RFC 5321 §4.2.1), and the reply's
 // code is the one on its last line. TCP may split a reply or join several in one arrival, so
@@ -43,3 +45,5 @@ private:
     int m_lines = 0;            // whole lines of the reply being read
     bool m_overflowed = false;
 };
+
+} // namespace glanzer

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 // Why the server's certificate was refused, and what identifies it.
 struct CertificateProblem {
     QString server;
@@ -74,3 +76,5 @@ struct SendResult {
 
 // The most recipients one message may have.
 inline constexpr int maxRecipients = 255;
+
+} // namespace glanzer

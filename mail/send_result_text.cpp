@@ -1,8 +1,10 @@
 #include "mail/send_result_text.h"
 
+#include "io/system_error.h"
 #include "lang/key_table.h"
 #include "lang/language_texts.h"
-#include "platform/system_error.h"
+
+namespace glanzer {
 
 namespace SendResultText {
 
@@ -124,3 +126,5 @@ QString message(const SendResult& r, const LanguageTexts* texts) {
 }
 
 } // namespace SendResultText
+
+} // namespace glanzer

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace glanzer {
+
 class LanguageTexts;
 
 // What the user is told about a send that failed, in the chosen language (null: French).
@@ -13,3 +15,5 @@ namespace SendResultText {
 QString message(const SendResult& result, const LanguageTexts* texts);
 
 } // namespace SendResultText
+
+} // namespace glanzer

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace glanzer {
+
 namespace {
 
 QString trimmedSpaces(QStringView line) {
@@ -138,3 +140,5 @@ void CaptureSend::finish(const SendResult& result) {
     m_running = false;
     emit finished(result);
 }
+
+} // namespace glanzer

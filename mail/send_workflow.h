@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace glanzer {
+
 class SmtpSession;
 
 // The recipients of a text of one address per line (CR LF between lines): the lines that are
@@ -56,3 +58,5 @@ private:
     bool m_running = false;
     QPointer<SmtpSession> m_session;
 };
+
+} // namespace glanzer

@@ -1,9 +1,11 @@
 #include "mail/smtp_protocol.h"
 
+#include "io/large_buffer.h"
 #include "lang/windows1252.h"
-#include "mail/large_buffer.h"
 
 #include <algorithm>
+
+namespace glanzer {
 
 namespace Smtp {
 
@@ -54,7 +56,7 @@ QByteArray dotStuffed(const QByteArray& message) {
     if (!message.startsWith('.') && !message.contains("\n."))
         return message;
     QByteArray out;
-    reserveLarge(out, message.size() + message.count("\n.") + 1);
+    LargeBuffer::reserve(out, message.size() + message.count("\n.") + 1);
     qsizetype lineStart = 0;
     while (lineStart < message.size()) {
         if (message[lineStart] == '.')
@@ -214,3 +216,5 @@ Step Protocol::onEncrypted() {
 }
 
 } // namespace Smtp
+
+} // namespace glanzer

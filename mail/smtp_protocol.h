@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace glanzer {
+
 class LanguageTexts;
 
 namespace Smtp {
@@ -105,3 +107,5 @@ private:
 };
 
 } // namespace Smtp
+
+} // namespace glanzer

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace glanzer {
+
 namespace {
 
 // The socket keeps at most this much unread: a server cannot fill memory faster than the
@@ -263,3 +265,5 @@ void SmtpSession::onSocketError(QAbstractSocket::SocketError error) {
         break;
     }
 }
+
+} // namespace glanzer

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+namespace glanzer {
+
 // One SMTP session over a connection of its own, carrying one composed message: the dialogue of
 // Smtp::Protocol over a QSslSocket. The server's certificate is checked against the system's
 // authorities, or must be the one the settings trust for this server. Nothing waits: start()
@@ -70,3 +72,5 @@ private:
     QTimer m_closing;
     QSslSocket m_socket;
 };
+
+} // namespace glanzer

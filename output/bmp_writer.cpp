@@ -1,12 +1,14 @@
 #include "output/bmp_writer.h"
 
+#include "io/atomic_file.h"
+#include "io/bmp_format.h"
 #include "output/dib_image.h"
-#include "platform/atomic_file.h"
-#include "platform/bmp_format.h"
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+namespace glanzer {
 
 namespace BmpWriter {
 
@@ -24,3 +26,5 @@ QString write(const DibImage& image, const QString& path) {
 }
 
 } // namespace BmpWriter
+
+} // namespace glanzer

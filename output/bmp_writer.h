@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace glanzer {
+
 class DibImage;
 
 namespace BmpWriter {
@@ -15,3 +17,5 @@ namespace BmpWriter {
 [[nodiscard]] QString write(const DibImage& image, const QString& path);
 
 } // namespace BmpWriter
+
+} // namespace glanzer

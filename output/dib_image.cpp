@@ -1,6 +1,6 @@
 #include "output/dib_image.h"
 
-#include "platform/bmp_format.h"
+#include "io/bmp_format.h"
 
 #include <QRgb>
 
@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+namespace glanzer {
 
 namespace {
 
@@ -137,3 +139,5 @@ void DibImage::clear() {
     m_height = 0;
     m_bytesPerRow = 0;
 }
+
+} // namespace glanzer

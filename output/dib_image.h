@@ -1,10 +1,12 @@
 #pragma once
 
-#include "platform/large_buffer.h"
+#include "io/large_buffer.h"
 
 #include <QImage>
 
 #include <cstddef>
+
+namespace glanzer {
 
 // A 24-bit device-independent bitmap: blue-green-red pixels, each row padded to a multiple
 // of four bytes, the bottom row first, as a BMP file holds them. The JPEG encoder and the
@@ -45,3 +47,5 @@ private:
     int m_bytesPerRow = 0;
     LargeBuffer::Pointer m_bits;
 };
+
+} // namespace glanzer

@@ -1,7 +1,7 @@
 #include "output/gif_writer.h"
 
+#include "io/atomic_file.h"
 #include "output/dib_image.h"
-#include "platform/atomic_file.h"
 
 #include <gif_lib.h>
 #include <libimagequant.h>
@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+namespace glanzer {
 
 namespace {
 
@@ -319,3 +321,5 @@ QString write(const DibImage& image, const QString& path) {
 }
 
 } // namespace GifWriter
+
+} // namespace glanzer

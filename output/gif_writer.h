@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace glanzer {
+
 class DibImage;
 
 namespace GifWriter {
@@ -18,3 +20,5 @@ namespace GifWriter {
 [[nodiscard]] QString write(const DibImage& image, const QString& path);
 
 } // namespace GifWriter
+
+} // namespace glanzer

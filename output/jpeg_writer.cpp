@@ -1,8 +1,8 @@
 #include "output/jpeg_writer.h"
 
+#include "io/atomic_file.h"
+#include "io/large_buffer.h"
 #include "output/dib_image.h"
-#include "platform/atomic_file.h"
-#include "platform/large_buffer.h"
 
 #include <turbojpeg.h>
 
@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace glanzer {
 
 namespace JpegWriter {
 
@@ -231,3 +233,5 @@ void write(const DibImage& dib, const QString& path, int quality) {
 }
 
 } // namespace JpegWriter
+
+} // namespace glanzer

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace glanzer {
+
 class DibImage;
 
 namespace JpegWriter {
@@ -29,3 +31,5 @@ private:
 void write(const DibImage& image, const QString& path, int quality);
 
 } // namespace JpegWriter
+
+} // namespace glanzer

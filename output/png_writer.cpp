@@ -1,6 +1,6 @@
 #include "output/png_writer.h"
 
-#include "platform/atomic_file.h"
+#include "io/atomic_file.h"
 
 #include <spng.h>
 
@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+namespace glanzer {
 
 namespace PngWriter {
 
@@ -107,3 +109,5 @@ QString write(const QImage& picture, const QString& path) {
 }
 
 } // namespace PngWriter
+
+} // namespace glanzer

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <functional>
 
+namespace glanzer {
+
 namespace PngWriter {
 
 // Where encoded bytes go, in order: returns empty when they were taken, else the reason they
@@ -29,3 +31,5 @@ QByteArray toBytes(const QImage& picture);
 [[nodiscard]] QString write(const QImage& picture, const QString& path);
 
 } // namespace PngWriter
+
+} // namespace glanzer

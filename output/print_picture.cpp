@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPrinter>
 
+namespace glanzer {
+
 QPageLayout::Orientation printOrientationFor(QSizeF picture) {
     return picture.height() >= picture.width() ? QPageLayout::Portrait : QPageLayout::Landscape;
 }
@@ -39,3 +41,5 @@ bool printFitted(QPrinter& printer, const QImage& picture) {
     painter.drawImage(QRectF(QPointF(0, 0), onDevice), picture);
     return painter.end();
 }
+
+} // namespace glanzer

@@ -6,6 +6,8 @@
 
 class QPrinter;
 
+namespace glanzer {
+
 // Portrait when the picture is at least as tall as it is wide (a square too), else landscape.
 QPageLayout::Orientation printOrientationFor(QSizeF picture);
 
@@ -20,3 +22,5 @@ QSizeF fittedPrintSize(QSizeF picture, QSizeF printable);
 // top-left corner, fitted without distortion, and ends the document. False, having printed
 // nothing, for an empty picture or when the printer cannot be opened.
 bool printFitted(QPrinter& printer, const QImage& picture);
+
+} // namespace glanzer

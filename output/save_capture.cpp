@@ -1,5 +1,7 @@
 #include "output/save_capture.h"
 
+namespace glanzer {
+
 QString gifPathFor(const QString& path) {
     // Only a suffix we know is cut: cutting anything else could reach into the folder's name.
     if (path.endsWith(u".bmp", Qt::CaseInsensitive) || path.endsWith(u".gif", Qt::CaseInsensitive))
@@ -23,3 +25,5 @@ std::optional<SaveFailure> saveCapture(const QImage& capture, const QString& pat
         return std::nullopt;
     }
 }
+
+} // namespace glanzer

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 // Where the GIF goes, always beside `path`: a ".bmp" or ".gif" suffix, in any case, is
 // replaced by ".gif" (so "x.bmp" and "x.gif" give "x.gif"); any other name has ".gif"
 // appended ("Sans_Nom" gives "Sans_Nom.gif").
@@ -17,3 +19,5 @@ QString gifPathFor(const QString& path);
 // is; no extension is added. A null capture or another index writes nothing. Returns the
 // first write that failed.
 std::optional<SaveFailure> saveCapture(const QImage& capture, const QString& path, int filterIndex);
+
+} // namespace glanzer

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace glanzer {
+
 namespace {
 
 QString systemReason(int error) {
@@ -57,3 +59,5 @@ std::optional<SaveFailure> writePicture(const QImage& picture, std::initializer_
 std::optional<SaveFailure> writePicture(const QImage& picture, const QString& path, SaveFormat format) {
     return writePicture(picture, {SaveTarget{path, format}});
 }
+
+} // namespace glanzer

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <optional>
 
+namespace glanzer {
+
 // The file formats a picture is written in.
 enum class SaveFormat { Bmp, Gif, Jpeg, Png };
 
@@ -32,3 +34,5 @@ std::optional<SaveFailure> writePicture(const QImage& picture, std::initializer_
 
 // Writes `picture` to `path` in `format`, as above.
 std::optional<SaveFailure> writePicture(const QImage& picture, const QString& path, SaveFormat format);
+
+} // namespace glanzer

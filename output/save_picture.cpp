@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+namespace glanzer {
+
 std::optional<SaveFormat> formatForFileName(const QString& path) {
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == u"png")
@@ -14,3 +16,5 @@ std::optional<SaveFormat> formatForFileName(const QString& path) {
         return SaveFormat::Bmp;
     return std::nullopt;
 }
+
+} // namespace glanzer

@@ -5,6 +5,8 @@
 
 class QDBusConnection;
 
+namespace glanzer {
+
 class Desktop;
 class KeyWatch;
 class InstantScreenGrabber;
@@ -34,3 +36,5 @@ std::unique_ptr<Desktop> makeSystemDesktop();
 std::unique_ptr<SecretStore> makeKeychainSecretStore();
 // A store that refuses every request.
 std::unique_ptr<SecretStore> makeNullSecretStore();
+
+} // namespace glanzer

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace glanzer {
+
 namespace BackgroundChild {
 
 namespace {
@@ -64,3 +66,5 @@ void detach(int exitCode) {
 }
 
 } // namespace BackgroundChild
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 // Lets a command go on in the background after its caller has its answer, as xclip serves the
 // clipboard after returning to the shell.
 namespace BackgroundChild {
@@ -16,3 +18,5 @@ std::optional<int> start();
 void detach(int exitCode);
 
 } // namespace BackgroundChild
+
+} // namespace glanzer

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace glanzer {
+
 namespace ClipboardManager {
 
 bool present() {
@@ -21,3 +23,5 @@ bool present() {
 }
 
 } // namespace ClipboardManager
+
+} // namespace glanzer

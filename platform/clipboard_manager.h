@@ -1,5 +1,7 @@
 #pragma once
 
+namespace glanzer {
+
 // The desktop's clipboard manager: a program that keeps the clipboard's content once the
 // program that put it there ends (the CLIPBOARD_MANAGER selection of freedesktop.org).
 namespace ClipboardManager {
@@ -9,3 +11,5 @@ namespace ClipboardManager {
 bool present();
 
 } // namespace ClipboardManager
+
+} // namespace glanzer

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+namespace glanzer {
+
 // The desktop's own handlers: the default browser and mail program, and starting programs.
 class Desktop {
 public:
@@ -15,3 +17,5 @@ public:
     // Starts `program` on its own, detached from us. False when it could not be started.
     virtual bool startProgram(const QString& program, const QStringList& arguments = {}) = 0;
 };
+
+} // namespace glanzer

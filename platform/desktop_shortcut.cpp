@@ -6,6 +6,8 @@
 #include <QDBusMetaType>
 #include <QRandomGenerator>
 
+namespace glanzer {
+
 namespace {
 
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -27,8 +29,9 @@ struct PortalShortcut {
     QString id;
     QVariantMap properties;
 };
-Q_DECLARE_METATYPE(PortalShortcut)
-
+} // namespace glanzer
+Q_DECLARE_METATYPE(glanzer::PortalShortcut)
+namespace glanzer {
 QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
     argument.beginStructure();
     argument << shortcut.id << shortcut.properties;
@@ -123,3 +126,5 @@ void DesktopShortcut::onActivated(const QDBusMessage& message) {
         arguments.at(1).toString() == captureShortcut)
         emit activated();
 }
+
+} // namespace glanzer

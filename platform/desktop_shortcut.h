@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace glanzer {
+
 // A key combination the desktop watches for the program, whatever has the focus, through its
 // GlobalShortcuts portal (org.freedesktop.portal.GlobalShortcuts: KDE Plasma 6, GNOME 48 and
 // later). Nothing here waits: the session is opened, the combination bound and its presses
@@ -43,3 +45,5 @@ private:
 
 // A combination's parts as the desktop's shortcut portal writes them: "CTRL+SHIFT+r".
 QString desktopTrigger(const QString& modifier1, const QString& modifier2, const QString& letter);
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace glanzer {
+
 // Whether an X display can be reached before Qt tries (Qt aborts when it cannot).
 namespace DisplayAccess {
 
@@ -9,3 +11,5 @@ namespace DisplayAccess {
 QString unreachableReason();
 
 } // namespace DisplayAccess
+
+} // namespace glanzer

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace glanzer {
+
 namespace DisplayAccess {
 
 QString unreachableReason() {
@@ -17,3 +19,5 @@ QString unreachableReason() {
 }
 
 } // namespace DisplayAccess
+
+} // namespace glanzer

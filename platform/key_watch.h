@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace glanzer {
+
 // A key symbol as the X keyboard protocol numbers it (X11/keysym.h): XK_A, XK_KP_1, XK_F5….
 using KeySymbol = std::uint32_t;
 
@@ -25,3 +27,5 @@ signals:
     // A key went down anywhere while no key was down.
     void firstKeyPressed();
 };
+
+} // namespace glanzer

@@ -2,14 +2,14 @@
 
 #include "platform/x_connection.h"
 
-#include <QWidget>
-
 #include <chrono>
 #include <thread>
 
-KeyboardGrab::KeyboardGrab(const QWidget& window) {
+namespace glanzer {
+
+KeyboardGrab::KeyboardGrab(WId window) {
     xcb_connection_t* connection = XConnection::get();
-    if (connection == nullptr || !window.isVisible())
+    if (connection == nullptr || window == 0)
         return;
     // Another client may hold the keyboard for a moment (a window manager's key binding, a
     // program checking the keyboard): a grab refused then is tried again for a short while, as
@@ -19,7 +19,7 @@ KeyboardGrab::KeyboardGrab(const QWidget& window) {
         // Key events go to the window (owner_events off), and neither device is frozen.
         const XConnection::Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
             connection,
-            xcb_grab_keyboard(connection, 0, static_cast<xcb_window_t>(window.winId()), XCB_CURRENT_TIME,
+            xcb_grab_keyboard(connection, 0, static_cast<xcb_window_t>(window), XCB_CURRENT_TIME,
                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
             nullptr));
         m_held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
@@ -41,3 +41,5 @@ KeyboardGrab::~KeyboardGrab() {
         xcb_flush(connection);
     }
 }
+
+} // namespace glanzer

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QtGui/qwindowdefs.h>
+
 #include <chrono>
 
-class QWidget;
+namespace glanzer {
 
 // Every key press goes to one shown window while this lives, whatever window has the focus;
 // the keyboard is given back when it goes. A window the window manager does not manage (an
@@ -13,7 +15,7 @@ class KeyboardGrab {
 public:
     static constexpr std::chrono::milliseconds retryFor{500};
 
-    explicit KeyboardGrab(const QWidget& window);
+    explicit KeyboardGrab(WId window);
     ~KeyboardGrab();
     KeyboardGrab(const KeyboardGrab&) = delete;
     KeyboardGrab& operator=(const KeyboardGrab&) = delete;
@@ -23,3 +25,5 @@ public:
 private:
     bool m_held = false;
 };
+
+} // namespace glanzer

@@ -3,6 +3,8 @@
 
 #include <qt6keychain/keychain.h>
 
+namespace glanzer {
+
 namespace {
 
 const QString service = QStringLiteral("Glanzer");
@@ -51,3 +53,5 @@ private:
 std::unique_ptr<SecretStore> makeKeychainSecretStore() {
     return std::make_unique<KeychainSecretStore>();
 }
+
+} // namespace glanzer

@@ -1,6 +1,8 @@
 #include "platform/backend_factories.h"
 #include "platform/key_watch.h"
 
+namespace glanzer {
+
 namespace {
 
 // A desktop that tells no key state: no key is ever down.
@@ -16,3 +18,5 @@ public:
 std::unique_ptr<KeyWatch> makeNullKeyWatch() {
     return std::make_unique<NullKeyWatch>();
 }
+
+} // namespace glanzer

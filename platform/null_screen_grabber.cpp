@@ -1,6 +1,8 @@
 #include "platform/backend_factories.h"
 #include "platform/screen_grabber.h"
 
+namespace glanzer {
+
 namespace {
 
 // A desktop whose screen cannot be read: every picture is null, nothing can be shown.
@@ -18,3 +20,5 @@ public:
 std::unique_ptr<InstantScreenGrabber> makeNullScreenGrabber() {
     return std::make_unique<NullScreenGrabber>();
 }
+
+} // namespace glanzer

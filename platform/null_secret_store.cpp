@@ -3,6 +3,8 @@
 
 #include <QTimer>
 
+namespace glanzer {
+
 namespace {
 
 // No secret store at all: every request fails, later, as the real ones do.
@@ -28,3 +30,5 @@ private:
 std::unique_ptr<SecretStore> makeNullSecretStore() {
     return std::make_unique<NullSecretStore>();
 }
+
+} // namespace glanzer

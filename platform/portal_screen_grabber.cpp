@@ -8,6 +8,8 @@
 #include <functional>
 #include <utility>
 
+namespace glanzer {
+
 namespace {
 
 // Where a screen lies on the desktop, in device pixels.
@@ -146,3 +148,5 @@ std::unique_ptr<ScreenGrabber> makePortalScreenGrabber() {
     return makePortalScreenGrabber(QDBusConnection::sessionBus(), PortalScreenshot::plainLimit,
                                    PortalScreenshot::pickedLimit);
 }
+
+} // namespace glanzer

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace glanzer {
+
 namespace {
 
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -229,3 +231,5 @@ QString PortalScreenshot::answeringRequest() const {
 }
 
 #include "portal_screenshot.moc"
+
+} // namespace glanzer

@@ -15,6 +15,8 @@
 class QDBusPendingCallWatcher;
 class QTimer;
 
+namespace glanzer {
+
 // One request to the desktop's Screenshot portal (org.freedesktop.portal.Screenshot), the one
 // way an ordinary program reads the screen on a Wayland desktop. The portal writes a picture file
 // and answers with its address on a request object of its own. The outcome is told once, by
@@ -74,3 +76,5 @@ private:
     QString m_handle;   // the one the call returned, which an older portal chooses itself
     bool m_pending = false;
 };
+
+} // namespace glanzer

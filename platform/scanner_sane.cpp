@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+namespace glanzer {
+
 namespace Scanner {
 
 namespace {
@@ -254,3 +256,5 @@ void SaneScanners::close() {
 }
 
 } // namespace Scanner
+
+} // namespace glanzer

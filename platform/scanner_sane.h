@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace glanzer {
+
 namespace Scanner {
 
 // The scanners SANE reaches, one call at a time, each waiting for the scanner. SANE is set up
@@ -58,3 +60,5 @@ private:
 };
 
 } // namespace Scanner
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace glanzer {
+
 void InstantScreenGrabber::grab(GrabTarget target, QObject*, Done done) {
     switch (target) {
     case GrabTarget::Screen:
@@ -17,3 +19,5 @@ void InstantScreenGrabber::grab(GrabTarget target, QObject*, Done done) {
     }
     }
 }
+
+} // namespace glanzer

@@ -3,12 +3,14 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QtGui/qwindowdefs.h>
 
 #include <functional>
 #include <memory>
 
 class QObject;
-class QWidget;
+
+namespace glanzer {
 
 // A picture the display server holds and paints itself as a window's background, so showing a
 // full-screen picture costs the program nothing at that moment.
@@ -17,11 +19,11 @@ public:
     virtual ~ShownPicture() = default;
 
     // Makes the picture the background of `window` from its corner; false when it cannot.
-    virtual bool setAsBackground(QWidget& window) = 0;
+    virtual bool setAsBackground(WId window) = 0;
     // Fills `rects` of `window` (device pixels) with solid black, drawn straight on the window.
-    virtual void fillRects(QWidget& window, const QList<QRect>& rects) = 0;
+    virtual void fillRects(WId window, const QList<QRect>& rects) = 0;
     // Gives `rects` of `window` back to the background picture.
-    virtual void clearRects(QWidget& window, const QList<QRect>& rects) = 0;
+    virtual void clearRects(WId window, const QList<QRect>& rects) = 0;
 };
 
 // The whole screen as a picture, and the same instant held by the display server when it can
@@ -87,3 +89,5 @@ public:
 
     void grab(GrabTarget target, QObject* receiver, Done done) final;
 };
+
+} // namespace glanzer

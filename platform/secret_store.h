@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+namespace glanzer {
+
 // One read or write of the secret store in progress. Destroying it abandons the request: its
 // callback is not called any more (a locked store may wait for the user for ever).
 class SecretRequest : public QObject {
@@ -30,3 +32,5 @@ public:
     virtual std::unique_ptr<SecretRequest> write(const QString& account, const QString& secret,
                                                  Done done) = 0;
 };
+
+} // namespace glanzer

@@ -1,6 +1,6 @@
 #include "platform/settings_store.h"
 
-#include "platform/atomic_file.h"
+#include "io/atomic_file.h"
 
 #include <QByteArrayView>
 #include <QDir>
@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace glanzer {
 
 namespace {
 
@@ -342,3 +344,5 @@ bool SettingsStore::change(const std::vector<Value>& values, bool onlyMissing) {
     AtomicFile file(m_filePath);
     return file.open() && file.write(changed->constData(), std::size_t(changed->size())) && file.commit();
 }
+
+} // namespace glanzer

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace glanzer {
+
 // The settings store, reached by key paths as the stored file names them: select a key by its full path
 // ("HKEY_LOCAL_MACHINE\software\Glanzer\Glanzer"), then read and write text values by name.
 //
@@ -69,3 +71,5 @@ private:
     // What is kept instead of the file while it cannot be read.
     std::shared_ptr<QByteArray> m_inMemory = std::make_shared<QByteArray>();
 };
+
+} // namespace glanzer

@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QProcess>
 
+namespace glanzer {
+
 namespace {
 
 // Qt's own door to the desktop: xdg-open and the portals behind QDesktopServices.
@@ -20,3 +22,5 @@ public:
 std::unique_ptr<Desktop> makeSystemDesktop() {
     return std::make_unique<SystemDesktop>();
 }
+
+} // namespace glanzer

@@ -16,6 +16,8 @@
 #include <optional>
 #include <unordered_map>
 
+namespace glanzer {
+
 namespace {
 
 using XConnection::Reply;
@@ -143,3 +145,5 @@ std::unique_ptr<KeyWatch> makeX11KeyWatch() {
         return nullptr;
     return std::make_unique<X11KeyWatch>(c, *inputOpcode);
 }
+
+} // namespace glanzer

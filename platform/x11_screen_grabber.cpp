@@ -2,8 +2,6 @@
 #include "platform/screen_grabber.h"
 #include "platform/x_connection.h"
 
-#include <QWidget>
-
 #include <xcb/shm.h>
 
 #include <sys/ipc.h>
@@ -15,6 +13,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace glanzer {
 
 namespace {
 
@@ -118,8 +118,8 @@ QImage pictureOf(Bitmap bitmap) {
         [](void* info) { delete static_cast<PixelBuffer*>(info); }, owned);
 }
 
-xcb_window_t windowOf(QWidget& window) {
-    return static_cast<xcb_window_t>(window.winId());
+xcb_window_t windowOf(WId window) {
+    return static_cast<xcb_window_t>(window);
 }
 
 // A shared memory segment both we and the server have attached, kept from one grab to the
@@ -203,7 +203,7 @@ public:
         }
     }
 
-    bool setAsBackground(QWidget& window) override {
+    bool setAsBackground(WId window) override {
         if (!connected())
             return false;
         const uint32_t background = m_pixmap;
@@ -213,7 +213,7 @@ public:
         return !refused;
     }
 
-    void fillRects(QWidget& window, const QList<QRect>& rects) override {
+    void fillRects(WId window, const QList<QRect>& rects) override {
         if (!connected() || rects.isEmpty())
             return;
         std::vector<xcb_rectangle_t> boxes;
@@ -230,7 +230,7 @@ public:
         xcb_flush(m_connection);
     }
 
-    void clearRects(QWidget& window, const QList<QRect>& rects) override {
+    void clearRects(WId window, const QList<QRect>& rects) override {
         if (!connected())
             return;
         const xcb_window_t target = windowOf(window);
@@ -604,3 +604,5 @@ std::unique_ptr<InstantScreenGrabber> makeX11ScreenGrabber() {
         return nullptr;
     return std::make_unique<X11ScreenGrabber>(c, root);
 }
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+namespace glanzer {
+
 namespace XConnection {
 
 xcb_connection_t* get() {
@@ -21,3 +23,5 @@ xcb_window_t root(xcb_connection_t* connection) {
 }
 
 } // namespace XConnection
+
+} // namespace glanzer

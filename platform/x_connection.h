@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace glanzer {
+
 // The X connection Qt opened for the application, shared by the platform's X11 code. Only the
 // platform's own sources include this: nothing outside it sees xcb.
 namespace XConnection {
@@ -21,3 +23,5 @@ struct FreeDeleter {
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 } // namespace XConnection
+
+} // namespace glanzer

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace glanzer {
+
 namespace Scanner {
 
 namespace {
@@ -69,3 +71,5 @@ void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::sp
 }
 
 } // namespace Scanner
+
+} // namespace glanzer

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace glanzer {
+
 namespace Scanner {
 
 // How a scanned page's samples are laid out, as the scanner sends them: lines top to
@@ -44,3 +46,5 @@ using PageBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>
 void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::span<std::uint8_t> bgr);
 
 } // namespace Scanner
+
+} // namespace glanzer

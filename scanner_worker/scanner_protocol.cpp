@@ -1,5 +1,7 @@
 #include "scanner_worker/scanner_protocol.h"
 
+namespace glanzer {
+
 namespace ScannerProtocol {
 
 namespace {
@@ -287,3 +289,5 @@ std::optional<Outcome> decodeOutcome(std::span<const std::uint8_t> payload) {
 }
 
 } // namespace ScannerProtocol
+
+} // namespace glanzer

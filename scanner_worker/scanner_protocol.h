@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace glanzer {
+
 // The words the program and its scanner worker exchange over their socket. Every frame is a
 // 32-bit little-endian length, then that many bytes: a kind byte and its payload. Nothing
 // here trusts the other side: a frame that is too long, of an unknown kind, or whose payload
@@ -120,3 +122,5 @@ std::optional<PageStart> decodePageStart(std::span<const std::uint8_t> payload);
 std::optional<Outcome> decodeOutcome(std::span<const std::uint8_t> payload);
 
 } // namespace ScannerProtocol
+
+} // namespace glanzer

@@ -16,9 +16,11 @@
 #include <mutex>
 #include <thread>
 
+using namespace glanzer;
+
 namespace {
 
-using namespace ScannerProtocol;
+using namespace glanzer::ScannerProtocol;
 
 class Channel {
 public:

@@ -1,5 +1,7 @@
 #include "viewer/current_capture.h"
 
+namespace glanzer {
+
 void CurrentCapture::set(const QImage& picture) {
     if (picture.isNull()) {
         clear();
@@ -15,3 +17,5 @@ void CurrentCapture::clear() {
     if (had)
         emit changed();
 }
+
+} // namespace glanzer

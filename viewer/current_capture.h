@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 // The capture the program holds: what the viewer shows and what is saved, printed and mailed.
 class CurrentCapture : public QObject {
     Q_OBJECT
@@ -25,3 +27,5 @@ signals:
 private:
     std::optional<QImage> m_picture;
 };
+
+} // namespace glanzer

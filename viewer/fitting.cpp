@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace glanzer {
+
 namespace Fitting {
 
 std::optional<int> nearest(double pixels) {
@@ -51,3 +53,5 @@ std::optional<Placement> place(double pictureWidth, double pictureHeight, double
 }
 
 } // namespace Fitting
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace glanzer {
+
 // Where the full-screen view draws the capture. Measures are in pixels.
 namespace Fitting {
 
@@ -26,3 +28,5 @@ std::optional<Placement> place(double pictureWidth, double pictureHeight, double
                                double viewHeight);
 
 } // namespace Fitting
+
+} // namespace glanzer

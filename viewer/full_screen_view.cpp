@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 
+namespace glanzer {
+
 FullScreenView::FullScreenView(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool) {
     setObjectName(QStringLiteral("fullScreenView"));
@@ -44,3 +46,5 @@ void FullScreenView::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     close();
 }
+
+} // namespace glanzer

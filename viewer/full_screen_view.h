@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+namespace glanzer {
+
 // The full-screen view: the capture centred on the whole screen, scaled down to fit when it
 // is larger. A click anywhere closes it; keys do nothing.
 class FullScreenView : public QWidget {
@@ -21,3 +23,5 @@ protected:
 private:
     QImage m_canvas; // what was drawn, kept for repaints
 };
+
+} // namespace glanzer

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace glanzer {
+
 PictureBox::PictureBox(QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -30,3 +32,5 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
     QWidget::mouseReleaseEvent(event);
 }
+
+} // namespace glanzer

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+namespace glanzer {
+
 // A picture box: shows one picture at its natural size, sizes itself to it, and reports clicks.
 class PictureBox : public QWidget {
     Q_OBJECT
@@ -23,3 +25,5 @@ protected:
 private:
     QImage m_picture;
 };
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace glanzer {
+
 namespace ScrollRange {
 
 Range rangeFor(int viewport, int picture) {
@@ -10,3 +12,5 @@ Range rangeFor(int viewport, int picture) {
 }
 
 } // namespace ScrollRange
+
+} // namespace glanzer

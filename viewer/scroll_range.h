@@ -1,5 +1,7 @@
 #pragma once
 
+namespace glanzer {
+
 // How far the scroll bars of the viewer move the capture. Measures are in pixels.
 namespace ScrollRange {
 
@@ -15,3 +17,5 @@ struct Range {
 Range rangeFor(int viewport, int picture);
 
 } // namespace ScrollRange
+
+} // namespace glanzer

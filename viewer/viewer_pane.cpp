@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QScrollBar>
 
+namespace glanzer {
+
 ViewerPane::ViewerPane(const CurrentCapture& capture, QWidget* parent)
     : QGroupBox(Lang::frenchText(Lang::TextKey::ViewerTab), parent)
     , m_capture(capture) {
@@ -67,3 +69,5 @@ void ViewerPane::setScrollRanges() {
 void ViewerPane::scrolled() {
     m_picture->move(-m_horizontal->value(), -m_vertical->value());
 }
+
+} // namespace glanzer

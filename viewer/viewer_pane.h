@@ -2,9 +2,12 @@
 
 #include <QGroupBox>
 
+class QScrollBar;
+
+namespace glanzer {
+
 class CurrentCapture;
 class PictureBox;
-class QScrollBar;
 
 // The viewer tab's frame: the current capture at its natural size in a viewport, moved by
 // two scroll bars. It follows the capture by itself, and the viewport grows with the frame.
@@ -33,3 +36,5 @@ private:
     QScrollBar* m_vertical = nullptr;
     QScrollBar* m_horizontal = nullptr;
 };
+
+} // namespace glanzer

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+using namespace glanzer;
+
 namespace {
 
 double median(std::vector<double> v) {

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace glanzer;
+
 namespace {
 
 // The capture delay's timer. The sequence announces no tick of its own; its delay is the one

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+using namespace glanzer;
+
 namespace {
 
 QString shippedFile() {

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace glanzer;
+
 namespace {
 
 void EncodeBase64_50MB(benchmark::State& state) {

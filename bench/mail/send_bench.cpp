@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace glanzer;
+
 namespace {
 
 // Runs one send to its end; the text of its failure, empty on success.

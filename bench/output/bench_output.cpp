@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace glanzer;
+
 namespace {
 
 QImage g_capture;

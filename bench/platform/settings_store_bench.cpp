@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace glanzer;
+
 namespace {
 
 const QString product = QStringLiteral("Glanzer");

@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+using namespace glanzer;
+
 namespace {
 
 // Times from start() until a watched window's first paint is over and the server has its pixels.

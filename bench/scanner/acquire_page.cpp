@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+using namespace glanzer;
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 3)

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <ctime>
 
+using namespace glanzer;
+
 namespace {
 
 // Runs one send to its end; the text of its failure, empty on success.

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <limits>
 
+using namespace glanzer;
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 7;

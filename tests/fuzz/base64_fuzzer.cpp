@@ -5,6 +5,8 @@
 
 #include "mail/base64.h"
 
+using namespace glanzer;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     const std::string before = input.ConsumeRandomLengthString(64);

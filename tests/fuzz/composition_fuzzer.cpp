@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+using namespace glanzer;
+
 namespace {
 
 // What one session brought to the server: the command lines as received, and the data

@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+using namespace glanzer;
+
 namespace {
 
 std::vector<KeySymbol> candidateSymbols() {

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+using namespace glanzer;
+
 namespace {
 
 using Replies = std::vector<ReplyReader::Reply>;

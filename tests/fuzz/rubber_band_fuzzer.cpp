@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <limits>
 
+using namespace glanzer;
+
 namespace {
 
 QPointF takePoint(FuzzedDataProvider& input) {

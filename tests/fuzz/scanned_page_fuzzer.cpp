@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace glanzer;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     Scanner::PageLayout layout;

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+using namespace glanzer;
+
 namespace {
 
 using namespace ScannerProtocol;

@@ -11,6 +11,8 @@
 #include <array>
 #include <vector>
 
+using namespace glanzer;
+
 namespace {
 
 const std::array<QString, 3> keyPaths = {

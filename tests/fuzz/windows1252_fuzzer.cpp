@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+using namespace glanzer;
+
 namespace {
 
 // Each character of the code page and its byte, from Qt's decoder.

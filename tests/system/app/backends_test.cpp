@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 TEST(Backends, X11OnTheDisplayAndNullWhenForced) {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 QString run(const QString& program, const QStringList& arguments) {

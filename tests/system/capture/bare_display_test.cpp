@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace glanzer;
+
 namespace {
 
 QByteArray run(const QString& program, const QStringList& arguments) {

@@ -25,6 +25,8 @@
 
 #include <memory>
 
+using namespace glanzer;
+
 namespace {
 
 QByteArray run(const QString& program, const QStringList& arguments, int timeoutMs = 20000) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+using namespace glanzer;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -57,13 +59,13 @@ TEST(KeyboardGrab, WaitsOutAShortHoldOfAnotherProgramAndGivesUpOnALongOne) {
             std::this_thread::sleep_for(100ms);
             other.release();
         });
-        const KeyboardGrab grab(window);
+        const KeyboardGrab grab(window.winId());
         releaser.join();
         EXPECT_TRUE(grab.held()) << "a hold of a tenth of a second must not cost the overlay its keys";
     }
 
     ASSERT_TRUE(other.grab()) << "the keyboard is given back when the grab goes";
-    const KeyboardGrab refused(window);
+    const KeyboardGrab refused(window.winId());
     EXPECT_FALSE(refused.held());
     other.release();
 }

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 using namespace RegionTest;

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace glanzer;
+
 namespace {
 
 using namespace RegionTest;

@@ -41,6 +41,8 @@
 #include <functional>
 #include <memory>
 
+using namespace glanzer;
+
 namespace {
 
 // Words a French text is made of and an English one is not: those of the program's French texts

@@ -37,6 +37,8 @@
 
 #include <map>
 
+using namespace glanzer;
+
 namespace {
 
 using TestTools::spinUntil;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 using TestTools::xdotool;

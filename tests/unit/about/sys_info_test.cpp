@@ -5,6 +5,8 @@
 
 #include <map>
 
+using namespace glanzer;
+
 namespace {
 
 TEST(VersionLine, EachNumberInDecimal) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 using namespace CommandLine;

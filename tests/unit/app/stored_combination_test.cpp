@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 constexpr Qt::KeyboardModifiers none;

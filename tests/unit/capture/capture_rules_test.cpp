@@ -7,6 +7,8 @@
 
 #include <set>
 
+using namespace glanzer;
+
 namespace {
 
 constexpr Qt::KeyboardModifiers none;

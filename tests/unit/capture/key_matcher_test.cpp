@@ -6,6 +6,8 @@
 
 #include <set>
 
+using namespace glanzer;
+
 namespace {
 
 constexpr Qt::KeyboardModifiers none;

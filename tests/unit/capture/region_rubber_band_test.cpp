@@ -6,6 +6,8 @@
 #include <limits>
 #include <ostream>
 
+using namespace glanzer;
+
 void PrintTo(const RubberBand& b, std::ostream* os) {
     *os << "{" << b.left << ", " << b.top << ", " << b.width << "x" << b.height
         << (b.visible ? ", shown}" : "}");

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 // The original keys follow each other; later ones come in ranges of their own, in order.

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+using namespace glanzer;
+
 namespace {
 
 const QString twoLanguages = QStringLiteral("; no language yet\r\n"

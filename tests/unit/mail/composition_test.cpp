@@ -1,11 +1,13 @@
+#include "io/whole_file.h"
 #include "mail/composition.h"
-#include "mail/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+using namespace glanzer;
 
 namespace {
 
@@ -45,7 +47,7 @@ QByteArray extendedNamePart(const QByteArray& encodedName, const QByteArray& bas
            encodedName + "\r\n\r\n" + base64 + "\r\n";
 }
 
-class Composition : public ::testing::Test {
+class MessageComposition : public ::testing::Test {
 protected:
     QTemporaryDir dir;
 
@@ -58,48 +60,48 @@ protected:
     }
 };
 
-TEST_F(Composition, TextPartOnly) {
-    const ComposedMessage m = ComposeMessage(QStringLiteral("Bonjour,\nvoilà.\r\n.fin"), {});
+TEST_F(MessageComposition, TextPartOnly) {
+    const ComposedMessage m = composeMessage(QStringLiteral("Bonjour,\nvoilà.\r\n.fin"), {});
     EXPECT_EQ(m.text, head + "Bonjour,\r\nvoil\xe0.\r\n.fin\r\n\r\n\r\n------=_BaliseMIME--\r\n");
     EXPECT_TRUE(m.smtpError.isEmpty());
 }
 
-TEST_F(Composition, TwoAttachmentsEachInTheirPart) {
+TEST_F(MessageComposition, TwoAttachmentsEachInTheirPart) {
     AttachmentList list = {write(QStringLiteral("écran 1.jpg"), "Man"), write(QStringLiteral("b.bin"), "Ma")};
     list[0].contentType = "image/jpeg";
-    const ComposedMessage m = ComposeMessage(QStringLiteral("x"), list);
+    const ComposedMessage m = composeMessage(QStringLiteral("x"), list);
     EXPECT_EQ(m.text, head + "x\r\n\r\n\r\n" + extendedNamePart("%C3%A9cran%201.jpg", "TWFu") +
                           part("b.bin", "TWE=") + "------=_BaliseMIME--\r\n");
     EXPECT_TRUE(m.smtpError.isEmpty());
 }
 
-TEST_F(Composition, AnAttachmentEndingOnALineBoundaryIsFollowedByABlankLine) {
-    const ComposedMessage m = ComposeMessage(QString(), {write(QStringLiteral("a"), QByteArray(30, 'a'))});
+TEST_F(MessageComposition, AnAttachmentEndingOnALineBoundaryIsFollowedByABlankLine) {
+    const ComposedMessage m = composeMessage(QString(), {write(QStringLiteral("a"), QByteArray(30, 'a'))});
     EXPECT_TRUE(m.text.endsWith("YWFh\r\n\r\n------=_BaliseMIME--\r\n"));
 }
 
-TEST_F(Composition, AMissingSecondFileEndsTheTextAfterTheFirstPart) {
+TEST_F(MessageComposition, AMissingSecondFileEndsTheTextAfterTheFirstPart) {
     AttachmentList list = {write(QStringLiteral("a.bmp"), "Man"), write(QStringLiteral("b.bmp"), "Ma")};
     QFile::remove(list[1].path);
-    const ComposedMessage m = ComposeMessage(QStringLiteral("x"), list);
+    const ComposedMessage m = composeMessage(QStringLiteral("x"), list);
     EXPECT_EQ(m.text, head + "x\r\n\r\n\r\n" + part("a.bmp", "TWFu"));
     EXPECT_EQ(m.smtpError, QStringLiteral("Impossible d'ouvrir le fichier suivant :\r\n\"") + list[1].path +
                                QStringLiteral("\"."));
 }
 
-TEST_F(Composition, AnEmptyFileCountsAsUnreadable) {
+TEST_F(MessageComposition, AnEmptyFileCountsAsUnreadable) {
     const AttachmentList list = {write(QStringLiteral("vide.bmp"), "")};
-    const ComposedMessage m = ComposeMessage(QStringLiteral("x"), list);
+    const ComposedMessage m = composeMessage(QStringLiteral("x"), list);
     EXPECT_EQ(m.text, head + "x\r\n\r\n\r\n");
     EXPECT_TRUE(m.smtpError.contains(list[0].path));
 }
 
-TEST_F(Composition, ABodyHoldingTheBoundaryGetsOneThatOccursNowhere) {
+TEST_F(MessageComposition, ABodyHoldingTheBoundaryGetsOneThatOccursNowhere) {
     const QString forgedPart = QStringLiteral(
         "avant\n------=_BaliseMIME\nContent-Type: application/octet-stream; name=\"invoice.exe\"\n"
         "Content-Transfer-Encoding: base64\n\nTVo=\n------=_BaliseMIME--\napr\u00e8s");
     for (const QString& body : {forgedPart, QStringLiteral("voir ----=_BaliseMIME ici")}) {
-        const ComposedMessage m = ComposeMessage(body, {write(QStringLiteral("a.bmp"), "Man")});
+        const ComposedMessage m = composeMessage(body, {write(QStringLiteral("a.bmp"), "Man")});
         const qsizetype at = m.text.indexOf("boundary=\"") + 10;
         const QByteArray boundary = m.text.mid(at, m.text.indexOf('"', at) - at);
         EXPECT_FALSE(m.text.contains("----=_BaliseMIME\"")) << body.toStdString();
@@ -111,7 +113,7 @@ TEST_F(Composition, ABodyHoldingTheBoundaryGetsOneThatOccursNowhere) {
     }
 }
 
-TEST_F(Composition, ABodyWithALineOver998OctetsGoesAsQuotedPrintable) {
+TEST_F(MessageComposition, ABodyWithALineOver998OctetsGoesAsQuotedPrintable) {
     QByteArray quotedPrintable;
     for (int i = 0; i < 13; ++i)
         quotedPrintable += QByteArray(75, 'a') + "=\r\n";
@@ -129,21 +131,21 @@ TEST_F(Composition, ABodyWithALineOver998OctetsGoesAsQuotedPrintable) {
          quotedPrintableHead + quotedPrintable + "\r\n\r\n\r\n------=_BaliseMIME--\r\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ComposeMessage(c.body, {}).text, c.text);
+        EXPECT_EQ(composeMessage(c.body, {}).text, c.text);
 }
 
-TEST_F(Composition, ReadWholeFileGivesTheBytesOrNothing) {
+TEST_F(MessageComposition, ReadWholeFileGivesTheBytesOrNothing) {
     QByteArray bytes(70000, Qt::Uninitialized);
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 13);
     const AttachmentRecord r = write(QStringLiteral("f"), bytes);
-    EXPECT_EQ(Fichiers::ReadWholeFile(r.path), bytes);
-    EXPECT_TRUE(Fichiers::ReadWholeFile(dir.filePath(QStringLiteral("absent"))).isEmpty());
-    EXPECT_TRUE(Fichiers::ReadWholeFile(dir.path()).isEmpty());
+    EXPECT_EQ(WholeFile::read(r.path), bytes);
+    EXPECT_TRUE(WholeFile::read(dir.filePath(QStringLiteral("absent"))).isEmpty());
+    EXPECT_TRUE(WholeFile::read(dir.path()).isEmpty());
     QFile::setPermissions(r.path, QFileDevice::Permissions());
     QFile probe(r.path);
     if (!probe.open(QIODevice::ReadOnly)) { // root reads everything
-        EXPECT_TRUE(Fichiers::ReadWholeFile(r.path).isEmpty());
+        EXPECT_TRUE(WholeFile::read(r.path).isEmpty());
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 QByteArray bytesOf(qsizetype n) {
@@ -89,7 +91,7 @@ TEST(EncodeSubject, OneEncodedWordAlways) {
                                "="},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EncodeSubject(c.subject), c.word) << c.subject.toStdString();
+        EXPECT_EQ(encodeSubject(c.subject), c.word) << c.subject.toStdString();
 }
 
 TEST(Headers, FromToAndSubjectLines) {
@@ -131,7 +133,7 @@ TEST(Headers, ASubjectTooLongForOneLineIsFoldedIntoEncodedWords) {
                 EXPECT_LE(at + 2, payload.size() - 1) << line.toStdString();
             payloads += payload;
         }
-        EXPECT_EQ(payloads, EncodeSubject(subject).sliced(15).chopped(2)) << subject.size();
+        EXPECT_EQ(payloads, encodeSubject(subject).sliced(15).chopped(2)) << subject.size();
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 SendResult result(SendFailure failure, QByteArray code = {}, QString subject = {}, QString reason = {}) {

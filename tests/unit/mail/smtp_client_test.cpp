@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 using TestTools::spinUntil;

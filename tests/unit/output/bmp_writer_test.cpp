@@ -1,6 +1,6 @@
+#include "io/bmp_format.h"
 #include "output/bmp_writer.h"
 #include "output/dib_image.h"
-#include "platform/bmp_format.h"
 
 #include <QFile>
 #include <QImage>
@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+using namespace glanzer;
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+using namespace glanzer;
+
 namespace {
 
 // A picture whose every pixel is distinct: red from x, green from y, blue from both.

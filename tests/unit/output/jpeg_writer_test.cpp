@@ -18,6 +18,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+using namespace glanzer;
+
 namespace {
 
 using ImageTools::entries;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 TEST(DesktopTrigger, FromTheCombinationsParts) {

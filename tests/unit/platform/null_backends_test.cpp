@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 TEST(NullBackends, ScreenGrabberGivesNoPictureAndShowsNothing) {

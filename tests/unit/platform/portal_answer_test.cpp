@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 TEST(PortalAnswer, RequestPathFollowsTheBusName) {

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+using namespace glanzer;
+
 namespace {
 
 const QString settingsKey = QStringLiteral("HKEY_LOCAL_MACHINE\\software\\Glanzer\\Glanzer");

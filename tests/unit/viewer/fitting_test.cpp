@@ -4,6 +4,8 @@
 
 #include <optional>
 
+using namespace glanzer;
+
 namespace {
 
 constexpr double screenWidth = 1280;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-namespace ScrollRange {
+using namespace glanzer;
+
+namespace glanzer::ScrollRange {
 void PrintTo(const Range& r, std::ostream* os) {
     *os << "{" << r.maximum << ", " << r.pageStep << "}";
 }
-} // namespace ScrollRange
+} // namespace glanzer::ScrollRange
 
 namespace {
 

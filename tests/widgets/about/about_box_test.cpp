@@ -25,6 +25,8 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace glanzer;
+
 namespace {
 
 // What the About box asks the desktop goes through Qt, where the tests catch it.

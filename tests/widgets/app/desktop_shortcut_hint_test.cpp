@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 OptionsDialog* openedOptions(MainWindow& window) {

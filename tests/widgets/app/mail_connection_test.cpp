@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 TEST(MailConnection, PortsSecuritiesAndTrustedCertificatesAsStored) {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 QImage filled(QColor colour) {

@@ -17,6 +17,8 @@
 
 #include <ostream>
 
+using namespace glanzer;
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';

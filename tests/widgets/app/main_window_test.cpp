@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 // Each test starts from an empty settings file of its own, on the Null backends.

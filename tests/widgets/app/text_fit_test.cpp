@@ -30,6 +30,8 @@
 
 #include <memory>
 
+using namespace glanzer;
+
 namespace {
 
 QString sizeText(const QSize& size) {

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+using namespace glanzer;
+
 namespace {
 
 using std::chrono::milliseconds;

@@ -21,18 +21,20 @@
 #include <memory>
 #include <ostream>
 
+using namespace glanzer;
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 QT_END_NAMESPACE
 
-namespace Scanner {
+namespace glanzer::Scanner {
 inline void PrintTo(SessionEnd end, std::ostream* out) {
     const char* names[] = {"Done", "OpenFailed", "StartFailed", "Interrupted", "Cancelled", "WorkerLost"};
     *out << names[static_cast<int>(end)];
 }
-} // namespace Scanner
+} // namespace glanzer::Scanner
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 
+using namespace glanzer;
+
 MessageBoxAnswerer::MessageBoxAnswerer(std::deque<QMessageBox::StandardButton> answers,
                                        std::function<void(QMessageBox*)> onShow)
     : m_answers(std::move(answers))

@@ -15,7 +15,11 @@
 #include <ostream>
 #include <stdexcept>
 
+using namespace glanzer;
+
+namespace glanzer {
 class MainWindow;
+}
 
 // Lets test failures show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) {

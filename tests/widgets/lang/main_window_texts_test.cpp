@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace glanzer;
+
 namespace {
 
 const QString french = QStringLiteral("Commencer la capture");

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 // Types `text` key by key, accents included.

@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace glanzer;
+
 namespace {
 
 using TestTools::spinUntil;

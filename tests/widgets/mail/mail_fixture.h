@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 // A capture to send and the settings of a local server, with temporary files kept in a folder
 // of the test's own so that leftovers show.
 class MailFixture : public ::testing::Test {

@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <cstring>
 
+using namespace glanzer;
+
 namespace {
 
 using TestTools::spinUntil;

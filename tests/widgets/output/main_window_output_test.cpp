@@ -24,6 +24,8 @@
 #include <cstring>
 #include <functional>
 
+using namespace glanzer;
+
 namespace {
 
 using ImageTools::entries;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glanzer;
+
 namespace {
 
 // A dark picture with a red quarter at its top-left, so position and uprightness show.

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+using namespace glanzer;
+
 namespace {
 
 QImage filled(int width, int height, QColor colour) {

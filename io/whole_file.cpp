@@ -1,12 +1,14 @@
-#include "mail/files.h"
+#include "io/whole_file.h"
 
-#include "mail/large_buffer.h"
+#include "io/large_buffer.h"
 
 #include <QFile>
 
-namespace Fichiers {
+namespace glanzer {
 
-QByteArray ReadWholeFile(const QString& path) {
+namespace WholeFile {
+
+QByteArray read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
         return {};
@@ -14,11 +16,13 @@ QByteArray ReadWholeFile(const QString& path) {
     if (size <= 0)
         return {};
     QByteArray bytes;
-    reserveLarge(bytes, size);
+    LargeBuffer::reserve(bytes, size);
     bytes.resize(size);
     if (file.read(bytes.data(), size) != size)
         return {};
     return bytes;
 }
 
-} // namespace Fichiers
+} // namespace WholeFile
+
+} // namespace glanzer

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace glanzer {
+
 // The one definition of the uncompressed 24-bit Windows bitmap this program writes: the file
 // header and the BITMAPINFOHEADER, followed by blue-green-red rows, bottom row first, each
 // padded to a multiple of four bytes.
@@ -19,3 +21,5 @@ std::size_t bmpRowBytes(int width);
 // does not fit the header's 32 bits.
 std::optional<std::array<std::uint8_t, bmpHeadersSize>> bmpHeaders(int width, int height,
                                                                    std::uint32_t pixelsPerMetre = 0);
+
+} // namespace glanzer

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace glanzer {
+
 // The reasons the C library gives for a failure (strerror), in a language of the user's choice.
 namespace SystemError {
 
@@ -12,3 +14,5 @@ namespace SystemError {
 QString inLanguage(const QString& reason, const QString& localeName);
 
 } // namespace SystemError
+
+} // namespace glanzer

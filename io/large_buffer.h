@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <memory>
+
+namespace glanzer {
 
 // Memory for large pixel buffers. Blocks of a few megabytes are asked of the system in huge
 // pages where it offers them (Linux transparent huge pages, "madvise" mode): on a virtual
@@ -21,4 +25,10 @@ Pointer allocate(std::size_t bytes);
 // elsewhere. Only advice: nothing changes where the system does not follow it.
 void preferLargePages(void* data, std::size_t size);
 
+// Room for `capacity` bytes in `buffer`, taken at once; for a buffer of megabytes the system
+// is asked for large pages, so that filling it is not mostly page faults.
+void reserve(QByteArray& buffer, qsizetype capacity);
+
 } // namespace LargeBuffer
+
+} // namespace glanzer

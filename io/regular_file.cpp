@@ -1,8 +1,10 @@
-#include "platform/regular_file.h"
+#include "io/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace glanzer {
 
 bool openRegularFile(QFile& file) {
     // Without O_NONBLOCK, opening a FIFO blocks until someone opens it for writing.
@@ -16,3 +18,5 @@ bool openRegularFile(QFile& file) {
     }
     return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }
+
+} // namespace glanzer

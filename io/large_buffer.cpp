@@ -1,8 +1,10 @@
-#include "platform/large_buffer.h"
+#include "io/large_buffer.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
+
+namespace glanzer {
 
 namespace LargeBuffer {
 
@@ -35,4 +37,15 @@ void preferLargePages(void* data, std::size_t size) {
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+void reserve(QByteArray& buffer, qsizetype capacity) {
+    constexpr qsizetype large = qsizetype(4) << 20;
+    if (capacity <= buffer.capacity())
+        return;
+    buffer.reserve(capacity);
+    if (capacity >= large)
+        preferLargePages(buffer.data(), std::size_t(buffer.capacity()));
+}
+
 } // namespace LargeBuffer
+
+} // namespace glanzer

@@ -1,6 +1,8 @@
-#include "platform/bmp_format.h"
+#include "io/bmp_format.h"
 
 #include <QtEndian>
+
+namespace glanzer {
 
 std::size_t bmpRowBytes(int width) {
     return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
@@ -30,3 +32,5 @@ std::optional<std::array<std::uint8_t, bmpHeadersSize>> bmpHeaders(int width, in
     put32(42, pixelsPerMetre);
     return h;
 }
+
+} // namespace glanzer

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace glanzer {
+
 // A file written under a temporary name in its target's folder and put in place by one
 // rename once it is complete: nobody ever sees a half-written target, and a failure leaves
 // whatever was there before untouched.
@@ -49,3 +51,5 @@ private:
     int m_fd = -1;
     int m_error = 0;
 };
+
+} // namespace glanzer

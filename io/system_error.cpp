@@ -1,10 +1,12 @@
-#include "platform/system_error.h"
+#include "io/system_error.h"
 
 #include <QStringList>
 
 #include <clocale>
 #include <cstring>
 #include <locale.h>
+
+namespace glanzer {
 
 namespace SystemError {
 
@@ -64,3 +66,5 @@ QString inLanguage(const QString& reason, const QString& localeName) {
 }
 
 } // namespace SystemError
+
+} // namespace glanzer

@@ -1,4 +1,4 @@
-#include "platform/atomic_file.h"
+#include "io/atomic_file.h"
 
 #include <QFile>
 
@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+
+namespace glanzer {
 
 namespace {
 
@@ -143,3 +145,5 @@ void AtomicFile::discard() {
     if (!m_tempPath.isEmpty())
         ::unlink(QFile::encodeName(std::exchange(m_tempPath, QString())).constData());
 }
+
+} // namespace glanzer
