@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,9 +70,15 @@ TEST(SaveOnX, TypedNameInTheDialogSavesTheGrabAsJpeg) {
     whenDialogIsUp([&](QFileDialog* dialog) {
         seen = true;
         dialog->selectNameFilter(dialog->nameFilters().value(2));
-        // The name field has the focus and holds "Sans_Nom": replace it as a user would.
+        // The name field holds "Sans_Nom": replace it as a user would, once it has the keyboard (on a
+        // loaded machine the window can be active a moment before its field has the focus).
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([name] { return name->hasFocus(); }, 15'000));
         xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), path});
+        ASSERT_TRUE(QTest::qWaitFor([name, &path] { return name->text() == path; }, 15'000))
+            << "the name field holds " << name->text().toStdString();
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     });
     QAction* save = window.findChild<QAction*>(QStringLiteral("saveAction"));
