@@ -4,15 +4,14 @@
 // seconds, the time of the program's JPEG alone (DIB and file), the best time of a bare
 // single-threaded TurboJPEG encode of the same picture, and the message's size; writes the
 // message bytes, for curl to send the same.
+#include "bench/mail/send_to_the_end.h"
 #include "mail/outgoing_message.h"
-#include "mail/send_result_text.h"
 #include "mail/send_workflow.h"
 #include "output/dib_image.h"
 #include "output/jpeg_writer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QHostInfo>
 #include <QRandomGenerator>
@@ -26,20 +25,6 @@
 using namespace glanzer;
 
 namespace {
-
-// Runs one send to its end; the text of its failure, empty on success.
-QString sendToTheEnd(const MailSettings& settings, const MailDraft& draft, const QImage& capture) {
-    CaptureSend send(settings, draft, capture, QStringLiteral("ecran"));
-    SendResult result;
-    QEventLoop loop;
-    QObject::connect(&send, &CaptureSend::finished, &loop, [&](const SendResult& r) {
-        result = r;
-        loop.quit();
-    });
-    send.start();
-    loop.exec();
-    return SendResultText::message(result, nullptr);
-}
 
 // A capture that compresses as badly as a photograph of noise: the largest message.
 QImage noisyCapture() {

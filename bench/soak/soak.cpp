@@ -3,7 +3,7 @@
 // every 100 rounds, then the file descriptors still open and the files left behind.
 // Usage: bench_soak PORT FOLDER [ROUNDS]. The files are saved in FOLDER; temporary files go to
 // TMPDIR, which should be a folder of its own: whatever is left in either is counted.
-#include "mail/send_result_text.h"
+#include "bench/mail/send_to_the_end.h"
 #include "mail/send_workflow.h"
 #include "output/save_capture.h"
 #include "platform/backend_factories.h"
@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 
 #include <cstdio>
@@ -21,20 +20,6 @@
 using namespace glanzer;
 
 namespace {
-
-// Runs one send to its end; the text of its failure, empty on success.
-QString sendToTheEnd(const MailSettings& settings, const MailDraft& draft, const QImage& capture) {
-    CaptureSend send(settings, draft, capture, QStringLiteral("ecran"));
-    SendResult result;
-    QEventLoop loop;
-    QObject::connect(&send, &CaptureSend::finished, &loop, [&](const SendResult& r) {
-        result = r;
-        loop.quit();
-    });
-    send.start();
-    loop.exec();
-    return SendResultText::message(result, nullptr);
-}
 
 double residentMegabytes() {
     QFile status(QStringLiteral("/proc/self/status"));
