@@ -145,7 +145,9 @@ void OptionsDialog::loadStoredValues() {
 }
 
 bool OptionsDialog::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && !m_languageFailed)
+    // On Show too: the window must appear in the current language, not wait for the window
+    // manager to activate it.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) && !m_languageFailed)
         applyTexts();
     return QDialog::event(event);
 }
