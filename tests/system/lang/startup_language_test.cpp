@@ -45,9 +45,11 @@ QString closeRequest(MainWindow& window, QMessageBox::StandardButton answer, QSt
         EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
         *xTitles << QString::number(xWindowsNamed(box->windowTitle()).size());
     });
-    const QString id = QString::number(window.winId());
-    xdotool({"windowactivate", "--sync", id});
-    xdotool({"key", "--clearmodifiers", "--window", id, "alt+F4"});
+    // Alt+F4 is the window manager's own binding: it sees only real key events (XTEST), and closes
+    // the window it has focused, so the key goes once our window has the focus.
+    xdotool({"windowactivate", "--sync", QString::number(window.winId())});
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return window.isActiveWindow(); }, 10'000));
+    xdotool({"key", "--clearmodifiers", "alt+F4"});
     EXPECT_TRUE(QTest::qWaitFor([&answers] { return !answers.shown().isEmpty(); }, 10'000));
     return answers.shown().value(0);
 }
