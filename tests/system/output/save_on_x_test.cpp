@@ -5,11 +5,14 @@
 #include "tests/unit/output/image_tools.h"
 #include "viewer/current_capture.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -70,14 +73,24 @@ TEST(SaveOnX, TypedNameInTheDialogSavesTheGrabAsJpeg) {
     whenDialogIsUp([&](QFileDialog* dialog) {
         seen = true;
         dialog->selectNameFilter(dialog->nameFilters().value(2));
+        // The user is in the folder and types a bare name. With a whole path typed, the name field
+        // completes over the folders it passes, and a Return meeting that completion was now and
+        // then taken by it: the dialog stayed open in the folder, and nothing was saved.
+        dialog->setDirectory(dir.path());
         // The name field holds "Sans_Nom": replace it as a user would, once it has the keyboard (on a
         // loaded machine the window can be active a moment before its field has the focus).
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([name] { return name->hasFocus(); }, 15'000));
+        const QString typed = QFileInfo(path).fileName();
         xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), path});
-        ASSERT_TRUE(QTest::qWaitFor([name, &path] { return name->text() == path; }, 15'000))
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), typed});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [name, &typed] {
+                return name->text() == typed &&
+                       (name->completer() == nullptr || !name->completer()->popup()->isVisible());
+            },
+            15'000))
             << "the name field holds " << name->text().toStdString();
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     });
