@@ -119,9 +119,11 @@ class KeptPicture(harness.GlanzerTestCase):
 
         path = os.path.join(self.work, "gardee.bmp")
         self.xdotool("windowactivate", "--sync", dialog)
-        # The name field has the focus and holds "Sans_Nom"; the first format is BMP.
+        # The name field has the focus and holds "Sans_Nom"; the first format is BMP. The dialog shows
+        # the program's working folder: a bare name is typed there, as a typed path makes the field
+        # complete over the folders it passes, and that completion can take the Return.
         self.xdotool("key", "--clearmodifiers", "ctrl+a")
-        self.xdotool("type", "--delay", "10", path)
+        self.xdotool("type", "--delay", "10", os.path.basename(path))
         self.xdotool("key", "Return")
         harness.wait_for(lambda: os.path.exists(path), timeout=BOUND, what="the saved file")
         self.assertIsNone(self.proc.poll(), "the program ended")
