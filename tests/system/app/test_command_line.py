@@ -144,12 +144,11 @@ class OneRunningInstance(CommandLine):
             watch.watch(window)
             answer = self.glanzer("--capture")
             self.assertEqual(answer.returncode, 0, answer.stderr)
-            # The window gets out of the picture for the capture, then comes back.
-            harness.wait_for(lambda: window not in harness.find_windows("Glanzer", env=self.env),
-                             what="the window to hide for the capture")
-            harness.wait_for(lambda: window in harness.find_windows("Glanzer", env=self.env),
-                             what="the window to come back")
-            watch.sync(window)
+            # The window gets out of the picture for the capture, then comes back. Its unmap and map
+            # are read from the X server's events: a poll of the visible windows can fall entirely
+            # within the half second it is away on a loaded machine.
+            harness.wait_for(lambda: watch.sync(window) or ("map", window) in watch.events,
+                             what="the window to hide for the capture and come back")
             self.assertEqual(watch.events, [("unmap", window), ("map", window)])
         finally:
             watch.close()
