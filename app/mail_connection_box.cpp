@@ -1,6 +1,6 @@
 #include "app/mail_connection_box.h"
 
-#include "app/list_width.h"
+#include "lang/list_width.h"
 #include "app/mail_connection.h"
 #include "app/settings.h"
 #include "lang/language_texts.h"

@@ -1,6 +1,6 @@
 #include "app/options_dialog.h"
 
-#include "app/list_width.h"
+#include "lang/list_width.h"
 #include "app/mail_connection_box.h"
 #include "app/settings.h"
 #include "capture/key_combination.h"

@@ -203,21 +203,7 @@ void ScannerAcquisition::acquisitionOver(SessionEnd how) {
 }
 
 ScannerDialogTexts ScannerAcquisition::dialogTexts() const {
-    ScannerDialogTexts texts;
-    const auto translate = [this](QString& text, Lang::TextKey key) { text = m_texts.text(key); };
-    translate(texts.sourceTitle, Lang::TextKey::SelectSource);
-    translate(texts.vendor, Lang::TextKey::Vendor);
-    translate(texts.model, Lang::TextKey::Model);
-    translate(texts.name, Lang::TextKey::DeviceName);
-    translate(texts.select, Lang::TextKey::Select);
-    translate(texts.cancel, Lang::TextKey::ScannerCancel);
-    translate(texts.scan, Lang::TextKey::Scan);
-    translate(texts.source, Lang::TextKey::ScanSource);
-    translate(texts.mode, Lang::TextKey::ScanMode);
-    translate(texts.resolution, Lang::TextKey::ScanResolution);
-    translate(texts.progressTitle, Lang::TextKey::Acquisition);
-    translate(texts.pageProgress, Lang::TextKey::PageProgress);
-    return texts;
+    return scannerDialogTexts(m_texts);
 }
 
 void ScannerAcquisition::tell(Lang::TextKey key) {

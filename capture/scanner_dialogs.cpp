@@ -1,5 +1,8 @@
 #include "capture/scanner_dialogs.h"
 
+#include "lang/language_texts.h"
+#include "lang/list_width.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,6 +15,23 @@
 #include <QVBoxLayout>
 
 namespace glanzer {
+
+ScannerDialogTexts scannerDialogTexts(const LanguageTexts& texts) {
+    ScannerDialogTexts t;
+    t.sourceTitle = texts.text(Lang::TextKey::SelectSource);
+    t.vendor = texts.text(Lang::TextKey::Vendor);
+    t.model = texts.text(Lang::TextKey::Model);
+    t.name = texts.text(Lang::TextKey::DeviceName);
+    t.select = texts.text(Lang::TextKey::Select);
+    t.cancel = texts.text(Lang::TextKey::ScannerCancel);
+    t.scan = texts.text(Lang::TextKey::Scan);
+    t.source = texts.text(Lang::TextKey::ScanSource);
+    t.mode = texts.text(Lang::TextKey::ScanMode);
+    t.resolution = texts.text(Lang::TextKey::ScanResolution);
+    t.progressTitle = texts.text(Lang::TextKey::Acquisition);
+    t.pageProgress = texts.text(Lang::TextKey::PageProgress);
+    return t;
+}
 
 namespace Scanner {
 
@@ -89,6 +109,7 @@ SettingsDialog::SettingsDialog(const QList<SettingChoice>& settings, const Scann
             auto* combo = new QComboBox(this);
             combo->addItems(s.choices);
             combo->setCurrentText(s.current);
+            widenToEntries(*combo);
             editor = combo;
         }
         editor->setObjectName(QString::fromLatin1(s.name));

@@ -12,6 +12,8 @@ class QTreeWidget;
 
 namespace glanzer {
 
+class LanguageTexts;
+
 // The texts of the scanner's dialogs, in the user's language.
 struct ScannerDialogTexts {
     QString sourceTitle;
@@ -28,6 +30,9 @@ struct ScannerDialogTexts {
     // "%1" stands for the page's number.
     QString pageProgress;
 };
+
+// The dialogs' texts in the language `texts` has selected.
+ScannerDialogTexts scannerDialogTexts(const LanguageTexts& texts);
 
 namespace Scanner {
 

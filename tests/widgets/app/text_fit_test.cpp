@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/options_dialog.h"
 #include "app/settings.h"
+#include "capture/scanner_dialogs.h"
 #include "lang/language_texts.h"
 #include "tests/widgets/lang/lang_test_support.h"
 #include "viewer/current_capture.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -25,6 +27,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextDocument>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,16 @@ void checkMenuBar(const QMenuBar& bar, QStringList& faults) {
     }
 }
 
+// Each column of a list's header as wide as its title asks.
+void checkHeader(const QHeaderView& header, QStringList& faults) {
+    for (int i = 0; i < header.count(); ++i) {
+        const QString title = header.model()->headerData(i, header.orientation()).toString();
+        if (header.sectionSize(i) < header.sectionSizeHint(i))
+            faults << fault(header, title, {header.sectionSizeHint(i), header.height()},
+                            {header.sectionSize(i), header.height()});
+    }
+}
+
 // A widget that shows a text and reaches past one of the widgets around it is cut by it.
 void checkInsideParents(const QWidget& widget, QStringList& faults) {
     for (const QWidget* outer = widget.parentWidget(); outer != nullptr && !widget.isWindow();
@@ -173,6 +186,8 @@ QStringList cutTexts(const QWidget& window) {
             checkTabs(*tabs, faults);
         else if (const auto* bar = qobject_cast<const QMenuBar*>(widget))
             checkMenuBar(*bar, faults);
+        else if (const auto* header = qobject_cast<const QHeaderView*>(widget))
+            checkHeader(*header, faults);
         else if (!qobject_cast<const QLineEdit*>(widget))
             continue;
         if (faults.size() == before)
@@ -284,6 +299,38 @@ TEST_F(TextFit, AboutBox) {
     }
 }
 
+TEST_F(TextFit, ScannerDialogs) {
+    // What SANE's test backend offers, the longest names included.
+    const QList<Scanner::DeviceEntry> devices = {{"Noname", "frontend-tester", "test:0"},
+                                                 {"Noname", "frontend-tester", "test:1"}};
+    for (const QString& language : languages) {
+        SCOPED_TRACE(language.toStdString());
+        const auto window = start(language);
+        const ScannerDialogTexts texts = scannerDialogTexts(window->texts());
+
+        Scanner::DeviceDialog source(QStringLiteral("test:1"), texts, window.get());
+        source.setDevices(devices);
+        source.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+        EXPECT_EQ(cutTexts(source), QStringList());
+
+        const QList<Scanner::SettingChoice> settings = {
+            {"source", texts.source, {"Flatbed", "Automatic Document Feeder"}, 0, 0, "Flatbed"},
+            {"mode", texts.mode, {"Gray", "Color"}, 0, 0, "Color"},
+            {"resolution", texts.resolution, {}, 1, 1200, "300"}};
+        Scanner::SettingsDialog device(settings, texts, window.get());
+        device.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&device));
+        EXPECT_EQ(cutTexts(device), QStringList());
+
+        Scanner::ProgressDialog progress(texts, window.get());
+        progress.setPage(100);
+        progress.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+        EXPECT_EQ(cutTexts(progress), QStringList());
+    }
+}
+
 // The check itself: a caption one letter too long for its button is found.
 TEST(TextFitCheck, FindsACaptionWiderThanItsButton) {
     QWidget window;
@@ -309,6 +356,23 @@ TEST(TextFitCheck, FindsACaptionWiderThanItsButton) {
     label->move(window.width() - label->width() / 2, 40);
     ASSERT_EQ(cutTexts(window).size(), 1);
     EXPECT_TRUE(cutTexts(window)[0].contains(QStringLiteral("reaches past")));
+}
+
+TEST(TextFitCheck, FindsAColumnNarrowerThanItsTitle) {
+    QTreeWidget list;
+    list.setObjectName(QStringLiteral("list"));
+    list.setHeaderLabels({QStringLiteral("Hersteller"), QStringLiteral("Modell")});
+    list.header()->setStretchLastSection(false);
+    list.resize(400, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.header()->resizeSection(0, list.header()->sectionSizeHint(0));
+    list.header()->resizeSection(1, list.header()->sectionSizeHint(1));
+    EXPECT_EQ(cutTexts(list), QStringList());
+    list.header()->resizeSection(0, list.header()->sectionSizeHint(0) - 1);
+    const QStringList faults = cutTexts(list);
+    ASSERT_EQ(faults.size(), 1) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults[0].contains(QStringLiteral("\"Hersteller\" needs")));
 }
 
 // The screen has the resolution the run asks for, and text is drawn at it, unscaled.

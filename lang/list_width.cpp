@@ -1,4 +1,4 @@
-#include "app/list_width.h"
+#include "lang/list_width.h"
 
 #include <QComboBox>
 #include <QStyle>
