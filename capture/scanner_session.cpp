@@ -135,6 +135,12 @@ QString ScannerSession::installedWorker() {
 }
 
 bool ScannerSession::startWorker() {
+    // Not even tried when it cannot run: QProcess keeps a pipe of every start that failed.
+    if (!QFileInfo(m_worker).isExecutable()) {
+        end(SessionEnd::WorkerLost);
+        emit workerEnded();
+        return false;
+    }
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return false;
