@@ -88,9 +88,8 @@ QImage pageImage(const PageLayout& layout, int lines, double dotsPerInch, LargeB
             static_cast<std::size_t>(layout.bytesPerLine) * static_cast<std::size_t>(lines);
         return pageImage(layout, lines, dotsPerInch, std::span<const std::uint8_t>(data.get(), bytes));
     }
-    // Red, green and blue bytes are a picture's lines as they stand.
     QImage image =
-        imageOver(std::move(data), layout.width, lines, layout.bytesPerLine, QImage::Format_RGB888);
+        imageOver(std::move(data), layout.width, lines, layout.bytesPerLine, QImage::Format_BGR888);
     setResolution(image, dotsPerInch);
     return image;
 }
@@ -343,6 +342,7 @@ bool ScannerSession::takePageStart(std::span<const std::uint8_t> payload) {
     const std::uint64_t expected =
         static_cast<std::uint64_t>(start->layout.bytesPerLine) * static_cast<std::uint64_t>(start->lines);
     m_pageReceived = 0;
+    m_pageInOrder = 0;
     m_pageCapacity = 0;
     m_pageBytes.reset();
     if (expected > 0) {
@@ -384,6 +384,14 @@ bool ScannerSession::takePageData(std::span<const std::uint8_t> payload) {
     if (payload.empty())
         return false;
     m_pageReceived += payload.size();
+    if (m_page.lines > 0) {
+        // The lines that came are put in the picture's order while they are still in the
+        // processor's cache, and while the worker reads the next ones.
+        const std::size_t lineBytes = static_cast<std::size_t>(m_page.layout.bytesPerLine);
+        const std::size_t whole = m_pageReceived / lineBytes * lineBytes;
+        swapRedAndBlue(m_page.layout, std::span(m_pageBytes.get() + m_pageInOrder, whole - m_pageInOrder));
+        m_pageInOrder = whole;
+    }
     const std::uint64_t expected =
         static_cast<std::uint64_t>(m_page.layout.bytesPerLine) * static_cast<std::uint64_t>(m_page.lines);
     emit progress(static_cast<qint64>(m_pageReceived), static_cast<qint64>(expected));
@@ -396,7 +404,8 @@ bool ScannerSession::takePageEnd() {
     const double dotsPerInch = m_page.milliDpi / 1000.0;
     QImage image;
     if (m_page.lines > 0) {
-        // The buffer holds the page exactly: it becomes the picture, or its lines are converted.
+        // The buffer holds the page exactly, its lines in order: it becomes the picture, or its
+        // lines are converted.
         image = pageImage(m_page.layout, lines, dotsPerInch, std::move(m_pageBytes));
     } else {
         // Room was made ahead of the lines: the picture takes only what came.

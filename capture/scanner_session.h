@@ -27,9 +27,9 @@ namespace Scanner {
 QImage pageImage(const PageLayout& layout, int lines, double dotsPerInch, std::span<const std::uint8_t> data);
 
 // The picture of a page held in `data`, `lines` lines of `layout` (the buffer holding at least
-// that many): the buffer itself becomes the picture's pixels where the scanner's lines already
-// are what a picture holds (8-bit colour), else the lines are converted as pageImage does and
-// the buffer freed. Null as for pageImage.
+// that many), 8-bit colour lines with their red and blue swapped (see swapRedAndBlue): those
+// become the picture's pixels as they lie, with no copy; lines of other forms are converted as
+// pageImage does and the buffer freed. Null as for pageImage.
 QImage pageImage(const PageLayout& layout, int lines, double dotsPerInch, LargeBuffer::Pointer data);
 
 // How a session's task ended.
@@ -128,6 +128,8 @@ private:
     LargeBuffer::Pointer m_pageBytes;
     std::size_t m_pageCapacity = 0;
     std::size_t m_pageReceived = 0;
+    // The bytes at the start of the page already in the picture's order.
+    std::size_t m_pageInOrder = 0;
 };
 
 } // namespace Scanner

@@ -27,6 +27,11 @@ struct PageLayout {
 // 1 is black; a 1-bit colour sample of 1 is full intensity.
 void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::span<std::uint8_t> bgr);
 
+// Swaps the red and blue samples of each pixel of whole 8-bit colour lines, in place: the
+// lines then hold blue-green-red pixels, the padding after them left as it was. Lines of
+// any other form, and the bytes of a last line not whole, are left as they are.
+void swapRedAndBlue(const PageLayout& layout, std::span<std::uint8_t> lines);
+
 } // namespace Scanner
 
 } // namespace glanzer

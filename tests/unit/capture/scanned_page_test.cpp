@@ -88,9 +88,34 @@ TEST(ScannedPage, APageBecomesItsPicture) {
     EXPECT_EQ(image.dotsPerMeterY(), 10000);
 }
 
-// A page received into a buffer of its own: 8-bit colour lines are the picture's pixels as
-// they lie, padding and all, with no copy; other forms are converted as above, and either
-// way the picture shows the same rows.
+// Whole 8-bit colour lines become blue-green-red where they lie; their padding, a last line
+// not yet whole and lines of other forms stay as they are.
+TEST(ScannedPage, RedAndBlueSwapInWholeColourLines) {
+    using C = PageLayout::Channels;
+    struct Case {
+        const char* name;
+        PageLayout layout;
+        std::vector<std::uint8_t> lines;
+        std::vector<std::uint8_t> swapped;
+    };
+    const Case cases[] = {
+        {"padded lines, the last one not whole",
+         layout(C::Rgb, 8, 2, 7),
+         {1, 2, 3, 4, 5, 6, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 13, 14, 15},
+         {3, 2, 1, 6, 5, 4, 0xEE, 9, 8, 7, 12, 11, 10, 0xEE, 13, 14, 15}},
+        {"grey", layout(C::Gray, 8, 3, 3), {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+        {"16-bit colour", layout(C::Rgb, 16, 1, 6), {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> lines = c.lines;
+        Scanner::swapRedAndBlue(c.layout, lines);
+        EXPECT_EQ(lines, c.swapped) << c.name;
+    }
+}
+
+// A page received into a buffer of its own: 8-bit colour lines, put in order, are the
+// picture's pixels as they lie, padding and all, with no copy; other forms are converted as
+// above, and either way the picture shows the same rows.
 TEST(ScannedPage, APageInItsBufferBecomesItsPicture) {
     using C = PageLayout::Channels;
     struct Case {
@@ -117,6 +142,7 @@ TEST(ScannedPage, APageInItsBufferBecomesItsPicture) {
         ASSERT_FALSE(expected.isNull());
         LargeBuffer::Pointer buffer = LargeBuffer::allocate(c.data.size());
         std::memcpy(buffer.get(), c.data.data(), c.data.size());
+        Scanner::swapRedAndBlue(c.layout, std::span(buffer.get(), c.data.size()));
         const unsigned char* bytes = buffer.get();
         const QImage image = Scanner::pageImage(c.layout, lines, 300, std::move(buffer));
         ASSERT_EQ(image.size(), expected.size());
