@@ -481,8 +481,8 @@ TEST_F(ScannerAcquisitionTest, AFailedCaptureIsToldAndGivesNoPicture) {
         return true;
     };
     const Case cases[] = {
-        {"cancel during the scan", slowPages(1024, 50000), scanWith(QStringLiteral("mode"), "Color"),
-         cancelOnPage(1), "Acquisition annulée"},
+        {"cancel during the scan", endlessPage(), scanWith(QStringLiteral("mode"), "Color"), cancelOnPage(1),
+         "Acquisition annulée"},
         {"cancel in the settings", {}, cancelSettings, nullptr, "Acquisition annulée"},
         {"error mid-page",
          {"read-status-code \"SANE_STATUS_IO_ERROR\""},
@@ -518,7 +518,6 @@ TEST_F(ScannerAcquisitionTest, AFailedCaptureIsToldAndGivesNoPicture) {
 // A worker killed in the middle of a page, or one that speaks garbage: the capture ends with a
 // message, and the program goes on: the next capture scans.
 TEST_F(ScannerAcquisitionTest, AWorkerThatFailsIsToldAndTheWindowGoesOn) {
-    configureSane(slowPages(1024, 50000));
     struct Case {
         const char* name;
         QString program;
@@ -530,6 +529,7 @@ TEST_F(ScannerAcquisitionTest, AWorkerThatFailsIsToldAndTheWindowGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        configureSane(endlessPage());
         start(c.program);
         User user;
         if (c.killOnPage)
@@ -542,6 +542,7 @@ TEST_F(ScannerAcquisitionTest, AWorkerThatFailsIsToldAndTheWindowGoesOn) {
         EXPECT_EQ(user.messages(), QStringList({"Erreur inatendue !"}));
         EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("scannerProgress")), nullptr);
 
+        configureSane();
         start();
         user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"));
         EXPECT_FALSE(capture(user).isNull());
