@@ -3,13 +3,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <new>
+#include <cstring>
 
 namespace glanzer {
 
@@ -23,9 +26,35 @@ using ScannerProtocol::Kind;
 constexpr int workerSocket = 3;
 // How long a worker asked to stop is given before it is ended.
 constexpr std::chrono::milliseconds stopLimit{2000};
+// The most read in one go while the worker runs, a few hundredths of a second of copying: then
+// the window's own events are served, and the rest is read on the next round.
+constexpr std::size_t readBudget = std::size_t{8} << 20;
+// The first room for a page whose length the scanner does not know; it doubles as it fills.
+constexpr std::size_t firstUnknownRoom = std::size_t{4} << 20;
 
 QString text(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A picture whose pixels are `data`, which it frees at its end; null (and `data` freed) when
+// Qt refuses the geometry.
+QImage imageOver(LargeBuffer::Pointer data, int width, int height, qsizetype bytesPerLine,
+                 QImage::Format format) {
+    unsigned char* bits = data.get();
+    QImage image(
+        bits, width, height, bytesPerLine, format,
+        [](void* pixels) { LargeBuffer::Deleter()(static_cast<unsigned char*>(pixels)); }, bits);
+    if (!image.isNull())
+        static_cast<void>(data.release());
+    return image;
+}
+
+void setResolution(QImage& image, double dotsPerInch) {
+    if (image.isNull() || dotsPerInch <= 0)
+        return;
+    const int perMetre = static_cast<int>(std::lround(dotsPerInch / 0.0254));
+    image.setDotsPerMeterX(perMetre);
+    image.setDotsPerMeterY(perMetre);
 }
 
 } // namespace
@@ -37,32 +66,45 @@ QImage pageImage(const PageLayout& layout, int lines, double dotsPerInch,
     const auto lineBytes = static_cast<std::size_t>(layout.bytesPerLine);
     if (data.size() / lineBytes < static_cast<std::size_t>(lines))
         return {};
-    QImage image(layout.width, lines, QImage::Format_BGR888);
-    if (image.isNull())
+    // In memory that a large picture is quick to fill (see LargeBuffer), not Qt's own.
+    const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * 3;
+    LargeBuffer::Pointer pixels = LargeBuffer::allocate(rowBytes * static_cast<std::size_t>(lines));
+    if (pixels == nullptr)
         return {};
-    for (int y = 0; y < lines; ++y)
-        toBgr(layout, data.subspan(static_cast<std::size_t>(y) * lineBytes, lineBytes),
-              std::span(image.scanLine(y), static_cast<std::size_t>(layout.width) * 3));
-    if (dotsPerInch > 0) {
-        const int perMetre = static_cast<int>(std::lround(dotsPerInch / 0.0254));
-        image.setDotsPerMeterX(perMetre);
-        image.setDotsPerMeterY(perMetre);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(lines); ++y)
+        toBgr(layout, data.subspan(y * lineBytes, lineBytes),
+              std::span(pixels.get() + y * rowBytes, rowBytes));
+    QImage image = imageOver(std::move(pixels), layout.width, lines, static_cast<qsizetype>(rowBytes),
+                             QImage::Format_BGR888);
+    setResolution(image, dotsPerInch);
+    return image;
+}
+
+QImage pageImage(const PageLayout& layout, int lines, double dotsPerInch, LargeBuffer::Pointer data) {
+    if (!layout.valid() || lines <= 0 || data == nullptr)
+        return {};
+    if (layout.channels != PageLayout::Channels::Rgb || layout.depth != 8) {
+        const std::size_t bytes =
+            static_cast<std::size_t>(layout.bytesPerLine) * static_cast<std::size_t>(lines);
+        return pageImage(layout, lines, dotsPerInch, std::span<const std::uint8_t>(data.get(), bytes));
     }
+    QImage image =
+        imageOver(std::move(data), layout.width, lines, layout.bytesPerLine, QImage::Format_BGR888);
+    setResolution(image, dotsPerInch);
     return image;
 }
 
 ScannerSession::ScannerSession(QString worker, QObject* parent)
     : QObject(parent)
-    , m_worker(std::move(worker)) {
+    , m_worker(std::move(worker))
+    , m_reader([this](std::size_t length) { return pageRoom(length); }) {
     m_silence.setSingleShot(true);
     connect(&m_silence, &QTimer::timeout, this, [this] { end(SessionEnd::WorkerLost); });
     m_stopLimit.setSingleShot(true);
     connect(&m_stopLimit, &QTimer::timeout, this, [this] { m_process.kill(); });
-    connect(&m_socket, &QLocalSocket::readyRead, this, &ScannerSession::readAvailable);
-    connect(&m_socket, &QLocalSocket::disconnected, this, [this] { end(SessionEnd::WorkerLost); });
     connect(&m_process, &QProcess::finished, this, [this] {
         // Whatever it said before it went is read first.
-        readAvailable();
+        readAvailable(true);
         end(SessionEnd::WorkerLost);
         m_stopLimit.stop();
         emit workerEnded();
@@ -77,7 +119,7 @@ ScannerSession::ScannerSession(QString worker, QObject* parent)
 
 ScannerSession::~ScannerSession() {
     m_process.disconnect(this);
-    m_socket.disconnect(this);
+    closeSocket();
     // QProcess ends a worker that still runs, and collects it.
     if (m_process.state() != QProcess::NotRunning)
         m_process.kill();
@@ -92,10 +134,17 @@ QString ScannerSession::installedWorker() {
 }
 
 bool ScannerSession::startWorker() {
+    // Not even tried when it cannot run: QProcess keeps a pipe of every start that failed.
+    if (!QFileInfo(m_worker).isExecutable()) {
+        end(SessionEnd::WorkerLost);
+        emit workerEnded();
+        return false;
+    }
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return false;
     const int child = ends[1];
+    m_socket = ends[0];
     m_process.setProgram(m_worker);
     m_process.setArguments({QStringLiteral("--socket"), QString::number(workerSocket)});
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -110,10 +159,12 @@ bool ScannerSession::startWorker() {
     });
     m_process.start();
     ::close(child);
-    if (!m_socket.setSocketDescriptor(ends[0])) {
-        ::close(ends[0]);
+    // Our end never blocks: the notifier says when there is something to read.
+    const int flags = ::fcntl(m_socket, F_GETFL);
+    if (flags < 0 || ::fcntl(m_socket, F_SETFL, flags | O_NONBLOCK) != 0)
         return false;
-    }
+    m_readable = new QSocketNotifier(m_socket, QSocketNotifier::Read, this);
+    connect(m_readable, &QSocketNotifier::activated, this, [this] { readAvailable(); });
     return m_process.state() != QProcess::NotRunning;
 }
 
@@ -157,10 +208,14 @@ void ScannerSession::cancel() {
 }
 
 void ScannerSession::send(Kind kind, std::span<const std::uint8_t> payload) {
-    if (m_socket.state() != QLocalSocket::ConnectedState)
+    if (m_socket < 0)
         return;
+    // Requests are a few bytes and the worker reads them as they come, so they fit the
+    // socket's buffer. One that cannot be sent is lost with the worker, which is then seen
+    // gone, or silent.
     const std::vector<std::uint8_t> bytes = ScannerProtocol::frame(kind, payload);
-    m_socket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    while (::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
 }
 
 void ScannerSession::listenForSilence() {
@@ -170,26 +225,35 @@ void ScannerSession::listenForSilence() {
         m_silence.stop();
 }
 
-void ScannerSession::readAvailable() {
-    if (m_state == State::Over || !m_socket.isOpen())
-        return;
-    const QByteArray bytes = m_socket.readAll();
-    m_received.insert(m_received.end(), bytes.begin(), bytes.end());
-    std::size_t at = 0;
-    while (m_state != State::Over) {
-        const ScannerProtocol::ReadResult r = ScannerProtocol::readFrame(std::span(m_received).subspan(at));
-        if (r.status == ScannerProtocol::ReadResult::Status::NeedMore)
+void ScannerSession::readAvailable(bool drain) {
+    std::size_t taken = 0;
+    while (m_state != State::Over && m_socket >= 0 && (drain || taken < readBudget)) {
+        const std::span<std::uint8_t> room = m_reader.room();
+        const ssize_t n = ::recv(m_socket, room.data(), room.size(), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
-        if (r.status == ScannerProtocol::ReadResult::Status::Garbage || !take(r.frame)) {
+        // The worker hung up, or the socket failed.
+        if (n <= 0) {
             end(SessionEnd::WorkerLost);
             return;
         }
-        at += r.consumed;
+        taken += static_cast<std::size_t>(n);
+        switch (m_reader.received(static_cast<std::size_t>(n))) {
+        case ScannerProtocol::FrameReader::Status::NeedMore:
+            break;
+        case ScannerProtocol::FrameReader::Status::Frame:
+            if (!take(m_reader.frame()))
+                end(SessionEnd::WorkerLost);
+            break;
+        case ScannerProtocol::FrameReader::Status::Garbage:
+            end(SessionEnd::WorkerLost);
+            break;
+        }
     }
-    if (m_state == State::Over)
-        return;
-    m_received.erase(m_received.begin(), m_received.begin() + static_cast<std::ptrdiff_t>(at));
-    listenForSilence();
+    if (taken > 0)
+        listenForSilence();
 }
 
 bool ScannerSession::take(const ScannerProtocol::Frame& frame) {
@@ -277,43 +341,98 @@ bool ScannerSession::takePageStart(std::span<const std::uint8_t> payload) {
     m_inPage = true;
     const std::uint64_t expected =
         static_cast<std::uint64_t>(start->layout.bytesPerLine) * static_cast<std::uint64_t>(start->lines);
-    m_pageBytes.clear();
-    try {
-        m_pageBytes.reserve(expected);
-    } catch (const std::bad_alloc&) {
-        return false;
+    m_pageReceived = 0;
+    m_pageInOrder = 0;
+    m_pageCapacity = 0;
+    m_pageBytes.reset();
+    if (expected > 0) {
+        m_pageBytes = LargeBuffer::allocate(expected);
+        if (m_pageBytes == nullptr)
+            return false;
+        m_pageCapacity = expected;
     }
     emit pageStarted(m_pages + 1, static_cast<qint64>(expected));
     return true;
 }
 
-bool ScannerSession::takePageData(std::span<const std::uint8_t> payload) {
+std::span<std::uint8_t> ScannerSession::pageRoom(std::size_t length) {
+    if (m_state != State::Scanning || !m_inPage)
+        return {};
     const std::uint64_t expected =
         static_cast<std::uint64_t>(m_page.layout.bytesPerLine) * static_cast<std::uint64_t>(m_page.lines);
     const std::uint64_t limit = expected > 0 ? expected : ScannerProtocol::maxPageBytes;
-    if (payload.empty() || m_pageBytes.size() + payload.size() > limit)
-        return false;
-    try {
-        m_pageBytes.insert(m_pageBytes.end(), payload.begin(), payload.end());
-    } catch (const std::bad_alloc&) {
-        return false;
+    const std::size_t needed = m_pageReceived + length;
+    if (needed > limit)
+        return {};
+    if (needed > m_pageCapacity) {
+        // A page of unknown length: a larger buffer, what came so far moved into it.
+        const std::size_t capacity = static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::max({needed, 2 * m_pageCapacity, firstUnknownRoom}), limit));
+        LargeBuffer::Pointer larger = LargeBuffer::allocate(capacity);
+        if (larger == nullptr)
+            return {};
+        if (m_pageReceived > 0)
+            std::memcpy(larger.get(), m_pageBytes.get(), m_pageReceived);
+        m_pageBytes = std::move(larger);
+        m_pageCapacity = capacity;
     }
-    emit progress(static_cast<qint64>(m_pageBytes.size()), static_cast<qint64>(expected));
+    return {m_pageBytes.get() + m_pageReceived, length};
+}
+
+bool ScannerSession::takePageData(std::span<const std::uint8_t> payload) {
+    // The bytes are in the page already: pageRoom gave them their place.
+    if (payload.empty())
+        return false;
+    m_pageReceived += payload.size();
+    if (m_page.lines > 0) {
+        // The lines that came are put in the picture's order while they are still in the
+        // processor's cache, and while the worker reads the next ones.
+        const std::size_t lineBytes = static_cast<std::size_t>(m_page.layout.bytesPerLine);
+        const std::size_t whole = m_pageReceived / lineBytes * lineBytes;
+        swapRedAndBlue(m_page.layout, std::span(m_pageBytes.get() + m_pageInOrder, whole - m_pageInOrder));
+        m_pageInOrder = whole;
+    }
+    const std::uint64_t expected =
+        static_cast<std::uint64_t>(m_page.layout.bytesPerLine) * static_cast<std::uint64_t>(m_page.lines);
+    emit progress(static_cast<qint64>(m_pageReceived), static_cast<qint64>(expected));
     return true;
 }
 
 bool ScannerSession::takePageEnd() {
     const auto lineBytes = static_cast<std::size_t>(m_page.layout.bytesPerLine);
-    const std::size_t lines = m_pageBytes.size() / lineBytes;
-    const QImage image = pageImage(m_page.layout, static_cast<int>(std::min<std::size_t>(lines, INT32_MAX)),
-                                   m_page.milliDpi / 1000.0, m_pageBytes);
+    const int lines = static_cast<int>(std::min<std::size_t>(m_pageReceived / lineBytes, INT32_MAX));
+    const double dotsPerInch = m_page.milliDpi / 1000.0;
+    QImage image;
+    if (m_page.lines > 0) {
+        // The buffer holds the page exactly, its lines in order: it becomes the picture, or its
+        // lines are converted.
+        image = pageImage(m_page.layout, lines, dotsPerInch, std::move(m_pageBytes));
+    } else {
+        // Room was made ahead of the lines: the picture takes only what came.
+        image = pageImage(m_page.layout, lines, dotsPerInch,
+                          std::span<const std::uint8_t>(m_pageBytes.get(), m_pageReceived));
+    }
     m_inPage = false;
-    PageBytes().swap(m_pageBytes);
+    m_pageBytes.reset();
+    m_pageCapacity = 0;
+    m_pageReceived = 0;
     if (image.isNull())
         return false;
     ++m_pages;
     emit pageArrived(image);
     return true;
+}
+
+void ScannerSession::closeSocket() {
+    if (m_readable) {
+        // It may be the one whose signal runs now: it goes once that is over.
+        m_readable->setEnabled(false);
+        m_readable->deleteLater();
+        m_readable = nullptr;
+    }
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
 }
 
 void ScannerSession::end(SessionEnd how) {
@@ -322,11 +441,11 @@ void ScannerSession::end(SessionEnd how) {
     m_state = State::Over;
     m_silence.stop();
     m_inPage = false;
-    PageBytes().swap(m_pageBytes);
-    m_received.clear();
+    m_pageBytes.reset();
+    m_pageCapacity = 0;
+    m_pageReceived = 0;
     // The worker ends once its socket closes; one that does not is ended.
-    m_socket.disconnect(this);
-    m_socket.close();
+    closeSocket();
     if (how == SessionEnd::WorkerLost)
         m_process.kill();
     else if (m_process.state() != QProcess::NotRunning)

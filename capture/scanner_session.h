@@ -1,13 +1,15 @@
 #pragma once
 
 #include "capture/scanner_dialogs.h"
+#include "io/large_buffer.h"
 #include "scanner_worker/scanner_protocol.h"
 
 #include <QImage>
 #include <QList>
-#include <QLocalSocket>
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 
@@ -23,6 +25,12 @@ namespace Scanner {
 // The picture of a page the scanner sent: `lines` complete lines of `layout` from `data`. Null
 // when the layout cannot be read or the lines are not all there.
 QImage pageImage(const PageLayout& layout, int lines, double dotsPerInch, std::span<const std::uint8_t> data);
+
+// The picture of a page held in `data`, `lines` lines of `layout` (the buffer holding at least
+// that many), 8-bit colour lines with their red and blue swapped (see swapRedAndBlue): those
+// become the picture's pixels as they lie, with no copy; lines of other forms are converted as
+// pageImage does and the buffer freed. Null as for pageImage.
+QImage pageImage(const PageLayout& layout, int lines, double dotsPerInch, LargeBuffer::Pointer data);
 
 // How a session's task ended.
 enum class SessionEnd {
@@ -87,29 +95,41 @@ private:
 
     bool startWorker();
     void send(ScannerProtocol::Kind kind, std::span<const std::uint8_t> payload = {});
-    void readAvailable();
+    // Reads what the worker said. `drain`: all of it, since the worker is gone; otherwise a
+    // bounded amount, so that the window is served between two reads of a fast scanner.
+    void readAvailable(bool drain = false);
     // False when the frame makes no sense now.
     bool take(const ScannerProtocol::Frame& frame);
     bool takePageStart(std::span<const std::uint8_t> payload);
+    // Where the page data about to arrive goes; empty when it has no place in the page.
+    std::span<std::uint8_t> pageRoom(std::size_t length);
     bool takePageData(std::span<const std::uint8_t> payload);
     bool takePageEnd();
+    void closeSocket();
     void end(SessionEnd how);
     void listenForSilence();
 
     QString m_worker;
     QProcess m_process;
-    QLocalSocket m_socket;
+    // The program's end of the socket pair, read without blocking as the notifier says.
+    int m_socket = -1;
+    QPointer<QSocketNotifier> m_readable;
+    ScannerProtocol::FrameReader m_reader;
     State m_state = State::Idle;
-    std::vector<std::uint8_t> m_received;
     QTimer m_silence;
     QTimer m_stopLimit;
     std::chrono::milliseconds m_silenceLimit{60000};
 
-    // The page being read.
+    // The page being read, its bytes received straight into the buffer that becomes its
+    // picture.
     bool m_inPage = false;
     int m_pages = 0;
     ScannerProtocol::PageStart m_page;
-    PageBytes m_pageBytes;
+    LargeBuffer::Pointer m_pageBytes;
+    std::size_t m_pageCapacity = 0;
+    std::size_t m_pageReceived = 0;
+    // The bytes at the start of the page already in the picture's order.
+    std::size_t m_pageInOrder = 0;
 };
 
 } // namespace Scanner

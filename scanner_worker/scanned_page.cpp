@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace glanzer {
 
@@ -67,6 +68,18 @@ void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::sp
         bgr[3 * x] = sample(layout, line, 3 * x + 2);
         bgr[3 * x + 1] = sample(layout, line, 3 * x + 1);
         bgr[3 * x + 2] = sample(layout, line, 3 * x);
+    }
+}
+
+void swapRedAndBlue(const PageLayout& layout, std::span<std::uint8_t> lines) {
+    if (layout.channels != PageLayout::Channels::Rgb || layout.depth != 8 || !layout.valid())
+        return;
+    const auto lineBytes = static_cast<std::size_t>(layout.bytesPerLine);
+    const auto width = static_cast<std::size_t>(layout.width);
+    for (std::size_t at = 0; lines.size() - at >= lineBytes; at += lineBytes) {
+        std::uint8_t* pixel = lines.data() + at;
+        for (std::size_t x = 0; x < width; ++x, pixel += 3)
+            std::swap(pixel[0], pixel[2]);
     }
 }
 

@@ -2,11 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <span>
-#include <utility>
-#include <vector>
 
 namespace glanzer {
 
@@ -27,23 +23,14 @@ struct PageLayout {
     bool operator==(const PageLayout&) const = default;
 };
 
-// Leaves bytes added by resize() unset: a page's buffer is filled by the scanner before
-// anything reads it, and zeroing a page first costs as much as receiving it.
-template <class T> struct UninitialisedAllocator : std::allocator<T> {
-    template <class U> struct rebind { using other = UninitialisedAllocator<U>; };
-    UninitialisedAllocator() = default;
-    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-
-    template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
-    template <class U, class... Args> void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
-using PageBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
-
 // Turns one scanned line into blue-green-red bytes (3 per pixel). A 1-bit grey sample of
 // 1 is black; a 1-bit colour sample of 1 is full intensity.
 void toBgr(const PageLayout& layout, std::span<const std::uint8_t> line, std::span<std::uint8_t> bgr);
+
+// Swaps the red and blue samples of each pixel of whole 8-bit colour lines, in place: the
+// lines then hold blue-green-red pixels, the padding after them left as it was. Lines of
+// any other form, and the bytes of a last line not whole, are left as they are.
+void swapRedAndBlue(const PageLayout& layout, std::span<std::uint8_t> lines);
 
 } // namespace Scanner
 

@@ -1,5 +1,7 @@
 #include "scanner_worker/scanner_protocol.h"
 
+#include <algorithm>
+
 namespace glanzer {
 
 namespace ScannerProtocol {
@@ -122,6 +124,11 @@ bool readValues(Reader& r, Values& values) {
     return true;
 }
 
+// A frame's length (its kind and payload) that no frame may have.
+bool badLength(std::uint32_t length) {
+    return length == 0 || length - 1 > maxPayload;
+}
+
 } // namespace
 
 ReadResult readFrame(std::span<const std::uint8_t> bytes) {
@@ -129,7 +136,7 @@ ReadResult readFrame(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < lengthBytes)
         return result;
     const std::uint32_t length = le32(bytes.data());
-    if (length == 0 || length - 1 > maxPayload) {
+    if (badLength(length)) {
         result.status = ReadResult::Status::Garbage;
         return result;
     }
@@ -146,13 +153,75 @@ ReadResult readFrame(std::span<const std::uint8_t> bytes) {
     return result;
 }
 
+std::array<std::uint8_t, headerBytes> header(Kind kind, std::size_t payloadBytes) {
+    const auto length = static_cast<std::uint32_t>(payloadBytes + 1);
+    return {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+            static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24),
+            static_cast<std::uint8_t>(kind)};
+}
+
 std::vector<std::uint8_t> frame(Kind kind, std::span<const std::uint8_t> payload) {
-    Writer w;
-    w.u32(static_cast<std::uint32_t>(payload.size() + 1));
-    w.u8(static_cast<std::uint8_t>(kind));
-    std::vector<std::uint8_t> bytes = w.take();
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    const auto head = header(kind, payload.size());
+    std::vector<std::uint8_t> bytes(headerBytes + payload.size());
+    std::copy(head.begin(), head.end(), bytes.begin());
+    std::copy(payload.begin(), payload.end(), bytes.begin() + headerBytes);
     return bytes;
+}
+
+FrameReader::FrameReader(PageRoom pageRoom)
+    : m_pageRoom(std::move(pageRoom)) {}
+
+std::span<std::uint8_t> FrameReader::room() {
+    if (m_garbage)
+        return {};
+    if (m_headerHave < headerBytes) {
+        // The length alone first, so that a bad one is told before a kind is waited for.
+        const std::size_t upTo = m_headerHave < lengthBytes ? lengthBytes : headerBytes;
+        return std::span(m_header).subspan(m_headerHave, upTo - m_headerHave);
+    }
+    return m_payloadPlace.subspan(m_payloadHave);
+}
+
+FrameReader::Status FrameReader::received(std::size_t count) {
+    if (m_garbage)
+        return Status::Garbage;
+    if (m_headerHave < headerBytes) {
+        m_headerHave += count;
+        if (m_headerHave == lengthBytes && badLength(le32(m_header.data())))
+            m_garbage = true;
+        else if (m_headerHave == headerBytes)
+            return startPayload();
+        return m_garbage ? Status::Garbage : Status::NeedMore;
+    }
+    m_payloadHave += count;
+    if (m_payloadHave < m_payloadPlace.size())
+        return Status::NeedMore;
+    m_frame = {static_cast<Kind>(m_header[lengthBytes]), m_payloadPlace};
+    m_headerHave = 0;
+    m_payloadHave = 0;
+    m_payloadPlace = {};
+    return Status::Frame;
+}
+
+FrameReader::Status FrameReader::startPayload() {
+    const std::uint8_t kind = m_header[lengthBytes];
+    const std::size_t length = le32(m_header.data()) - 1;
+    if (!knownKind(kind)) {
+        m_garbage = true;
+        return Status::Garbage;
+    }
+    if (static_cast<Kind>(kind) == Kind::PageData && length > 0) {
+        m_payloadPlace = m_pageRoom(length);
+        if (m_payloadPlace.size() != length) {
+            m_garbage = true;
+            return Status::Garbage;
+        }
+    } else {
+        m_payload.resize(length);
+        m_payloadPlace = m_payload;
+    }
+    // A frame with no payload is whole with its header.
+    return length == 0 ? received(0) : Status::NeedMore;
 }
 
 std::vector<std::uint8_t> encode(const std::vector<Device>& devices) {

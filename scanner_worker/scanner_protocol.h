@@ -2,8 +2,10 @@
 
 #include "scanner_worker/scanned_page.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,6 +58,47 @@ struct ReadResult {
 ReadResult readFrame(std::span<const std::uint8_t> bytes);
 
 std::vector<std::uint8_t> frame(Kind kind, std::span<const std::uint8_t> payload = {});
+
+// What comes before a payload of `payloadBytes` in its frame: a sender may write the header and
+// the payload from where each lies, with no copy into one buffer.
+constexpr std::size_t headerBytes = 5;
+std::array<std::uint8_t, headerBytes> header(Kind kind, std::size_t payloadBytes);
+
+// Cuts frames from a stream as it arrives, as readFrame does, each byte received once and
+// straight into its place: page data into the page (wherever `PageRoom` says), every other
+// payload into a buffer of the reader's own. The receiver reads into room(), tells how much
+// came with received(), and takes each frame as it completes.
+class FrameReader {
+public:
+    // Where the `length` bytes (never 0) of page data about to arrive go: a span of that
+    // length, or an empty one to refuse them, which makes the stream garbage.
+    using PageRoom = std::function<std::span<std::uint8_t>(std::size_t length)>;
+
+    explicit FrameReader(PageRoom pageRoom);
+
+    // Where the next bytes go; no more than its size may be read at once. Empty once the
+    // stream is garbage.
+    std::span<std::uint8_t> room();
+
+    enum class Status { NeedMore, Frame, Garbage };
+    // `count` bytes (at most room()'s size) were put at room(). Frame: frame() holds a whole
+    // frame, its payload valid until the next call.
+    Status received(std::size_t count);
+    const Frame& frame() const { return m_frame; }
+
+private:
+    Status startPayload();
+
+    PageRoom m_pageRoom;
+    std::array<std::uint8_t, headerBytes> m_header{};
+    std::size_t m_headerHave = 0;
+    // Where the payload under way goes, and how much of it is in.
+    std::span<std::uint8_t> m_payloadPlace;
+    std::size_t m_payloadHave = 0;
+    std::vector<std::uint8_t> m_payload;
+    Frame m_frame{Kind::Cancel, {}};
+    bool m_garbage = false;
+};
 
 struct Device {
     std::string vendor;

@@ -5,6 +5,7 @@
 #include "scanner_worker/scanner_protocol.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,17 +28,32 @@ public:
     explicit Channel(int fd)
         : m_fd(fd) {}
 
-    // False once the program is gone.
+    // False once the program is gone. The payload goes from where it lies: a page's data is
+    // not copied on its way.
     bool send(Kind kind, std::span<const std::uint8_t> payload = {}) {
-        const std::vector<std::uint8_t> bytes = frame(kind, payload);
-        std::size_t sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        auto head = header(kind, payload.size());
+        iovec parts[2] = {{head.data(), head.size()},
+                          {const_cast<std::uint8_t*>(payload.data()), payload.size()}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = payload.empty() ? 1 : 2;
+        while (message.msg_iovlen > 0) {
+            const ssize_t n = ::sendmsg(m_fd, &message, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 return false;
-            sent += static_cast<std::size_t>(n);
+            // What is left of the parts after the bytes sent.
+            auto done = static_cast<std::size_t>(n);
+            while (message.msg_iovlen > 0 && done >= message.msg_iov->iov_len) {
+                done -= message.msg_iov->iov_len;
+                ++message.msg_iov;
+                --message.msg_iovlen;
+            }
+            if (message.msg_iovlen > 0) {
+                message.msg_iov->iov_base = static_cast<std::uint8_t*>(message.msg_iov->iov_base) + done;
+                message.msg_iov->iov_len -= done;
+            }
         }
         return true;
     }

@@ -1,8 +1,9 @@
 // Acquires one page from the first SANE device through the scanner worker and writes it as a
-// BMP, the way a scanner capture does once the main window is up: usage
-// `bench_scanner_acquire <file.bmp> <worker>`. Prints the milliseconds from starting the
-// worker to the file written; exit status 0 when written.
+// BMP the way the program saves a capture: usage `bench_scanner_acquire <file.bmp> <worker>`.
+// Prints the milliseconds from starting the worker to the page in memory, then to the file
+// written; exit status 0 when written.
 #include "capture/scanner_session.h"
+#include "output/save_format.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,12 +20,15 @@ int main(int argc, char** argv) {
     const QString path = QString::fromLocal8Bit(argv[1]);
     Scanner::ScannerSession session(QString::fromLocal8Bit(argv[2]));
     QElapsedTimer clock;
+    qint64 inMemory = -1;
     bool written = false;
     QObject::connect(&session, &Scanner::ScannerSession::opened, &session, [&session] { session.scan({}); });
-    QObject::connect(&session, &Scanner::ScannerSession::pageArrived, &session,
-                     [&](const QImage& page) { written = page.save(path, "BMP"); });
+    QObject::connect(&session, &Scanner::ScannerSession::pageArrived, &session, [&](const QImage& page) {
+        inMemory = clock.elapsed();
+        written = !writePicture(page, path, SaveFormat::Bmp);
+    });
     QObject::connect(&session, &Scanner::ScannerSession::finished, &app, [&] {
-        std::printf("%lld\n", static_cast<long long>(clock.elapsed()));
+        std::printf("%lld %lld\n", static_cast<long long>(inMemory), static_cast<long long>(clock.elapsed()));
         app.exit(written ? 0 : 1);
     });
     clock.start();

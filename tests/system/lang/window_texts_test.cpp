@@ -319,8 +319,10 @@ protected:
 class ScannerWindowTexts : public WindowTexts {
 protected:
     void SetUp() override {
-        // Slow pages, so the progress dialog stays long enough to be read.
-        ScannerTest::configureSane(ScannerTest::slowPages(2048, 50000));
+        // A page that does not end while its windows are read (a byte every fifth of a
+        // second): the progress dialog goes when its page ends, and a desktop slow to show it
+        // would otherwise see it go unread. Every row ends with a cancel.
+        ScannerTest::configureSane(ScannerTest::slowPages(1, 200000));
         WindowTexts::SetUp();
     }
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace glanzer;
@@ -85,6 +86,75 @@ TEST(ScannedPage, APageBecomesItsPicture) {
     EXPECT_EQ(image.pixel(0, 1), qRgb(40, 50, 60));
     EXPECT_EQ(image.dotsPerMeterX(), 10000);
     EXPECT_EQ(image.dotsPerMeterY(), 10000);
+}
+
+// Whole 8-bit colour lines become blue-green-red where they lie; their padding, a last line
+// not yet whole and lines of other forms stay as they are.
+TEST(ScannedPage, RedAndBlueSwapInWholeColourLines) {
+    using C = PageLayout::Channels;
+    struct Case {
+        const char* name;
+        PageLayout layout;
+        std::vector<std::uint8_t> lines;
+        std::vector<std::uint8_t> swapped;
+    };
+    const Case cases[] = {
+        {"padded lines, the last one not whole",
+         layout(C::Rgb, 8, 2, 7),
+         {1, 2, 3, 4, 5, 6, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 13, 14, 15},
+         {3, 2, 1, 6, 5, 4, 0xEE, 9, 8, 7, 12, 11, 10, 0xEE, 13, 14, 15}},
+        {"grey", layout(C::Gray, 8, 3, 3), {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+        {"16-bit colour", layout(C::Rgb, 16, 1, 6), {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> lines = c.lines;
+        Scanner::swapRedAndBlue(c.layout, lines);
+        EXPECT_EQ(lines, c.swapped) << c.name;
+    }
+}
+
+// A page received into a buffer of its own: 8-bit colour lines, put in order, are the
+// picture's pixels as they lie, padding and all, with no copy; other forms are converted as
+// above, and either way the picture shows the same rows.
+TEST(ScannedPage, APageInItsBufferBecomesItsPicture) {
+    using C = PageLayout::Channels;
+    struct Case {
+        const char* name;
+        PageLayout layout;
+        std::vector<std::uint8_t> data;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"8-bit colour, padded lines",
+         layout(C::Rgb, 8, 2, 7),
+         {1, 2, 3, 4, 5, 6, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE},
+         true},
+        {"8-bit grey", layout(C::Gray, 8, 3, 3), {0, 128, 255, 1, 2, 3}, false},
+        {"16-bit colour",
+         layout(C::Rgb, 16, 1, 6),
+         {0, 0, 0xFF, 0xFF, 0, 0x80, 0xFF, 0xFF, 0, 0, 0, 0},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int lines = 2;
+        const QImage expected = Scanner::pageImage(c.layout, lines, 300, c.data);
+        ASSERT_FALSE(expected.isNull());
+        LargeBuffer::Pointer buffer = LargeBuffer::allocate(c.data.size());
+        std::memcpy(buffer.get(), c.data.data(), c.data.size());
+        Scanner::swapRedAndBlue(c.layout, std::span(buffer.get(), c.data.size()));
+        const unsigned char* bytes = buffer.get();
+        const QImage image = Scanner::pageImage(c.layout, lines, 300, std::move(buffer));
+        ASSERT_EQ(image.size(), expected.size());
+        EXPECT_EQ(image.constBits() == bytes, c.inPlace);
+        for (int y = 0; y < lines; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                EXPECT_EQ(image.pixel(x, y), expected.pixel(x, y)) << x << ',' << y;
+        EXPECT_EQ(image.dotsPerMeterX(), expected.dotsPerMeterX());
+    }
+    // Refused like its copy: the buffer goes with the refusal.
+    EXPECT_TRUE(Scanner::pageImage(layout(C::Rgb, 8, 100, 30), 1, 100, LargeBuffer::allocate(30)).isNull());
+    EXPECT_TRUE(Scanner::pageImage(layout(C::Rgb, 8, 1, 3), 1, 100, LargeBuffer::Pointer()).isNull());
 }
 
 TEST(ScannedPage, APageThatCannotBeReadGivesNoPicture) {

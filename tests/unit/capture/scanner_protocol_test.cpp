@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace glanzer;
@@ -146,4 +148,93 @@ TEST(ScannerProtocol, OnlyPagesThatCanBeReadStart) {
     };
     for (const Case& c : cases)
         EXPECT_FALSE(decodePageStart(c.payload)) << c.name;
+}
+
+namespace {
+
+// What a FrameReader made of a stream fed `chunk` bytes at a time at most: each frame as
+// kind and payload, and whether the stream turned out garbage. Page data goes into `page`,
+// one place after another, while there is room.
+struct Reading {
+    std::vector<std::pair<Kind, Bytes>> frames;
+    bool garbage = false;
+};
+
+Reading readInChunks(const Bytes& stream, std::size_t chunk, Bytes& page) {
+    std::size_t pageUsed = 0;
+    FrameReader reader([&](std::size_t length) -> std::span<std::uint8_t> {
+        if (page.size() - pageUsed < length)
+            return {};
+        pageUsed += length;
+        return std::span(page).subspan(pageUsed - length, length);
+    });
+    Reading reading;
+    std::size_t at = 0;
+    while (at < stream.size() && !reading.garbage) {
+        const std::span<std::uint8_t> room = reader.room();
+        const std::size_t n = std::min({chunk, room.size(), stream.size() - at});
+        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), n, room.begin());
+        at += n;
+        switch (reader.received(n)) {
+        case FrameReader::Status::NeedMore:
+            break;
+        case FrameReader::Status::Frame:
+            reading.frames.emplace_back(reader.frame().kind,
+                                        Bytes(reader.frame().payload.begin(), reader.frame().payload.end()));
+            break;
+        case FrameReader::Status::Garbage:
+            reading.garbage = true;
+            break;
+        }
+    }
+    return reading;
+}
+
+} // namespace
+
+// Received a byte at a time or in large pieces, a stream gives the frames readFrame cuts from
+// it, page data landing in the page's own place; garbage is told as soon as readFrame tells it.
+TEST(ScannerProtocol, FramesAreReadIntoTheirPlaceAsTheyArrive) {
+    const Bytes settings =
+        frame(Kind::Settings, encode(std::vector<Setting>{{"mode", "Color", {"Color"}, 0, 0}}));
+    const Bytes data1 = frame(Kind::PageData, Bytes{1, 2, 3});
+    const Bytes data2 = frame(Kind::PageData, Bytes{4, 5});
+    const Bytes end = frame(Kind::PageEnd);
+    struct Case {
+        const char* name;
+        Bytes stream;
+        std::size_t pageRoom;
+        std::size_t frames;
+        bool garbage;
+    };
+    const Case cases[] = {
+        {"a page in two pieces", settings + data1 + data2 + end, 5, 4, false},
+        {"page data with no room left", settings + data1 + data2 + end, 4, 2, true},
+        {"unknown kind", data1 + Bytes{1, 0, 0, 0, 99}, 5, 1, true},
+        {"a length no frame has", data1 + le32(maxPayload + 2) + Bytes{13}, 5, 1, true},
+        {"an empty frame", le32(0) + end, 5, 0, true},
+        {"a frame cut short", data1 + Bytes(data2.begin(), data2.end() - 1), 5, 1, false},
+        {"text, not frames", {'H', 'e', 'l', 'l', 'o'}, 5, 0, true},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+            SCOPED_TRACE(std::string(c.name) + ", in pieces of " + std::to_string(chunk));
+            Bytes page(c.pageRoom, 0);
+            const Reading reading = readInChunks(c.stream, chunk, page);
+            EXPECT_EQ(reading.garbage, c.garbage);
+            ASSERT_EQ(reading.frames.size(), c.frames);
+            // The frames readFrame cuts from the same bytes, in order.
+            std::span<const std::uint8_t> rest(c.stream);
+            for (const auto& [kind, payload] : reading.frames) {
+                const ReadResult r = readFrame(rest);
+                ASSERT_EQ(r.status, ReadResult::Status::Frame);
+                EXPECT_EQ(kind, r.frame.kind);
+                EXPECT_EQ(payload, Bytes(r.frame.payload.begin(), r.frame.payload.end()));
+                rest = rest.subspan(r.consumed);
+            }
+            if (c.frames == 4) {
+                EXPECT_EQ(page, (Bytes{1, 2, 3, 4, 5}));
+            }
+        }
+    }
 }

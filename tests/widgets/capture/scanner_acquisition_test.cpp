@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -84,6 +85,12 @@ QString printed(const std::vector<std::vector<std::uint8_t>>& frames) {
 std::vector<std::uint8_t> settingsFrame() {
     return ScannerProtocol::frame(ScannerProtocol::Kind::Settings,
                                   ScannerProtocol::encode(std::vector<ScannerProtocol::Setting>{}));
+}
+
+// How many descriptors this process holds open.
+int openDescriptors() {
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
 // Whether the process `pid` is gone (and collected).
@@ -202,6 +209,8 @@ TEST(SaneScannerTest, WorkerFaultsEndTheTaskAndTheWorker) {
     start.layout.bytesPerLine = 4;
     start.lines = 1;
     const auto pageStart = P::frame(Kind::PageStart, P::encode(start));
+    start.lines = 4;
+    const auto longerPageStart = P::frame(Kind::PageStart, P::encode(start));
     const std::vector<std::uint8_t> fiveBytes = {1, 2, 3, 4, 5};
     // The program's Open and Scan requests, read off before the fake answers each.
     const QString readOpen = QStringLiteral("head -c 13 <&3 >/dev/null\n");
@@ -229,17 +238,33 @@ TEST(SaneScannerTest, WorkerFaultsEndTheTaskAndTheWorker) {
                                     idle},
         {"silent in the middle of a page",
          readOpen + printed({settingsFrame()}) + "\n" + readScan + printed({pageStart}) + "\n" + idle},
+        {"garbage in the middle of a page's data",
+         readOpen + printed({settingsFrame()}) + "\n" + readScan +
+             printed({longerPageStart, P::frame(Kind::PageData, fiveBytes)}) +
+             "\necho 'SANE says hello' >&3\n" + idle},
+        {"gone in the middle of a page's data",
+         readOpen + printed({settingsFrame()}) + "\n" + readScan +
+             printed({longerPageStart, P::frame(Kind::PageData, fiveBytes)}) + "\nkill -KILL $$"},
     };
+    // Qt keeps a pipe of its own from the first process it starts.
+    QProcess first;
+    first.start(QStringLiteral("true"));
+    ASSERT_TRUE(waitFor([&first] { return first.state() == QProcess::NotRunning; }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScannerSession session(c.script.isEmpty() ? fakeFolder() + QStringLiteral("/missing")
-                                                  : fakeWorker(c.script));
-        session.setSilenceLimit(std::chrono::milliseconds(500));
-        Report report(session);
-        scanThrough(session, report);
-        EXPECT_EQ(report.ends, QList<SessionEnd>{SessionEnd::WorkerLost});
-        EXPECT_TRUE(report.pages.isEmpty());
-        EXPECT_TRUE(waitFor([&report] { return report.workerGone; }));
+        const int descriptors = openDescriptors();
+        {
+            ScannerSession session(c.script.isEmpty() ? fakeFolder() + QStringLiteral("/missing")
+                                                      : fakeWorker(c.script));
+            session.setSilenceLimit(std::chrono::milliseconds(500));
+            Report report(session);
+            scanThrough(session, report);
+            EXPECT_EQ(report.ends, QList<SessionEnd>{SessionEnd::WorkerLost});
+            EXPECT_TRUE(report.pages.isEmpty());
+            EXPECT_TRUE(waitFor([&report] { return report.workerGone; }));
+        }
+        // Nothing of the task is held: its socket is closed with it.
+        EXPECT_EQ(openDescriptors(), descriptors);
     }
 }
 
@@ -456,8 +481,8 @@ TEST_F(ScannerAcquisitionTest, AFailedCaptureIsToldAndGivesNoPicture) {
         return true;
     };
     const Case cases[] = {
-        {"cancel during the scan", slowPages(1024, 50000), scanWith(QStringLiteral("mode"), "Color"),
-         cancelOnPage(1), "Acquisition annulée"},
+        {"cancel during the scan", endlessPage(), scanWith(QStringLiteral("mode"), "Color"), cancelOnPage(1),
+         "Acquisition annulée"},
         {"cancel in the settings", {}, cancelSettings, nullptr, "Acquisition annulée"},
         {"error mid-page",
          {"read-status-code \"SANE_STATUS_IO_ERROR\""},
@@ -493,7 +518,6 @@ TEST_F(ScannerAcquisitionTest, AFailedCaptureIsToldAndGivesNoPicture) {
 // A worker killed in the middle of a page, or one that speaks garbage: the capture ends with a
 // message, and the program goes on: the next capture scans.
 TEST_F(ScannerAcquisitionTest, AWorkerThatFailsIsToldAndTheWindowGoesOn) {
-    configureSane(slowPages(1024, 50000));
     struct Case {
         const char* name;
         QString program;
@@ -505,6 +529,7 @@ TEST_F(ScannerAcquisitionTest, AWorkerThatFailsIsToldAndTheWindowGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        configureSane(endlessPage());
         start(c.program);
         User user;
         if (c.killOnPage)
@@ -517,6 +542,7 @@ TEST_F(ScannerAcquisitionTest, AWorkerThatFailsIsToldAndTheWindowGoesOn) {
         EXPECT_EQ(user.messages(), QStringList({"Erreur inatendue !"}));
         EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("scannerProgress")), nullptr);
 
+        configureSane();
         start();
         user.click(QStringLiteral("scannerSettings"), QStringLiteral("Numériser"));
         EXPECT_FALSE(capture(user).isNull());

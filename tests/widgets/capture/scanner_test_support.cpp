@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,8 +123,11 @@ User::Action scanWith(const QString& setting, const QString& value) {
 
 User::Action cancelOnPage(int page) {
     return [page](QWidget* w) {
-        const QString label = w->findChild<QLabel*>(QStringLiteral("page"))->text();
-        if (!label.contains(QStringLiteral("page %1…").arg(page)))
+        static const QRegularExpression shown(QStringLiteral("page (\\d+)…"));
+        const QRegularExpressionMatch match =
+            shown.match(w->findChild<QLabel*>(QStringLiteral("page"))->text());
+        // A later page: the one asked for came and went between two looks.
+        if (!match.hasMatch() || match.captured(1).toInt() < page)
             return false;
         buttonLabelled(w, QStringLiteral("Annuler"))->click();
         return true;
@@ -134,6 +138,10 @@ QStringList slowPages(int bytesPerRead, int microsecondsPerRead) {
     return {QStringLiteral("read-limit true"), QStringLiteral("read-limit-size %1").arg(bytesPerRead),
             QStringLiteral("read-delay true"),
             QStringLiteral("read-delay-duration %1").arg(microsecondsPerRead)};
+}
+
+QStringList endlessPage() {
+    return slowPages(1, 200000);
 }
 
 QImage decoded(const QByteArray& bytes, const QString& format) {

@@ -66,7 +66,7 @@ private:
 
 // Sets a choice of the device's settings dialog, then starts the scan.
 User::Action scanWith(const QString& setting, const QString& value);
-// Clicks Annuler on the progress dialog once it shows page `page`.
+// Clicks Annuler on the progress dialog once it shows page `page` or a later one.
 User::Action cancelOnPage(int page);
 
 // Lets events run until `condition` holds, for 20 seconds at most; whether it holds.
@@ -74,6 +74,10 @@ bool waitFor(const std::function<bool()>& condition);
 
 // Slow pages: a few bytes at a time, each after a pause.
 QStringList slowPages(int bytesPerRead, int microsecondsPerRead);
+// A page that does not end while a test acts on it (a byte every fifth of a second, for
+// hours): what the test does during the page does not hang on how soon it sees the page's
+// window, however loaded the machine.
+QStringList endlessPage();
 
 // Decodes an image file with ImageMagick, independent of the program.
 QImage decoded(const QByteArray& bytes, const QString& format);
