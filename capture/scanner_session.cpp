@@ -5,12 +5,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -140,30 +135,17 @@ bool ScannerSession::startWorker() {
         emit workerEnded();
         return false;
     }
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    if (!m_channel.open())
         return false;
-    const int child = ends[1];
-    m_socket = ends[0];
     m_process.setProgram(m_worker);
     m_process.setArguments({QStringLiteral("--socket"), QString::number(workerSocket)});
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.setStandardInputFile(QProcess::nullDevice());
-    // In the child, between fork and exec: its end of the socket at the agreed descriptor,
-    // kept across exec.
-    m_process.setChildProcessModifier([child] {
-        if (child == workerSocket)
-            ::fcntl(child, F_SETFD, 0);
-        else
-            ::dup2(child, workerSocket);
-    });
+    m_process.setChildProcessModifier(m_channel.workerSetup(workerSocket));
     m_process.start();
-    ::close(child);
+    m_channel.releaseWorkerEnd();
     // Our end never blocks: the notifier says when there is something to read.
-    const int flags = ::fcntl(m_socket, F_GETFL);
-    if (flags < 0 || ::fcntl(m_socket, F_SETFL, flags | O_NONBLOCK) != 0)
-        return false;
-    m_readable = new QSocketNotifier(m_socket, QSocketNotifier::Read, this);
+    m_readable = new QSocketNotifier(m_channel.descriptor(), QSocketNotifier::Read, this);
     connect(m_readable, &QSocketNotifier::activated, this, [this] { readAvailable(); });
     return m_process.state() != QProcess::NotRunning;
 }
@@ -208,14 +190,10 @@ void ScannerSession::cancel() {
 }
 
 void ScannerSession::send(Kind kind, std::span<const std::uint8_t> payload) {
-    if (m_socket < 0)
-        return;
     // Requests are a few bytes and the worker reads them as they come, so they fit the
     // socket's buffer. One that cannot be sent is lost with the worker, which is then seen
     // gone, or silent.
-    const std::vector<std::uint8_t> bytes = ScannerProtocol::frame(kind, payload);
-    while (::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0 && errno == EINTR) {
-    }
+    m_channel.send(ScannerProtocol::frame(kind, payload));
 }
 
 void ScannerSession::listenForSilence() {
@@ -227,20 +205,17 @@ void ScannerSession::listenForSilence() {
 
 void ScannerSession::readAvailable(bool drain) {
     std::size_t taken = 0;
-    while (m_state != State::Over && m_socket >= 0 && (drain || taken < readBudget)) {
-        const std::span<std::uint8_t> room = m_reader.room();
-        const ssize_t n = ::recv(m_socket, room.data(), room.size(), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    while (m_state != State::Over && m_channel.isOpen() && (drain || taken < readBudget)) {
+        std::size_t n = 0;
+        const WorkerChannel::Outcome outcome = m_channel.receive(m_reader.room(), n);
+        if (outcome == WorkerChannel::Outcome::NothingYet)
             break;
-        // The worker hung up, or the socket failed.
-        if (n <= 0) {
+        if (outcome == WorkerChannel::Outcome::Closed) {
             end(SessionEnd::WorkerLost);
             return;
         }
-        taken += static_cast<std::size_t>(n);
-        switch (m_reader.received(static_cast<std::size_t>(n))) {
+        taken += n;
+        switch (m_reader.received(n)) {
         case ScannerProtocol::FrameReader::Status::NeedMore:
             break;
         case ScannerProtocol::FrameReader::Status::Frame:
@@ -430,9 +405,7 @@ void ScannerSession::closeSocket() {
         m_readable->deleteLater();
         m_readable = nullptr;
     }
-    if (m_socket >= 0)
-        ::close(m_socket);
-    m_socket = -1;
+    m_channel.close();
 }
 
 void ScannerSession::end(SessionEnd how) {

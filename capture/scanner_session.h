@@ -2,6 +2,7 @@
 
 #include "capture/scanner_dialogs.h"
 #include "io/large_buffer.h"
+#include "platform/worker_channel.h"
 #include "scanner_worker/scanner_protocol.h"
 
 #include <QImage>
@@ -111,8 +112,8 @@ private:
 
     QString m_worker;
     QProcess m_process;
-    // The program's end of the socket pair, read without blocking as the notifier says.
-    int m_socket = -1;
+    // Read without blocking as the notifier says.
+    WorkerChannel m_channel;
     QPointer<QSocketNotifier> m_readable;
     ScannerProtocol::FrameReader m_reader;
     State m_state = State::Idle;
