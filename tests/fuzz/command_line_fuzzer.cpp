@@ -11,10 +11,11 @@ using namespace glanzer;
 namespace {
 
 // Arguments the parser knows, so that mutations combine them with anything else.
-const char* const known[] = {"--help", "-h", "--version", "-v", "--capture", "--screen", "-s",
-                             "--window", "-w", "--region", "-r", "--delay", "-d", "--output",
-                             "-o", "--clipboard", "-c", "-", "--", "x.png", "y.JPG", "z.gif",
-                             "a.bmp", "b.jpeg", "0", "3600000", "3600001", "-1", "-so", "-sco"};
+const char* const known[] = {"--help", "-h",       "--version", "-v",          "--capture", "--screen",
+                             "-s",     "--window", "-w",        "--region",    "-r",        "--delay",
+                             "-d",     "--output", "-o",        "--clipboard", "-c",        "-",
+                             "--",     "x.png",    "y.JPG",     "z.gif",       "a.bmp",     "b.jpeg",
+                             "0",      "3600000",  "3600001",   "-1",          "-so",       "-sco"};
 
 } // namespace
 
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* refused = std::get_if<CommandLine::Refused>(&command))
         require(!refused->reason.isEmpty(), "a refusal says why");
     if (const auto* one = std::get_if<CommandLine::OneCapture>(&command)) {
-        require(one->delayMs >= 0 && one->delayMs <= CommandLine::maxDelayMs, "the delay is within its range");
+        require(one->delayMs >= 0 && one->delayMs <= CommandLine::maxDelayMs,
+                "the delay is within its range");
         if (one->output && !one->output->toStandardOutput()) {
             const std::optional<SaveFormat> format = formatForFileName(one->output->path);
             require(format && *format == one->output->format, "a file's format is its extension's");

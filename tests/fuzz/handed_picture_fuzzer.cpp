@@ -6,6 +6,12 @@
 
 using namespace glanzer;
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The PNG reader's warnings about each broken input would drown the fuzzer's own report.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Small bounds keep each run short; the rules are the same as the real ones.
     const HandedPicture::Bounds bounds{512, 512 * 256};
