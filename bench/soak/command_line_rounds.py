@@ -35,7 +35,7 @@ def alive(marker, program):
 
 
 def main():
-    glanzer, folder, server = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    glanzer, folder, server = os.path.abspath(sys.argv[1]), sys.argv[2], int(sys.argv[3])
     rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 1000
     out, tmp, config = (os.path.join(folder, name) for name in ("out", "tmp", "config"))
     for path in (out, tmp, config):
