@@ -158,12 +158,11 @@ class OneRunningInstance(CommandLine):
             watch.watch(window)
             answer = self.glanzer("--capture")
             self.assertEqual(answer.returncode, 0, answer.stderr)
-            # The window gets out of the picture for the capture, then comes back.
-            harness.wait_for(lambda: window not in harness.find_windows("Glanzer", env=self.env),
-                             what="the window to hide for the capture")
-            harness.wait_for(lambda: window in harness.find_windows("Glanzer", env=self.env),
-                             what="the window to come back")
-            watch.sync(window)
+            # The window gets out of the picture for the capture, then comes back. Told by the X
+            # events as they come: on a loaded machine a poll of the visible windows can take
+            # longer than the window stays hidden.
+            harness.wait_for(lambda: watch.sync(window) or len(watch.events) >= 2, timeout=60,
+                             what="the window to hide for the capture and come back")
             self.assertEqual(watch.events, [("unmap", window), ("map", window)])
         finally:
             watch.close()
