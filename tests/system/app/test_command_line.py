@@ -1,7 +1,9 @@
 """The command line of the real program on the tests' X server, under a session bus of its own:
-one running instance, one-off captures to a file, standard output and the clipboard, and the
-answers to bad input. Pictures are checked against ImageMagick's own grab of the screen, decoded
+one running instance and the pictures handed to it, one-off captures to a file (special files
+too), standard output and the clipboard, failing or closed standard streams, what the background
+process keeps of its caller, and the answers to bad input. Pictures are checked against ImageMagick's own grab of the screen, decoded
 by PIL, ImageMagick and pngcheck."""
+import fcntl
 import io
 import os
 import signal
@@ -14,6 +16,7 @@ import tempfile
 import time
 import unittest
 
+import dbus
 from PIL import Image
 from Xlib import X, display
 
@@ -260,6 +263,66 @@ class LargePictureToTheRunningWindow(CommandLine):
         # The viewer shows the picture from its top left corner.
         harness.wait_for(shown, timeout=120, interval=0.5, what="the viewer to show the noise")
         self.assertEqual(self.background_programs(), [self.proc.pid], "only the running instance is left")
+
+
+class PictureHandedToTheRunningWindow(CommandLine):
+    """ShowPicture on the bus, called as any program on the session bus could: only a sealed file in
+    memory holding a PNG is taken."""
+
+    @staticmethod
+    def memory_file(data, seals):
+        fd = os.memfd_create("picture", os.MFD_CLOEXEC | os.MFD_ALLOW_SEALING)
+        os.write(fd, data)
+        if seals:
+            fcntl.fcntl(fd, fcntl.F_ADD_SEALS, seals)
+        return fd
+
+    def show(self, fd):
+        """The bus's error name for the call, or None when it was taken."""
+        bus = dbus.SessionBus()
+        method = bus.get_object("example.glanzer.Glanzer", "/example/glanzer/Glanzer").get_dbus_method(
+            "ShowPicture", "example.glanzer.Glanzer")
+        try:
+            method(dbus.types.UnixFd(fd), timeout=60)
+            return None
+        except dbus.exceptions.DBusException as e:
+            return e.get_dbus_name()
+        finally:
+            os.close(fd)
+
+    def test_only_a_sealed_memory_file_holding_a_png_is_shown(self):
+        window = self.start()
+        picture = Image.frombytes("RGB", (300, 200), os.urandom(300 * 200 * 3))
+        encoded = io.BytesIO()
+        picture.save(encoded, "PNG")
+        png = encoded.getvalue()
+        sealed = fcntl.F_SEAL_WRITE | fcntl.F_SEAL_SHRINK | fcntl.F_SEAL_GROW | fcntl.F_SEAL_SEAL
+        on_disk = os.path.join(self.home, "picture.png")
+        with open(on_disk, "wb") as f:
+            f.write(png)
+        reading, writing = os.pipe()
+        os.close(writing)
+        refused = [
+            ("a memory file not sealed", self.memory_file(png, 0)),
+            ("a memory file that may still shrink", self.memory_file(png, fcntl.F_SEAL_WRITE | fcntl.F_SEAL_GROW)),
+            ("a sealed memory file that is no PNG", self.memory_file(b"GIF89a" + png, sealed)),
+            ("an empty sealed memory file", self.memory_file(b"", sealed)),
+            ("a file on disk", os.open(on_disk, os.O_RDONLY)),
+            ("a pipe", reading),
+        ]
+        for what, fd in refused:
+            self.assertEqual(self.show(fd), "org.freedesktop.DBus.Error.InvalidArgs", what)
+        self.assertIsNone(self.proc.poll())
+
+        self.assertIsNone(self.show(self.memory_file(png, sealed)))
+        first_pixels = picture.tobytes()[:32 * 3]
+
+        def shown():
+            out = subprocess.run(["import", "-window", str(window), "png:-"], env=self.env,
+                                 stdout=subprocess.PIPE, timeout=60).stdout
+            return out and first_pixels in pixels(out)[1]
+
+        harness.wait_for(shown, timeout=60, interval=0.2, what="the viewer to show the picture")
 
 
 class OneOffCaptures(CommandLine):
