@@ -1,8 +1,8 @@
 """The command line of the real program on the tests' X server, under a session bus of its own:
 one running instance and the pictures handed to it, one-off captures to a file (special files
 too), standard output and the clipboard, failing or closed standard streams, what the background
-process keeps of its caller, and the answers to bad input. Pictures are checked against ImageMagick's own grab of the screen, decoded
-by PIL, ImageMagick and pngcheck."""
+process keeps of its caller, and the answers to bad input. Pictures are checked against
+ImageMagick's own grab of the screen, decoded by PIL, ImageMagick and pngcheck."""
 import fcntl
 import io
 import os
