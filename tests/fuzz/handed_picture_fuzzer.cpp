@@ -7,7 +7,8 @@
 using namespace glanzer;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The PNG reader's warnings about each broken input would drown the fuzzer's own report.
+    // Qt's warnings about each broken input would drown the fuzzer's own report (libpng's own
+    // error lines, which Qt leaves to libpng, still show).
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;
 }
