@@ -75,7 +75,7 @@ void OneCaptureRun::start() {
     }
     if (output && !output->toStandardOutput()) {
         // Before the capture: the user should not drag a region for a file that cannot be.
-        AtomicFile probe(output->path);
+        AtomicFile probe(output->path, AtomicFile::SpecialFiles::WriteInto);
         if (!probe.check()) {
             finish(cannotWrite(output->path, probe.errorString()));
             return;

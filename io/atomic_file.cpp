@@ -77,8 +77,9 @@ mode_t defaultMode() {
 
 } // namespace
 
-AtomicFile::AtomicFile(QString target)
-    : m_target(std::move(target)) {}
+AtomicFile::AtomicFile(QString target, SpecialFiles special)
+    : m_target(std::move(target))
+    , m_special(special) {}
 
 AtomicFile::~AtomicFile() {
     discard();
@@ -103,6 +104,8 @@ bool AtomicFile::examine() {
     // we may only read: those are refused as writing into them would be.
     if (::faccessat(AT_FDCWD, m_path.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
         return fail(EACCES);
+    if (m_special == SpecialFiles::Replace)
+        return true;
     if (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode)) {
         m_inPlace = true;
         return true;

@@ -19,15 +19,18 @@ namespace glanzer {
 // takes its access and modification times. A new file gets the usual 0666 less the umask.
 // Not committing (an error, or destruction) removes the temporary file.
 //
-// A target that already exists as a FIFO or a character device is written into directly, as a
-// shell's redirection would: replacing it would leave its reader with nothing (and, as root,
-// put a file in the place of /dev/null). A FIFO nobody reads from is refused rather than
-// waited on. Any other target that is not a regular file (a socket, a block device) is refused.
+// With `SpecialFiles::WriteInto` (a picture or a message the user names), a target that already
+// exists as a FIFO or a character device is written into directly, as a shell's redirection
+// would: replacing it would leave its reader with nothing (and, as root, put a file in the place
+// of /dev/null). A FIFO nobody reads from is refused rather than waited on. Any other target
+// that is not a regular file (a socket, a block device) is refused. With `SpecialFiles::Replace`
+// (a file of the program's own), whatever is there but a folder is replaced.
 class AtomicFile {
 public:
     enum class Times { New, KeepReplaced };
+    enum class SpecialFiles { Replace, WriteInto };
 
-    explicit AtomicFile(QString target);
+    explicit AtomicFile(QString target, SpecialFiles special = SpecialFiles::Replace);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -59,6 +62,7 @@ private:
     void discard();
 
     QString m_target;
+    SpecialFiles m_special;
     QByteArray m_path; // the file written: the target with its links followed
     QString m_tempPath;
     int m_fd = -1;
