@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include <cstring>
+
 namespace glanzer {
 
 namespace CommandLine {
@@ -121,6 +123,14 @@ QString usage() {
         "\n"
         "With neither --output nor --clipboard, the capture opens in the window's viewer.\n"
         "Exit status: 0 done, 1 failed, 2 bad arguments, 3 cancelled.\n");
+}
+
+QString standardOutputFailure(const QString& reason) {
+    return QStringLiteral("cannot write the standard output: %1").arg(reason);
+}
+
+QString standardOutputFailure(int error) {
+    return standardOutputFailure(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace CommandLine

@@ -58,6 +58,11 @@ Command parse(const QStringList& arguments);
 // The usage text --help prints, also shown after a refused command line.
 QString usage();
 
+// The line that says why standard output could not be written.
+QString standardOutputFailure(const QString& reason);
+// The same, for the system's error number `error`.
+QString standardOutputFailure(int error);
+
 } // namespace CommandLine
 
 } // namespace glanzer

@@ -7,6 +7,7 @@
 #include "app/one_capture.h"
 #include "platform/background_child.h"
 #include "platform/display.h"
+#include "platform/standard_streams.h"
 #include "version.h"
 
 #include <QApplication>
@@ -84,6 +85,17 @@ void startOneCapture(Running& running, const CommandLine::OneCapture& command) {
     QMetaObject::invokeMethod(running.oneCapture.get(), &OneCaptureRun::start, Qt::QueuedConnection);
 }
 
+// Prints `text` on standard output; a failure is the command's, told on standard error.
+int printOut(const QByteArray& text) {
+    // A reader that went away is a failure to report, not a signal to die of.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (const int error = StandardStreams::writeToOutput(text.constData(), std::size_t(text.size()))) {
+        std::fprintf(stderr, "glanzer: %s\n", qPrintable(CommandLine::standardOutputFailure(error)));
+        return CommandLine::Failed;
+    }
+    return CommandLine::Done;
+}
+
 } // namespace
 
 int run(int argc, char** argv) {
@@ -91,14 +103,14 @@ int run(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine::Command command = CommandLine::parse(arguments);
-    if (std::holds_alternative<CommandLine::ShowHelp>(command)) {
-        std::fputs(qPrintable(CommandLine::usage()), stdout);
-        return CommandLine::Done;
-    }
-    if (std::holds_alternative<CommandLine::ShowVersion>(command)) {
-        std::printf("glanzer %d.%d.%d\n", Version::major, Version::minor, Version::revision);
-        return CommandLine::Done;
-    }
+    if (std::holds_alternative<CommandLine::ShowHelp>(command))
+        return printOut(CommandLine::usage().toLocal8Bit());
+    if (std::holds_alternative<CommandLine::ShowVersion>(command))
+        return printOut(QStringLiteral("glanzer %1.%2.%3\n")
+                            .arg(Version::major)
+                            .arg(Version::minor)
+                            .arg(Version::revision)
+                            .toLocal8Bit());
     if (const auto* refused = std::get_if<CommandLine::Refused>(&command)) {
         std::fprintf(stderr, "glanzer: %s\n\n%s", qPrintable(refused->reason),
                      qPrintable(CommandLine::usage()));

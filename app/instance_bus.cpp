@@ -1,11 +1,18 @@
 #include "app/instance_bus.h"
 
+#include "app/handed_picture.h"
 #include "output/png_writer.h"
+#include "platform/sealed_file.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+
+#include <cstring>
+#include <memory>
+#include <optional>
 
 namespace glanzer {
 
@@ -41,11 +48,33 @@ public:
 public slots:
     void Raise() { emit m_bus->raiseRequested(); }
     void Capture() { emit m_bus->captureRequested(); }
-    // `png`: the picture as a PNG file's bytes.
-    void ShowPicture(const QByteArray& png) {
-        const QImage picture = QImage::fromData(png, "PNG");
-        if (!picture.isNull())
-            emit m_bus->showRequested(picture);
+    // `file`: a sealed memory file holding the picture as a PNG file's bytes. A descriptor,
+    // not the bytes: a message of the bus carries no array over 64 MiB, and a screen of 8K
+    // makes a larger PNG. The file is checked at once, and the caller told when it is refused;
+    // the picture is decoded once the answer has gone.
+    void ShowPicture(const QDBusUnixFileDescriptor& file, const QDBusMessage& message) {
+        QString why = QStringLiteral("no file descriptor");
+        std::optional<SealedFileView> view;
+        if (file.isValid())
+            view = SealedFileView::map(file.fileDescriptor(), HandedPicture::maxFileBytes, why);
+        if (view && !HandedPicture::size(view->bytes())) {
+            why = QStringLiteral("not a PNG picture of a size Glanzer takes");
+            view.reset();
+        }
+        if (!view) {
+            message.setDelayedReply(true);
+            QDBusConnection::sessionBus().send(message.createErrorReply(QDBusError::InvalidArgs, why));
+            return;
+        }
+        auto held = std::make_shared<SealedFileView>(std::move(*view));
+        QMetaObject::invokeMethod(
+            m_bus,
+            [bus = m_bus, held] {
+                const QImage picture = HandedPicture::decode(held->bytes());
+                if (!picture.isNull())
+                    emit bus->showRequested(picture);
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -90,8 +119,17 @@ bool InstanceBus::askToCapture() {
 }
 
 bool InstanceBus::askToShow(const QImage& picture) {
-    const QByteArray png = PngWriter::toBytes(picture);
-    return !png.isEmpty() && call(QStringLiteral("ShowPicture"), {png});
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !(bus.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing))
+        return false;
+    SealedFile file("glanzer-picture");
+    const QString encoded = PngWriter::encode(picture, [&file](const void* data, std::size_t size) {
+        const int error = file.write(data, size);
+        return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
+    });
+    if (!encoded.isEmpty() || file.seal() != 0)
+        return false;
+    return call(QStringLiteral("ShowPicture"), {QVariant::fromValue(QDBusUnixFileDescriptor(file.fd()))});
 }
 
 #include "instance_bus.moc"

@@ -24,7 +24,7 @@ public:
     // handled from the event loop, so whoever connects to the signals right after misses none.
     Claim claim();
 
-    // Asks the running instance; false when none answered.
+    // Asks the running instance; false when none answered (or it refused the picture).
     static bool askToRaise();
     static bool askToCapture();
     static bool askToShow(const QImage& picture);

@@ -8,10 +8,10 @@
 #include "output/save_format.h"
 #include "platform/background_child.h"
 #include "platform/clipboard_manager.h"
+#include "platform/standard_streams.h"
 
 #include <QClipboard>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -34,14 +34,16 @@ Result cannotWrite(const QString& file, const QString& reason) {
     return failure(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(file), reason));
 }
 
+// The reason standard output could not take the whole picture; empty when it did.
 QString writeToStandardOutput(const QImage& picture) {
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return out.errorString();
-    return PngWriter::encode(picture, [&out](const void* data, std::size_t size) {
-        const auto length = static_cast<qint64>(size);
-        return out.write(static_cast<const char*>(data), length) == length ? QString() : out.errorString();
+    int error = 0;
+    const QString encoded = PngWriter::encode(picture, [&error](const void* data, std::size_t size) {
+        error = StandardStreams::writeToOutput(data, size);
+        return error == 0 ? QString() : QStringLiteral("not written");
     });
+    if (error != 0)
+        return CommandLine::standardOutputFailure(error);
+    return encoded.isEmpty() ? QString() : CommandLine::standardOutputFailure(encoded);
 }
 
 // Puts the picture on the clipboard as PNG only: a clipboard manager saves every form
@@ -67,10 +69,14 @@ OneCaptureRun::~OneCaptureRun() = default;
 
 void OneCaptureRun::start() {
     const std::optional<CommandLine::Output>& output = m_command.output;
+    if (output && output->toStandardOutput() && StandardStreams::outputWasClosed()) {
+        finish(failure(CommandLine::standardOutputFailure(EBADF)));
+        return;
+    }
     if (output && !output->toStandardOutput()) {
         // Before the capture: the user should not drag a region for a file that cannot be.
-        AtomicFile probe(output->path);
-        if (!probe.open()) {
+        AtomicFile probe(output->path, AtomicFile::SpecialFiles::WriteInto);
+        if (!probe.check()) {
             finish(cannotWrite(output->path, probe.errorString()));
             return;
         }
@@ -118,8 +124,8 @@ void OneCaptureRun::captureOver() {
 void OneCaptureRun::serve(const QImage& picture) {
     const std::optional<CommandLine::Output>& output = m_command.output;
     if (output && output->toStandardOutput()) {
-        if (const QString reason = writeToStandardOutput(picture); !reason.isEmpty()) {
-            finish(failure(QStringLiteral("cannot write the standard output: %1").arg(reason)));
+        if (const QString failed = writeToStandardOutput(picture); !failed.isEmpty()) {
+            finish(failure(failed));
             return;
         }
     } else if (output) {

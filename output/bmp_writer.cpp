@@ -18,7 +18,7 @@ QString write(const DibImage& image, const QString& path) {
     const auto headers = bmpHeaders(image.width(), image.height());
     if (!headers)
         return QString::fromLocal8Bit(std::strerror(EFBIG));
-    AtomicFile file(path);
+    AtomicFile file(path, AtomicFile::SpecialFiles::WriteInto);
     if (!file.open() || !file.write(headers->data(), headers->size()) ||
         !file.write(image.bits(), image.byteCount()) || !file.commit())
         return file.errorString();

@@ -314,7 +314,7 @@ QString write(const DibImage& image, const QString& path) {
     const QString failure = encodeGif(picture, image.width(), image.height(), bytes);
     if (!failure.isEmpty())
         return failure;
-    AtomicFile file(path);
+    AtomicFile file(path, AtomicFile::SpecialFiles::WriteInto);
     if (!file.open() || !file.write(bytes.data(), bytes.size()) || !file.commit())
         return file.errorString();
     return {};

@@ -210,7 +210,7 @@ void write(const DibImage& dib, const QString& path, int quality) {
         if (encoded.failed || !encoded.bytes)
             throw Error(encoded.reason);
     };
-    AtomicFile file(path);
+    AtomicFile file(path, AtomicFile::SpecialFiles::WriteInto);
     const auto fail = [&file] { throw Error(file.errorString()); };
 
     const Striped striped = encodeStrips(dib, quality);

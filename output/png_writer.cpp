@@ -97,7 +97,7 @@ QByteArray toBytes(const QImage& picture) {
 }
 
 QString write(const QImage& picture, const QString& path) {
-    AtomicFile file(path);
+    AtomicFile file(path, AtomicFile::SpecialFiles::WriteInto);
     if (!file.open())
         return file.errorString();
     const QString reason = encode(picture, [&file](const void* data, std::size_t size) {

@@ -1,7 +1,11 @@
 #include "platform/background_child.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +17,34 @@ namespace {
 
 // The child's end of the pipe its exit code goes through; -1 in the parent and once reported.
 int reportFd = -1;
+
+// The first descriptor past the standard streams, where the child keeps its end of the pipe.
+constexpr int firstOwnFd = 3;
+
+// Closes every descriptor from `first` on: what the caller handed down (a lock, a pipe a
+// reader waits on the end of) must not outlive the caller's own process.
+void closeFrom(int first) {
+    if (::close_range(unsigned(first), ~0U, 0) == 0)
+        return;
+    // Kernels before 5.9: listed, then closed once the listing is done, until none is left.
+    for (;;) {
+        DIR* listing = ::opendir("/proc/self/fd");
+        if (listing == nullptr)
+            return;
+        int found[256];
+        std::size_t count = 0;
+        while (const dirent* entry = ::readdir(listing)) {
+            const int fd = std::atoi(entry->d_name);
+            if (fd >= first && fd != ::dirfd(listing) && count < std::size(found))
+                found[count++] = fd;
+        }
+        ::closedir(listing);
+        if (count == 0)
+            return;
+        for (std::size_t i = 0; i < count; ++i)
+            ::close(found[i]);
+    }
+}
 
 } // namespace
 
@@ -28,7 +60,12 @@ std::optional<int> start() {
     }
     if (child == 0) {
         ::close(fds[0]);
-        reportFd = fds[1];
+        if (fds[1] != firstOwnFd) {
+            ::dup3(fds[1], firstOwnFd, O_CLOEXEC);
+            ::close(fds[1]);
+        }
+        reportFd = firstOwnFd;
+        closeFrom(firstOwnFd + 1);
         return std::nullopt;
     }
     ::close(fds[1]);
@@ -56,7 +93,9 @@ void detach(int exitCode) {
     }
     ::close(reportFd);
     reportFd = -1;
+    // Out of the caller's session and folder: its terminal may close, its folder be unmounted.
     ::setsid();
+    [[maybe_unused]] const int moved = ::chdir("/");
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
         for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})

@@ -3,7 +3,9 @@
 # Release process, on an X server of its own with a terminal and a clock on it, mailing to a
 # local server that discards what it receives. Prints memory every 100 rounds, then what is
 # left open or behind; the goal: memory flat after round 100 (growth under 5 %), no descriptor
-# or file left. Needs a Release build (GLANZER_BIN_DIR, default build/release).
+# or file left. Then as many runs of the command line, each a process of its own (their peak
+# memory, the X server's descriptors, files and processes left). Needs a Release build
+# (GLANZER_BIN_DIR, default build/release).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source_dir="$(cd "$here/../.." && pwd)"
@@ -40,3 +42,7 @@ port=$(awk '{print $2}' "$work/port")
 mkdir "$work/saved" "$work/tmp"
 echo "Soak: $rounds rounds of grab 1920x1080, save JPEG, save GIF, mail, erase"
 TMPDIR="$work/tmp" "$bin" "$port" "$work/saved" "$rounds"
+
+echo "Soak: $rounds rounds of glanzer --screen -o x.png, one process each"
+/usr/bin/python3 "$here/command_line_rounds.py" "$(dirname "$bin")/../../app/glanzer" "$work/cli" \
+  "$(cat "$work/x/xvfb.pid")" "$rounds"

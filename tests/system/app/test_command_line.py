@@ -1,15 +1,22 @@
 """The command line of the real program on the tests' X server, under a session bus of its own:
-one running instance, one-off captures to a file, standard output and the clipboard, and the
-answers to bad input. Pictures are checked against ImageMagick's own grab of the screen, decoded
-by PIL, ImageMagick and pngcheck."""
+one running instance and the pictures handed to it, one-off captures to a file (special files
+too), standard output and the clipboard, failing or closed standard streams, what the background
+process keeps of its caller, and the answers to bad input. Pictures are checked against
+ImageMagick's own grab of the screen, decoded by PIL, ImageMagick and pngcheck."""
+import fcntl
 import io
 import os
+import signal
+import socket
+import stat
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
+import dbus
 from PIL import Image
 from Xlib import X, display
 
@@ -36,6 +43,10 @@ class CommandLine(harness.GlanzerTestCase):
         self.x = display.Display(self.env["DISPLAY"])
 
     def tearDown(self):
+        # A background process a failed test left serving the clipboard.
+        for pid in self.background_programs():
+            if self.proc is None or pid != self.proc.pid:
+                os.kill(pid, signal.SIGKILL)
         for proc in self.others:
             if proc.poll() is None:
                 proc.kill()
@@ -51,6 +62,12 @@ class CommandLine(harness.GlanzerTestCase):
     def glanzer(self, *args, timeout=30):
         return subprocess.run([harness.GLANZER, *args], env=self.env, cwd=self.work, timeout=timeout,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def shell(self, script, *args, timeout=60):
+        """Runs `script` in sh with the program as $0 and `args` after it, its streams as the script
+        leaves them."""
+        return subprocess.run(["sh", "-c", script, harness.GLANZER, *args], env=self.env, cwd=self.work,
+                              timeout=timeout, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def spawn(self, *args, **kwargs):
         proc = subprocess.Popen([harness.GLANZER, *args], env=self.env, cwd=self.work, stdout=subprocess.PIPE,
@@ -191,6 +208,123 @@ class OneRunningInstance(CommandLine):
         self.assertEqual(self.background_programs(), [self.proc.pid], "only the running instance is left")
 
 
+class LargePictureToTheRunningWindow(CommandLine):
+    """A screen of noise whose PNG is larger than a D-Bus message may carry, on an X server of the
+    test's own."""
+
+    WIDTH, HEIGHT = 7680, 4320
+
+    def setUp(self):
+        super().setUp()
+        self.x_dir = tempfile.mkdtemp(prefix="x-", dir=self.home)
+        os.makedirs(os.path.join(self.x_dir, "runtime"), mode=0o700)
+        reading, writing = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(writing), "-screen", "0",
+                                        f"{self.WIDTH}x{self.HEIGHT}x24", "-fbdir", self.x_dir, "-nolisten", "tcp"],
+                                       pass_fds=[writing], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(writing)
+        with os.fdopen(reading) as f:
+            number = f.readline().strip()
+        self.assertTrue(number, "Xvfb did not start")
+        self.env = dict(self.env, DISPLAY=":" + number, XDG_RUNTIME_DIR=os.path.join(self.x_dir, "runtime"))
+
+    def tearDown(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(10)
+        self.server.terminate()
+        self.server.wait(30)
+        super().tearDown()
+
+    def paint_noise(self):
+        """Fills the screen with random pixels, written straight into the server's frame buffer
+        (an XWD file of -fbdir); gives the top row's first 32 as RGB bytes."""
+        with open(os.path.join(self.x_dir, "Xvfb_screen0"), "r+b") as frame:
+            header = struct.unpack(">25I", frame.read(100))
+            header_size, bytes_per_line, colours = header[0], header[12], header[19]
+            self.assertEqual(header[11], 32, "four bytes a pixel")
+            frame.seek(header_size + colours * 12)  # an XWD colour entry is 12 bytes
+            noise = os.urandom(bytes_per_line * self.HEIGHT)
+            frame.write(noise)
+        # Pixels are stored blue, green, red, unused.
+        return b"".join(bytes((noise[i + 2], noise[i + 1], noise[i])) for i in range(0, 32 * 4, 4))
+
+    def test_a_screen_of_noise_is_shown_by_the_running_window(self):
+        window = self.start()
+        first_pixels = self.paint_noise()
+        answer = self.glanzer("--screen", timeout=600)
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+
+        def shown():
+            out = subprocess.run(["import", "-window", str(window), "png:-"], env=self.env,
+                                 stdout=subprocess.PIPE, timeout=60).stdout
+            return out and first_pixels in pixels(out)[1]
+
+        # The viewer shows the picture from its top left corner.
+        harness.wait_for(shown, timeout=120, interval=0.5, what="the viewer to show the noise")
+        self.assertEqual(self.background_programs(), [self.proc.pid], "only the running instance is left")
+
+
+class PictureHandedToTheRunningWindow(CommandLine):
+    """ShowPicture on the bus, called as any program on the session bus could: only a sealed file in
+    memory holding a PNG is taken."""
+
+    @staticmethod
+    def memory_file(data, seals):
+        fd = os.memfd_create("picture", os.MFD_CLOEXEC | os.MFD_ALLOW_SEALING)
+        os.write(fd, data)
+        if seals:
+            fcntl.fcntl(fd, fcntl.F_ADD_SEALS, seals)
+        return fd
+
+    def show(self, fd):
+        """The bus's error name for the call, or None when it was taken."""
+        bus = dbus.SessionBus()
+        method = bus.get_object("example.glanzer.Glanzer", "/example/glanzer/Glanzer").get_dbus_method(
+            "ShowPicture", "example.glanzer.Glanzer")
+        try:
+            method(dbus.types.UnixFd(fd), timeout=60)
+            return None
+        except dbus.exceptions.DBusException as e:
+            return e.get_dbus_name()
+        finally:
+            os.close(fd)
+
+    def test_only_a_sealed_memory_file_holding_a_png_is_shown(self):
+        window = self.start()
+        picture = Image.frombytes("RGB", (300, 200), os.urandom(300 * 200 * 3))
+        encoded = io.BytesIO()
+        picture.save(encoded, "PNG")
+        png = encoded.getvalue()
+        sealed = fcntl.F_SEAL_WRITE | fcntl.F_SEAL_SHRINK | fcntl.F_SEAL_GROW | fcntl.F_SEAL_SEAL
+        on_disk = os.path.join(self.home, "picture.png")
+        with open(on_disk, "wb") as f:
+            f.write(png)
+        reading, writing = os.pipe()
+        os.close(writing)
+        refused = [
+            ("a memory file not sealed", self.memory_file(png, 0)),
+            ("a memory file that may still shrink", self.memory_file(png, fcntl.F_SEAL_WRITE | fcntl.F_SEAL_GROW)),
+            ("a sealed memory file that is no PNG", self.memory_file(b"GIF89a" + png, sealed)),
+            ("an empty sealed memory file", self.memory_file(b"", sealed)),
+            ("a file on disk", os.open(on_disk, os.O_RDONLY)),
+            ("a pipe", reading),
+        ]
+        for what, fd in refused:
+            self.assertEqual(self.show(fd), "org.freedesktop.DBus.Error.InvalidArgs", what)
+        self.assertIsNone(self.proc.poll())
+
+        self.assertIsNone(self.show(self.memory_file(png, sealed)))
+        first_pixels = picture.tobytes()[:32 * 3]
+
+        def shown():
+            out = subprocess.run(["import", "-window", str(window), "png:-"], env=self.env,
+                                 stdout=subprocess.PIPE, timeout=60).stdout
+            return out and first_pixels in pixels(out)[1]
+
+        harness.wait_for(shown, timeout=60, interval=0.2, what="the viewer to show the picture")
+
+
 class OneOffCaptures(CommandLine):
     def test_screen_to_png_is_the_screen_exactly(self):
         path = os.path.join(self.work, "shot.png")
@@ -273,6 +407,30 @@ class ClipboardAfterExit(CommandLine):
         self.take_clipboard()
         harness.wait_for(lambda: self.ended(server[0]), what="the background process to end")
 
+    def test_the_background_process_keeps_nothing_of_its_caller(self):
+        lock = os.path.join(self.home, "lock")
+        # The caller holds a lock and hands a pipe to its reader as descriptor 3.
+        script = '( flock 9; "$0" --screen --clipboard 3>&1 | cat ) 9>"$1"'
+        caller = subprocess.Popen(["sh", "-c", script, harness.GLANZER, lock], env=self.env, cwd=self.work,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.others.append(caller)
+        try:
+            caller.wait(60)
+        except subprocess.TimeoutExpired:
+            self.fail("the caller's pipe stays open: its reader never ends")
+        self.assertEqual(caller.returncode, 0, caller.stderr.read())
+        server = self.background_programs()
+        self.assertEqual(len(server), 1, "one process stays to serve the clipboard")
+        pid = server[0]
+        self.assertEqual(subprocess.run(["flock", "-n", lock, "true"]).returncode, 0, "the caller's lock is free")
+        self.assertEqual(os.readlink(f"/proc/{pid}/cwd"), "/")
+        with open(f"/proc/{pid}/stat") as f:
+            session = int(f.read().rsplit(")", 1)[1].split()[3])
+        self.assertEqual(session, pid, "a session of its own")
+        self.assertEqual(pixels(self.clipboard_png()), self.reference())
+        self.take_clipboard()
+        harness.wait_for(lambda: self.ended(pid), what="the background process to end")
+
     def test_with_a_manager_the_manager_keeps_it_and_nothing_stays_behind(self):
         manager = subprocess.Popen([sys.executable, MANAGER], env=self.env, stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -285,6 +443,117 @@ class ClipboardAfterExit(CommandLine):
         manager.stdin.close()
         manager.wait(10)
         self.assertIn("saved image/png", manager.stderr.read())
+
+
+class StandardStreams(CommandLine):
+    COMMANDS = (["--screen", "-o", "-"], ["--help"], ["--version"])
+
+    def test_a_full_disk_on_standard_output_exits_1_naming_the_reason(self):
+        for args in self.COMMANDS:
+            answer = self.shell('exec "$0" "$@" >/dev/full', *args)
+            self.assertEqual(answer.returncode, 1, args)
+            self.assertEqual(answer.stderr.decode().splitlines(),
+                             [f"glanzer: cannot write the standard output: {os.strerror(28)}"], args)
+
+    def test_a_reader_gone_before_the_write_exits_1_naming_the_reason(self):
+        for args in self.COMMANDS:
+            # The reading end is closed before the program starts: its first write finds no reader.
+            # Python gives the child the default SIGPIPE action, as a shell does.
+            reading, writing = os.pipe()
+            os.close(reading)
+            try:
+                answer = subprocess.run([harness.GLANZER, *args], env=self.env, cwd=self.work, timeout=60,
+                                        stdout=writing, stderr=subprocess.PIPE)
+            finally:
+                os.close(writing)
+            self.assertEqual(answer.returncode, 1, args)
+            self.assertEqual(answer.stderr.decode().splitlines(),
+                             [f"glanzer: cannot write the standard output: {os.strerror(32)}"], args)
+
+    def test_closed_standard_descriptors_neither_hang_nor_reach_the_display(self):
+        cases = [
+            # (redirections, arguments, exit code, standard error's lines, file written)
+            (">&-", ["--screen", "-o", "-"], 1, [f"glanzer: cannot write the standard output: {os.strerror(9)}"],
+             None),
+            ("2>&-", ["--screen", "-o", "missing/x.png"], 1, [], None),
+            ("<&- >&-", ["--screen", "-o", "shot.png"], 0, [], "shot.png"),
+            ("<&- >&- 2>&-", ["--screen", "-o", "all.png"], 0, [], "all.png"),
+            ("<&- 2>&-", ["--screen", "-o", "-"], 0, [], None),
+        ]
+        for redirections, args, code, lines, written in cases:
+            answer = self.shell(f'exec "$0" "$@" {redirections}', *args)
+            self.assertEqual(answer.returncode, code, (redirections, args, answer.stderr))
+            self.assertEqual(answer.stderr.decode().splitlines(), lines, (redirections, args))
+            if written:
+                self.assertEqual(pixels(os.path.join(self.work, written)), self.reference(), redirections)
+            elif args[-1] == "-" and code == 0:
+                self.assertEqual(pixels(answer.stdout), self.reference(), redirections)
+        self.assertEqual(self.files(), ["all.png", "shot.png"])
+
+
+class SpecialTargets(CommandLine):
+    def test_a_fifo_is_written_into_and_stays_a_fifo(self):
+        path = os.path.join(self.work, "pipe.png")
+        os.mkfifo(path)
+        received = os.path.join(self.home, "received.png")
+        with open(received, "wb") as out:
+            reader = subprocess.Popen(["cat", path], stdout=out)
+        self.others.append(reader)
+        answer = self.glanzer("--screen", "--output", "pipe.png")
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        self.assertEqual(reader.wait(30), 0)
+        self.assertEqual(pixels(received), self.reference())
+        self.assertTrue(stat.S_ISFIFO(os.lstat(path).st_mode))
+        self.assertEqual(self.files(), ["pipe.png"])
+
+    def test_a_fifo_nobody_reads_is_refused_and_left(self):
+        path = os.path.join(self.work, "pipe.png")
+        os.mkfifo(path)
+        answer = self.glanzer("--screen", "--output", path)
+        self.assertEqual(answer.returncode, 1)
+        self.assertEqual(answer.stderr.decode().splitlines(),
+                         [f"glanzer: cannot write {path}: no program is reading from this FIFO"])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(path).st_mode))
+        self.assertEqual(self.files(), ["pipe.png"])
+
+    def devices(self):
+        """A null and a full character device of the test's own: nodes made here as root, else links
+        to the system's (which only root could replace)."""
+        made = {}
+        for name, minor in (("null.png", 3), ("full.gif", 7)):
+            path = os.path.join(self.work, name)
+            if os.geteuid() == 0:
+                os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, minor))
+            else:
+                os.symlink("/dev/" + name.split(".")[0], path)
+            made[name] = path
+        return made
+
+    def test_a_character_device_is_written_into_and_stays_a_device(self):
+        devices = self.devices()
+        answer = self.glanzer("--screen", "--output", devices["null.png"])
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        # The full device refuses every write: the picture went to it, not to a file in its place.
+        answer = self.glanzer("--screen", "--output", devices["full.gif"])
+        self.assertEqual(answer.returncode, 1)
+        self.assertEqual(answer.stderr.decode().splitlines(),
+                         [f"glanzer: cannot write {devices['full.gif']}: {os.strerror(28)}"])
+        for path in devices.values():
+            self.assertTrue(stat.S_ISCHR(os.stat(path).st_mode), path)
+        self.assertEqual(self.files(), sorted(devices))
+
+    def test_another_special_file_is_refused_and_left(self):
+        path = os.path.join(self.work, "socket.png")
+        listening = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(listening.close)
+        listening.bind(path)
+        listening.listen()
+        answer = self.glanzer("--screen", "--output", path)
+        self.assertEqual(answer.returncode, 1)
+        self.assertEqual(answer.stderr.decode().splitlines(),
+                         [f"glanzer: cannot write {path}: it is not a regular file, a FIFO or a character device"])
+        self.assertTrue(stat.S_ISSOCK(os.lstat(path).st_mode))
+        self.assertEqual(self.files(), ["socket.png"])
 
 
 class BadInput(CommandLine):
