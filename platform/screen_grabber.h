@@ -45,6 +45,7 @@ enum class GrabReport {
     NoAnswer,
     NotLocalFile,
     NotPicture,
+    NotOwnFile,
     WrongSize,
 };
 
