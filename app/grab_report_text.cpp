@@ -42,6 +42,10 @@ std::optional<Texts> textsOf(GrabReport report) {
     case GrabReport::NotPicture:
         return Texts{Lang::TextKey::PortalNotPicture,
                      "the screenshot portal answered with a file that is not a picture"};
+    case GrabReport::NotOwnFile:
+        return Texts{Lang::TextKey::PortalNotOwnFile,
+                     "the screenshot portal answered with a file that is not a regular file of the user's "
+                     "own: it is left as it is"};
     case GrabReport::WrongSize:
         return Texts{Lang::TextKey::PortalWrongSize,
                      "the screenshot portal's picture is not the size of the screen"};

@@ -8,6 +8,7 @@
 #include "output/save_format.h"
 #include "platform/background_child.h"
 #include "platform/clipboard_manager.h"
+#include "platform/portal_screenshot.h"
 #include "platform/standard_streams.h"
 
 #include <QClipboard>
@@ -160,8 +161,15 @@ void OneCaptureRun::serve(const QImage& picture) {
 
 void OneCaptureRun::finish(Result result) {
     // Told from the event loop, whatever called: the receiver may end the application.
-    QMetaObject::invokeMethod(
-        this, [this, result = std::move(result)] { emit finished(result); }, Qt::QueuedConnection);
+    if (result.forViewer) {
+        QMetaObject::invokeMethod(
+            this, [this, result = std::move(result)] { emit finished(result); }, Qt::QueuedConnection);
+        return;
+    }
+    // The process ends after this: a portal's answer given up on still has a moment to come, so
+    // that its picture of the screen does not stay behind.
+    PortalScreenshot::afterLateAnswers(PortalScreenshot::lateAnswerGrace, this,
+                                       [this, result = std::move(result)] { emit finished(result); });
 }
 
 } // namespace glanzer

@@ -187,6 +187,9 @@ constexpr KeyText table[] = {
     {TextKey::SettingsUnreadable, u"F250", KeyUse::Message,
      u"Le fichier des réglages n'a pas pu être lu : Glanzer garde ses réglages par défaut et ne modifie pas "
      u"ce fichier."},
+    {TextKey::PortalNotOwnFile, u"F280", KeyUse::Message,
+     u"Le portail de capture a rendu un fichier qui n'est pas un fichier ordinaire de l'utilisateur : il est "
+     u"laissé tel quel."},
 };
 
 constexpr bool keyBefore(QStringView a, QStringView b) {

@@ -35,6 +35,10 @@ public:
     // True once a reply has passed the bounds.
     bool overflowed() const { return m_overflowed; }
 
+    // True while bytes fed are kept that no reply taken by next() holds: a reply not yet taken,
+    // or the start of one.
+    bool holdsBytes() const { return m_pending.size() > m_replyStart; }
+
 private:
     // m_pending holds the unfinished reply from its start; each search for a line feed resumes
     // where the last one stopped, so every byte is looked at once.

@@ -165,12 +165,8 @@ Step Protocol::onReply(const ReplyReader::Reply& reply) {
             return finish(SendFailure::StartTlsRefused, &reply);
         m_state = State::TlsHandshake;
         return just(Step::Action::StartTls);
-    case State::TlsHandshake: {
-        // Bytes in clear after "220" and before the handshake could be injected: not acted on.
-        Step step = finish(SendFailure::SecureConnectionFailed);
-        step.reason = QStringLiteral("STARTTLS");
-        return step;
-    }
+    case State::TlsHandshake:
+        return onBytesInClearAfterStartTls();
     case State::AuthPlainSent:
     case State::AuthLoginPasswordSent:
         if (code != "235")
@@ -206,6 +202,14 @@ Step Protocol::onReply(const ReplyReader::Reply& reply) {
         break;
     }
     return {};
+}
+
+Step Protocol::onBytesInClearAfterStartTls() {
+    if (m_state != State::TlsHandshake)
+        return {};
+    Step step = finish(SendFailure::SecureConnectionFailed);
+    step.reason = QStringLiteral("STARTTLS");
+    return step;
 }
 
 Step Protocol::onEncrypted() {

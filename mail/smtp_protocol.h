@@ -84,6 +84,9 @@ public:
     Step onReply(const ReplyReader::Reply& reply);
     // The next step once TLS is up after STARTTLS: the session starts over (RFC 3207 §4.2).
     Step onEncrypted();
+    // The server's 220 to STARTTLS came with more bytes behind it, in clear: someone on the path
+    // may have put them there to be read as if they came over TLS. The session ends.
+    Step onBytesInClearAfterStartTls();
 
     State state() const { return m_state; }
     // True once the server has greeted and accepted the login: mail commands may follow.

@@ -145,6 +145,13 @@ void SmtpSession::follow(const Smtp::Step& step) {
         write(step.line);
         break;
     case Action::StartTls:
+        // Nothing read before TLS is trusted after it (RFC 3207 §4.2): bytes behind the 220 end
+        // the session, and the replies over TLS are read from a reader of their own.
+        if (m_reader.holdsBytes() || m_socket.bytesAvailable() > 0) {
+            follow(m_protocol.onBytesInClearAfterStartTls());
+            break;
+        }
+        m_reader = ReplyReader();
         m_socket.startClientEncryption();
         break;
     case Action::SendMessage:

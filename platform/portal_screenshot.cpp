@@ -11,9 +11,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <utility>
 
 namespace glanzer {
 
@@ -42,6 +50,97 @@ QString cleanFolder(const QString& path) {
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
+// A descriptor closed with its owner.
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The picture in the file the portal names. The file is opened without following a link and
+// without waiting for a FIFO's writer, then judged by what the opened descriptor is, so that
+// nothing can be put in its place between the look and the read. A picture in a temporary
+// folder is then removed, provided its name still holds the file read.
+PortalScreenshot::Outcome takePicture(const QString& path) {
+    const QFileInfo given(path);
+    // The folder is made canonical, not the file: a link named like a picture is not followed.
+    const QString folder = cleanFolder(given.absolutePath());
+    const QByteArray name = QFile::encodeName(given.fileName());
+    const Descriptor directory(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0 || name.isEmpty())
+        return {{}, GrabReport::NotPicture};
+    const Descriptor descriptor(::openat(directory.get(), name.constData(),
+                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (descriptor.get() < 0) {
+        // A link or a socket cannot be opened so: told as what it is.
+        struct stat named {};
+        if (::fstatat(directory.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !PortalScreenshot::mayTake(named.st_mode, named.st_uid, ::geteuid()))
+            return {{}, GrabReport::NotOwnFile};
+        return {{}, GrabReport::NotPicture};
+    }
+    if (::fstat(descriptor.get(), &opened) != 0 ||
+        !PortalScreenshot::mayTake(opened.st_mode, opened.st_uid, ::geteuid()))
+        return {{}, GrabReport::NotOwnFile};
+
+    QFile file;
+    if (!file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return {{}, GrabReport::NotPicture};
+    QImageReader reader(&file);
+    reader.setAutoTransform(false);
+    const QImage picture = reader.read();
+    file.close();
+    if (picture.isNull())
+        return {{}, GrabReport::NotPicture};
+    if (PortalScreenshot::liesIn(folder + u'/' + given.fileName(), PortalScreenshot::temporaryFolders())) {
+        struct stat now {};
+        if (::fstatat(directory.get(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)
+            ::unlinkat(directory.get(), name.constData(), 0);
+    }
+    return {picture.convertToFormat(QImage::Format_RGB32), GrabReport::Done};
+}
+
+// Counts the answers given up on that are still listened for, and says when none is left.
+class LateAnswers : public QObject {
+    Q_OBJECT
+public:
+    // The application's one count, made on first use; it goes with the application.
+    static LateAnswers& instance() {
+        if (!s_instance)
+            s_instance = new LateAnswers(QCoreApplication::instance());
+        return *s_instance;
+    }
+    // The count when there is one: a listener that goes with the application makes none anew.
+    static LateAnswers* existing() { return s_instance; }
+    int awaited() const { return m_awaited; }
+    void add() { ++m_awaited; }
+    void remove() {
+        if (--m_awaited == 0)
+            emit settled();
+    }
+
+signals:
+    void settled();
+
+private:
+    using QObject::QObject;
+    static inline QPointer<LateAnswers> s_instance;
+    int m_awaited = 0;
+};
+
 // Waits, after the wait is over, for the answer of a request nobody waits for any more, so that
 // the file a late answer names does not stay in a temporary folder.
 class LateAnswer : public QObject {
@@ -54,10 +153,13 @@ public:
         m_bus.connect(portalService, m_request, requestInterface, QStringLiteral("Response"), this,
                       SLOT(onResponse(uint, QVariantMap)));
         QTimer::singleShot(PortalScreenshot::pickedLimit, this, &QObject::deleteLater);
+        LateAnswers::instance().add();
     }
     ~LateAnswer() override {
         m_bus.disconnect(portalService, m_request, requestInterface, QStringLiteral("Response"), this,
                          SLOT(onResponse(uint, QVariantMap)));
+        if (LateAnswers* answers = LateAnswers::existing())
+            answers->remove();
     }
 
 private slots:
@@ -112,27 +214,54 @@ QStringList PortalScreenshot::temporaryFolders() {
     return folders;
 }
 
-PortalScreenshot::Outcome PortalScreenshot::readAnswer(uint response, const QVariantMap& results) {
+PortalScreenshot::Answer PortalScreenshot::decideAnswer(uint response, const QVariantMap& results) {
     if (response == 1)
-        return {{}, GrabReport::Cancelled};
+        return {GrabReport::Cancelled, {}};
     if (response != 0)
-        return {{}, GrabReport::Refused};
-    const QUrl uri(results.value(QStringLiteral("uri")).toString());
-    if (!uri.isLocalFile())
-        return {{}, GrabReport::NotLocalFile};
+        return {GrabReport::Refused, {}};
+    const QVariant given = results.value(QStringLiteral("uri"));
+    if (given.typeId() != QMetaType::QString)
+        return {GrabReport::NotLocalFile, {}};
+    const QUrl uri(given.toString());
+    // A host names another machine's file, which the portal never hands over.
+    if (!uri.isValid() || !uri.isLocalFile() ||
+        !(uri.host().isEmpty() || uri.host() == QLatin1String("localhost")))
+        return {GrabReport::NotLocalFile, {}};
+    const QString file = uri.toLocalFile();
+    // A NUL would cut the name short on its way to the system: another file would be opened.
+    if (!file.startsWith(u'/') || file.contains(QChar(u'\0')))
+        return {GrabReport::NotLocalFile, {}};
+    return {GrabReport::Done, QDir::cleanPath(file)};
+}
 
-    // The folder is made canonical, not the file: a link named like a picture is not followed
-    // into a place that is not temporary.
-    const QFileInfo given(uri.toLocalFile());
-    const QString file = cleanFolder(given.absolutePath()) + u'/' + given.fileName();
-    QImageReader reader(file);
-    reader.setAutoTransform(false);
-    QImage picture = given.isFile() && !given.isSymLink() ? reader.read() : QImage();
-    if (liesIn(file, temporaryFolders()))
-        QFile::remove(file);
-    if (picture.isNull())
-        return {{}, GrabReport::NotPicture};
-    return {picture.convertToFormat(QImage::Format_RGB32), GrabReport::Done};
+bool PortalScreenshot::mayTake(mode_t mode, uid_t owner, uid_t user) {
+    return S_ISREG(mode) && owner == user;
+}
+
+PortalScreenshot::Outcome PortalScreenshot::readAnswer(uint response, const QVariantMap& results) {
+    const Answer answer = decideAnswer(response, results);
+    if (answer.report != GrabReport::Done)
+        return {{}, answer.report};
+    return takePicture(answer.file);
+}
+
+void PortalScreenshot::afterLateAnswers(std::chrono::milliseconds limit, QObject* receiver,
+                                        std::function<void()> then) {
+    LateAnswers& answers = LateAnswers::instance();
+    if (answers.awaited() == 0) {
+        QMetaObject::invokeMethod(receiver, std::move(then), Qt::QueuedConnection);
+        return;
+    }
+    // Whichever comes first calls `then`; the other finds nothing left to do.
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    const auto once = [pending] {
+        if (!*pending)
+            return;
+        const std::function<void()> call = std::exchange(*pending, nullptr);
+        call();
+    };
+    QObject::connect(&answers, &LateAnswers::settled, receiver, once, Qt::SingleShotConnection);
+    QTimer::singleShot(limit, receiver, once);
 }
 
 void PortalScreenshot::start(bool interactive, std::chrono::milliseconds limit) {

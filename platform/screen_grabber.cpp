@@ -4,6 +4,12 @@
 
 namespace glanzer {
 
+QRect windowGrabArea(const QRect& window, const QRect& screen) {
+    if (window.width() <= screen.width() && window.height() <= screen.height())
+        return window;
+    return window & screen;
+}
+
 void InstantScreenGrabber::grab(GrabTarget target, QObject*, Done done) {
     switch (target) {
     case GrabTarget::Screen:

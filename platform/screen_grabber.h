@@ -45,6 +45,7 @@ enum class GrabReport {
     NoAnswer,
     NotLocalFile,
     NotPicture,
+    NotOwnFile,
     WrongSize,
 };
 
@@ -58,6 +59,12 @@ struct Grabbed {
     std::unique_ptr<ShownPicture> shown;
     GrabReport report = GrabReport::Done;
 };
+
+// The part of a window's outer rectangle a grab reads, both rectangles in root coordinates. A
+// window no larger than the screen is read whole, what of it lies off the screen coming back
+// black; a larger one (a window manager lets a window grow far past the screen) is cut to the
+// screen, so that no picture of a window outgrows the screen.
+QRect windowGrabArea(const QRect& window, const QRect& screen);
 
 // Reading what the screen shows. A read that needs nobody else ends before `grab` returns; one
 // the desktop answers (the Screenshot portal) ends later, from the event loop. Either way it is

@@ -278,7 +278,12 @@ public:
         const QRect outer = windowRect(activeWindow());
         if (outer.isNull())
             return {};
-        return pictureOf(grabRootArea(outer));
+        // Most windows fit the screen's size at start-up and need no look at the root's present
+        // size, which costs a round trip.
+        const xcb_screen_t* screen = firstScreen(m_connection);
+        if (outer.width() <= screen->width_in_pixels && outer.height() <= screen->height_in_pixels)
+            return pictureOf(grabRootArea(outer));
+        return pictureOf(grabRootArea(windowGrabArea(outer, rootRect())));
     }
 
     void prepareFreeze() override {

@@ -21,6 +21,7 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   [ -n "${sink_pid:-}" ] && { exec 3>&-; wait "$sink_pid" 2>/dev/null || true; }
+  [ -n "${tls_sink_pid:-}" ] && { exec 4>&-; wait "$tls_sink_pid" 2>/dev/null || true; }
   "$source_dir/tests/system/x_fixture.sh" stop "$work/x" >/dev/null
   rm -rf "$work"
 }
@@ -39,8 +40,16 @@ sink_pid=$!
 for _ in $(seq 100); do grep -q PORT "$work/port" 2>/dev/null && break; sleep 0.05; done
 port=$(awk '{print $2}' "$work/port")
 
+# Every tenth round also mails over STARTTLS with a login, to the recipes' TLS sink.
+sh "$source_dir/tests/system/mail/make_certs.sh" "$work/certs" >/dev/null
+exec 4> >(/usr/bin/python3 "$source_dir/bench/mail/smtp_tls_sink.py" --mode starttls \
+  --cert "$work/certs/server.pem" --key "$work/certs/server.key" >"$work/tls-port")
+tls_sink_pid=$!
+for _ in $(seq 100); do grep -q READY "$work/tls-port" 2>/dev/null && break; sleep 0.05; done
+export GLANZER_SOAK_TLS_PORT=$(awk '/READY/ {print $2}' "$work/tls-port") GLANZER_SOAK_TLS_CERT="$work/certs/server.pem"
+
 mkdir "$work/saved" "$work/tmp"
-echo "Soak: $rounds rounds of grab 1920x1080, save JPEG, save GIF, mail, erase"
+echo "Soak: $rounds rounds of grab 1920x1080, save JPEG, save GIF, mail, erase; every tenth also mailed over STARTTLS with AUTH"
 TMPDIR="$work/tmp" "$bin" "$port" "$work/saved" "$rounds"
 
 echo "Soak: $rounds rounds of glanzer --screen -o x.png, one process each"

@@ -10,12 +10,15 @@
 #include "platform/screen_grabber.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSslCertificate>
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 using namespace glanzer;
 
@@ -37,6 +40,24 @@ qsizetype openDescriptors() {
 
 QStringList leftIn(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The mail of every tenth round goes a second time, over STARTTLS with a login, to the TLS sink
+// run.sh starts: GLANZER_SOAK_TLS_PORT, and GLANZER_SOAK_TLS_CERT its certificate, trusted for
+// that server alone. None when run.sh started no such sink.
+std::optional<MailSettings> startTlsSettings(const MailSettings& plain) {
+    const quint16 port = quint16(qEnvironmentVariableIntValue("GLANZER_SOAK_TLS_PORT"));
+    QFile pem(qEnvironmentVariable("GLANZER_SOAK_TLS_CERT"));
+    if (port == 0 || !pem.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    MailSettings settings = plain;
+    settings.port = port;
+    settings.security = MailSecurity::StartTls;
+    settings.login = QStringLiteral("tester");
+    settings.password = QStringLiteral("s3cret-Pa55");
+    settings.trustedCertificate = TrustedCertificate{
+        settings.smtpServer, QSslCertificate(pem.readAll()).digest(QCryptographicHash::Sha256)};
+    return settings;
 }
 
 } // namespace
@@ -64,6 +85,8 @@ int main(int argc, char** argv) {
                           QStringLiteral("Voilà l'écran"),
                           QStringLiteral("Bonjour,\r\nla capture est jointe."),
                           {}};
+    const std::optional<MailSettings> overStartTls = startTlsSettings(settings);
+    int sentOverStartTls = 0;
     const QString jpeg = folder.filePath(QStringLiteral("ecran.jpg"));
     const QString bmp = folder.filePath(QStringLiteral("ecran.bmp"));
     const QString gif = folder.filePath(QStringLiteral("ecran.gif"));
@@ -90,6 +113,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "round %d: the send failed: %s\n", round, qPrintable(error));
             return 1;
         }
+        if (overStartTls && round % 10 == 0) {
+            if (const QString error = sendToTheEnd(*overStartTls, draft, capture); !error.isEmpty()) {
+                std::fprintf(stderr, "round %d: the send over STARTTLS failed: %s\n", round,
+                             qPrintable(error));
+                return 1;
+            }
+            ++sentOverStartTls;
+        }
         for (const QString& path : {jpeg, bmp, gif})
             QFile::remove(path);
         capture = QImage();
@@ -113,6 +144,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::printf("sends over STARTTLS with a login: %d\n", sentOverStartTls);
     const QStringList leftHere = leftIn(folder.path());
     const QStringList leftTemporary = leftIn(QDir::tempPath());
     std::printf(

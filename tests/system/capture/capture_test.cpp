@@ -286,6 +286,24 @@ TEST_F(CaptureTest, AWindowPartlyOffTheScreenComesBackWithBlackOutside) {
         EXPECT_EQ(grabbed.pixelColor(outside), QColor(Qt::black));
 }
 
+TEST_F(CaptureTest, AWindowLargerThanTheScreenComesBackAsItsPartOnTheScreen) {
+    startTerminal();
+    const QSize screen = rootGrab().size();
+    ASSERT_FALSE(screen.isEmpty());
+    const QString id = QString::number(m_terminal);
+    xdotool({"windowmove", "--sync", id, "-40", "-30"});
+    xdotool({"windowsize", "--sync", id, QString::number(3 * screen.width()),
+             QString::number(3 * screen.height())});
+    activateTerminal();
+    const QRect frame = terminalFrame();
+    ASSERT_GT(frame.width(), screen.width());
+    ASSERT_GT(frame.height(), screen.height());
+
+    const QImage grabbed = m_grabber->grabActiveWindow().convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(grabbed.size(), screen);
+    EXPECT_TRUE(sameRgb(grabbed, rootGrab()));
+}
+
 TEST_F(CaptureTest, AClosedActiveWindowGivesAZeroSizePicture) {
     // The active window closes: the window manager may still name it for a while.
     startTerminal();

@@ -348,7 +348,23 @@ class WaylandDesktop(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(self.home, f"{answer}.png")))
                 files = [line.split()[3] for line in open(log) if line.startswith("call") and len(line.split()) > 3]
                 for file in files:
-                    self.assertFalse(os.path.exists(file), f"{file} left in the temporary folder")
+                    # A file that holds no picture is not the program's to remove.
+                    if answer == "text":
+                        self.assertTrue(os.path.exists(file), f"{file}, no picture, removed")
+                        os.remove(file)
+                    else:
+                        self.assertFalse(os.path.exists(file), f"{file} left in the temporary folder")
+
+    def test_late_answer_on_the_command_line_leaves_no_file_behind(self):
+        env, log = self.private_bus("late")
+        result = self.run_once("--screen", "--output", "late.png", env=env, timeout=120)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("did not answer in time", result.stderr)
+        harness.wait_for(lambda: "answered late" in open(log).read(), timeout=10, what="the late answer")
+        files = [line.split()[3] for line in open(log) if line.startswith("call")]
+        self.assertTrue(files)
+        for file in files:
+            self.assertFalse(os.path.exists(file), f"{file} left in the temporary folder")
 
     def test_missing_portal_or_bus_is_told(self):
         env, _ = self.private_bus()

@@ -105,4 +105,38 @@ TEST(ReplyReader, AReplyPastItsBoundsEndsTheReading) {
     }
 }
 
+TEST(ReplyReader, TellsWhetherBytesAreKeptBeyondTheRepliesTaken) {
+    struct HoldCase {
+        const char* what;
+        QByteArray arrival;
+        int taken; // replies taken by next() before asking
+        bool holds;
+    };
+    const HoldCase cases[] = {
+        {"nothing fed", "", 0, false},
+        {"one reply, taken", "220 go\r\n", 1, false},
+        {"one reply, not taken", "220 go\r\n", 0, true},
+        {"the start of a multi-line reply behind it", "220 go\r\n250-AUTH PLAIN\r\n", 1, true},
+        {"a line without its end behind it", "220 go\r\n250 X", 1, true},
+        {"a second whole reply behind it", "220 go\r\n250 ok\r\n", 1, true},
+        {"a lone carriage return behind it", "220 go\r\n\r", 1, true},
+        {"both taken", "220 go\r\n250 ok\r\n", 2, false},
+    };
+    for (const HoldCase& c : cases) {
+        ReplyReader reader;
+        reader.feed(c.arrival);
+        for (int i = 0; i < c.taken; ++i)
+            ASSERT_TRUE(reader.next().has_value()) << c.what;
+        EXPECT_EQ(reader.holdsBytes(), c.holds) << c.what;
+    }
+    // Once the replies given are dropped on the next arrival, the count starts again.
+    ReplyReader reader;
+    reader.feed("220 a\r\n");
+    ASSERT_TRUE(reader.next().has_value());
+    reader.feed("250 b\r\n");
+    EXPECT_TRUE(reader.holdsBytes());
+    ASSERT_TRUE(reader.next().has_value());
+    EXPECT_FALSE(reader.holdsBytes());
+}
+
 } // namespace

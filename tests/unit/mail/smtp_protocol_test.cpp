@@ -37,7 +37,8 @@ struct Case {
     MailSecurity security;
     QString login;
     QStringList recipients;
-    // The server's replies in order; "<tls>" where the handshake ends.
+    // The server's replies in order; "<tls>" where the handshake ends, "<clear>" where more
+    // bytes came in clear behind the 220 to STARTTLS.
     QList<QByteArray> replies;
     // What the session does, step by step: the command lines, "<starttls>", "<message>".
     QList<QByteArray> steps;
@@ -181,6 +182,22 @@ TEST(SmtpProtocol, RepliesInGiveTheNextCommandOrTheOutcome) {
          {ehlo, "STARTTLS\r\n", "<starttls>"},
          SendFailure::SecureConnectionFailed,
          false},
+        {"bytes in clear behind the 220 to STARTTLS",
+         startTls,
+         login,
+         {"a@x"},
+         {"220 hi\r\n", offers, "220 go ahead\r\n", "<clear>"},
+         {ehlo, "STARTTLS\r\n", "<starttls>"},
+         SendFailure::SecureConnectionFailed,
+         false},
+        {"the offers over TLS replace those in clear",
+         startTls,
+         login,
+         {"a@x"},
+         {"220 hi\r\n", offers, "220 go ahead\r\n", "<tls>", "250-x\r\n250 AUTH CRAM-MD5\r\n"},
+         {ehlo, "STARTTLS\r\n", "<starttls>", ehlo},
+         SendFailure::NoKnownLoginMethod,
+         false},
         {"no login method known",
          none,
          login,
@@ -268,7 +285,9 @@ TEST(SmtpProtocol, RepliesInGiveTheNextCommandOrTheOutcome) {
         std::optional<Smtp::Step> last;
         for (const QByteArray& in : c.replies) {
             ASSERT_FALSE(last.has_value()) << c.what << ": a reply after the end";
-            const Smtp::Step step = in == "<tls>" ? protocol.onEncrypted() : protocol.onReply(reply(in));
+            const Smtp::Step step = in == "<tls>"     ? protocol.onEncrypted()
+                                    : in == "<clear>" ? protocol.onBytesInClearAfterStartTls()
+                                                      : protocol.onReply(reply(in));
             switch (step.action) {
             case Smtp::Step::Action::Write:
                 steps << step.line;
