@@ -110,6 +110,8 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
             m_pictureBeforeCapture = m_capture->picture();
         m_captureUnderWay = true;
         m_capture->clear();
+        // What the status line says belongs to the capture before this one.
+        statusBar()->clearMessage();
         if (hideWindow)
             hide();
     });

@@ -187,6 +187,13 @@ constexpr KeyText table[] = {
     {TextKey::SettingsUnreadable, u"F250", KeyUse::Message,
      u"Le fichier des réglages n'a pas pu être lu : Glanzer garde ses réglages par défaut et ne modifie pas "
      u"ce fichier."},
+    {TextKey::NoSmtpServer, u"F251", KeyUse::Message,
+     u"Aucun serveur SMTP n'est indiqué : indiquez-le dans les Options."},
+    {TextKey::NoSenderAddress, u"F252", KeyUse::Message,
+     u"Aucune adresse d'expéditeur n'est indiquée : indiquez-la dans les Options."},
+    {TextKey::OnPort, u"F253", KeyUse::Message, u"sur le port %1"},
+    {TextKey::ServerSilent, u"F254", KeyUse::Message, u"Le serveur SMTP %1 ne répond pas sur le port %2."},
+    {TextKey::NoScannerFound, u"F255", KeyUse::Message, u"Aucun scanner n'a été trouvé."},
 };
 
 constexpr bool keyBefore(QStringView a, QStringView b) {

@@ -163,6 +163,11 @@ enum class TextKey {
     DesktopShortcutHint,
     CopyCommand,
     SettingsUnreadable,
+    NoSmtpServer,
+    NoSenderAddress,
+    OnPort,
+    ServerSilent,
+    NoScannerFound,
 };
 Q_ENUM_NS(TextKey)
 

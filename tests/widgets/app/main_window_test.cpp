@@ -3,6 +3,7 @@
 #include "capture/capture_sequence.h"
 #include "capture/key_combination.h"
 #include "lang/language_texts.h"
+#include "platform/screen_grabber.h"
 #include "viewer/current_capture.h"
 
 #include <QAbstractButton>
@@ -20,11 +21,13 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include "tests/support/tools.h"
 #include "tests/support/url_sink.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +351,62 @@ TEST_F(MainWindowTest, QuitClosesTheOtherWindowsInOrder) {
     EXPECT_EQ(answerOpenBox(window, QMessageBox::Ok), QStringLiteral("Confirmation|Voulez-vous quitter ?"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(closed, names);
+}
+
+} // namespace
+
+namespace {
+
+// A screen that gives, grab after grab, the reports of a script: the picture with each.
+class ScriptedScreen : public ScreenGrabber {
+public:
+    explicit ScriptedScreen(std::vector<GrabReport> reports)
+        : m_reports(std::move(reports)) {}
+    void grab(GrabTarget, QObject*, Done done) override {
+        Grabbed grabbed;
+        grabbed.picture = QImage(8, 6, QImage::Format_RGB32);
+        grabbed.picture.fill(Qt::green);
+        grabbed.report = m_reports.at(m_next++);
+        done(std::move(grabbed));
+    }
+    void prepareFreeze() override {}
+    std::unique_ptr<ShownPicture> show(const QImage&) override { return nullptr; }
+
+private:
+    std::vector<GrabReport> m_reports;
+    std::size_t m_next = 0;
+};
+
+// What a capture said stays in the status line until the next capture starts: a later capture
+// that went well leaves it empty.
+TEST_F(MainWindowTest, TheStatusLineTellsOnlyTheLastCapture) {
+    Backends backends = createBackends();
+    backends.screen = std::make_unique<ScriptedScreen>(
+        std::vector{GrabReport::WholeScreenInstead, GrabReport::Done, GrabReport::Refused, GrabReport::Done});
+    MainWindow window(std::move(backends));
+    window.load();
+    window.show();
+    auto* status = child<QStatusBar>(window, "statusBar");
+    int captures = 0;
+    int failures = 0;
+    QObject::connect(&window.captureSequence(), &CaptureSequence::captured, [&] { ++captures; });
+    QObject::connect(&window.captureSequence(), &CaptureSequence::failed, [&] { ++failures; });
+    const struct {
+        int captures;
+        int failures;
+        QString status;
+    } steps[] = {
+        {1, 0, QStringLiteral("Le bureau ne désigne pas la fenêtre active : tout l'écran a été capturé.")},
+        {2, 0, QString()},
+        {2, 1, QStringLiteral("Le bureau a refusé la capture.")},
+        {3, 1, QString()},
+    };
+    for (const auto& step : steps) {
+        window.startCapture();
+        ASSERT_TRUE(TestTools::spinUntil(
+            [&] { return captures == step.captures && failures == step.failures; }, 10000));
+        EXPECT_EQ(status->currentMessage(), step.status) << step.captures << ' ' << step.failures;
+    }
 }
 
 } // namespace
