@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "about/about_box.h"
+#include "app/clipboard_forms.h"
 #include "app/desktop_shortcut_hint.h"
 #include "app/grab_report_text.h"
 #include "app/mail_connection.h"
@@ -15,6 +16,7 @@
 #include "lang/language_choice.h"
 #include "lang/language_file.h"
 #include "lang/language_texts.h"
+#include "lang/mnemonic.h"
 #include "mail/mail_dialog.h"
 #include "output/print_picture.h"
 #include "output/save_capture.h"
@@ -25,12 +27,14 @@
 #include "viewer/viewer_pane.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -167,18 +171,32 @@ void MainWindow::buildMenus() {
     m_printAction =
         m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::Print), this, &MainWindow::printCapture);
     m_printAction->setObjectName(QStringLiteral("printAction"));
+    m_copyAction =
+        m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::CopyCapture), this, &MainWindow::copyCapture);
+    m_copyAction->setObjectName(QStringLiteral("copyAction"));
     m_fileMenu->addSeparator();
     m_quitAction = m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::Quit), this, &QWidget::close);
     m_quitAction->setObjectName(QStringLiteral("quitAction"));
+    // The keys act in this window only: while a dialog has the keyboard they reach the dialog.
+    const std::pair<QAction*, QKeyCombination> keys[] = {
+        {m_startCaptureAction, Qt::CTRL | Qt::Key_N}, {m_saveAction, Qt::CTRL | Qt::Key_S},
+        {m_printAction, Qt::CTRL | Qt::Key_P},        {m_copyAction, Qt::CTRL | Qt::Key_C},
+        {m_quitAction, Qt::CTRL | Qt::Key_Q},
+    };
+    for (const auto& [action, key] : keys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
 
     // The menu title itself is the command.
-    m_optionsAction = bar->addAction(QStringLiteral("Options"), this, &MainWindow::openOptions);
+    m_optionsAction = bar->addAction(QStringLiteral("&Options"), this, &MainWindow::openOptions);
     m_optionsAction->setObjectName(QStringLiteral("optionsAction"));
 
     m_languageMenu = bar->addMenu(Lang::frenchText(Lang::TextKey::LanguageMenu));
     m_languageMenu->setObjectName(QStringLiteral("languageMenu"));
 
-    m_helpMenu = bar->addMenu(QStringLiteral("?"));
+    m_helpMenu = bar->addMenu(QStringLiteral("&?"));
     m_helpMenu->setObjectName(QStringLiteral("helpMenu"));
     m_helpAction = m_helpMenu->addAction(Lang::frenchText(Lang::TextKey::Help), this, &MainWindow::openHelp);
     m_helpAction->setObjectName(QStringLiteral("helpAction"));
@@ -202,7 +220,7 @@ void MainWindow::buildToolbar() {
                                const char* bundled, auto command) {
         QAction* action = m_toolbar->addAction(icon(theme, bundled), QString(), this, command);
         action->setObjectName(QLatin1String(name));
-        action->setToolTip(Lang::frenchText(tooltip));
+        action->setToolTip(Lang::withoutMnemonic(Lang::frenchText(tooltip)));
         return action;
     };
     m_toolbar->addSeparator();
@@ -215,6 +233,8 @@ void MainWindow::buildToolbar() {
                           &MainWindow::saveCapture);
     m_printButton = button("printButton", Lang::TextKey::PrintCapture, "document-print", "print.png",
                            &MainWindow::printCapture);
+    m_copyButton =
+        button("copyButton", Lang::TextKey::CopyCapture, "edit-copy", "copy.png", &MainWindow::copyCapture);
     m_mailButton = button("mailButton", Lang::TextKey::MailCapture, "mail-send", "mail.png",
                           &MainWindow::openMailDialog);
     m_toolbar->addSeparator();
@@ -392,7 +412,8 @@ void MainWindow::pickLanguage(int index) {
 
 void MainWindow::applyTexts() {
     const auto tooltip = [](Lang::TextKey key, QAction* button) {
-        return anyText(key, [button](const QString& text) { button->setToolTip(text); });
+        return anyText(key,
+                       [button](const QString& text) { button->setToolTip(Lang::withoutMnemonic(text)); });
     };
     const auto tab = [this](Lang::TextKey key, int index) {
         return anyText(key, [this, index](const QString& text) { m_tabs->setTabText(index, text); });
@@ -441,6 +462,8 @@ void MainWindow::applyTexts() {
                          menuTitle(Lang::TextKey::LanguageMenu, m_languageMenu),
                          caption(Lang::TextKey::ScannerKind, m_scannerKind),
                          tooltip(Lang::TextKey::MailCapture, m_mailButton),
+                         menuEntry(Lang::TextKey::CopyCapture, m_copyAction),
+                         tooltip(Lang::TextKey::CopyCapture, m_copyButton),
                      });
     keepTextsWhole();
 }
@@ -564,6 +587,29 @@ void MainWindow::printCapture() {
     });
     m_printDialog = dialog;
     dialog->open();
+}
+
+void MainWindow::copyCapture() {
+    if (!m_capture->isPresent())
+        return;
+    std::unique_ptr<QMimeData> forms = clipboardForms(*m_capture->picture());
+    if (!forms) {
+        showMessage(QStringLiteral("copyFailed"), m_texts->text(Lang::TextKey::ClipboardRefused));
+        return;
+    }
+    // The clipboard takes the data; it deletes it at once when it cannot become its owner.
+    const QPointer<QMimeData> data = forms.release();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(data);
+    if (data.isNull() || clipboard->mimeData() != data.data())
+        showMessage(QStringLiteral("copyFailed"), m_texts->text(Lang::TextKey::ClipboardRefused));
+}
+
+void MainWindow::showMessage(const QString& name, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::openMailDialog() {

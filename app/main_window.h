@@ -55,6 +55,8 @@ public:
     void eraseCapture();
     void saveCapture();
     void printCapture();
+    // Puts the capture on the clipboard; a clipboard another program keeps is told.
+    void copyCapture();
     void openMailDialog();
     void openOptions();
     void openHelp();
@@ -97,6 +99,8 @@ private:
     void restorePictureBeforeCapture();
     void openFullScreenView();
     void showSaveFailure(const QString& file, const QString& reason);
+    // A warning box named `name`, answered by its Ok alone.
+    void showMessage(const QString& name, const QString& text);
     // Asks whether to quit; Ok closes the window for real.
     void askToExit();
 
@@ -112,6 +116,7 @@ private:
     QAction* m_eraseButton = nullptr;
     QAction* m_saveButton = nullptr;
     QAction* m_printButton = nullptr;
+    QAction* m_copyButton = nullptr;
     QAction* m_mailButton = nullptr;
     QAction* m_helpButton = nullptr;
     QAction* m_quitButton = nullptr;
@@ -120,6 +125,7 @@ private:
     QAction* m_startCaptureAction = nullptr;
     QAction* m_saveAction = nullptr;
     QAction* m_printAction = nullptr;
+    QAction* m_copyAction = nullptr;
     QAction* m_quitAction = nullptr;
     QAction* m_optionsAction = nullptr;
     QMenu* m_languageMenu = nullptr;

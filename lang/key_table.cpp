@@ -10,12 +10,12 @@ namespace Lang {
 namespace {
 
 constexpr KeyText table[] = {
-    {TextKey::FileMenu, u"F100", KeyUse::MainWindow, u"Fichier"},
-    {TextKey::Save, u"F101", KeyUse::MainWindow, u"Enregistrer"},
-    {TextKey::Print, u"F102", KeyUse::MainWindow, u"Imprimer"},
-    {TextKey::Quit, u"F103", KeyUse::MainWindow, u"Quitter"},
-    {TextKey::Help, u"F104", KeyUse::MainWindow, u"Aide"},
-    {TextKey::About, u"F105", KeyUse::MainWindow, u"A propos"},
+    {TextKey::FileMenu, u"F100", KeyUse::MainWindow, u"&Fichier"},
+    {TextKey::Save, u"F101", KeyUse::MainWindow, u"&Enregistrer"},
+    {TextKey::Print, u"F102", KeyUse::MainWindow, u"&Imprimer"},
+    {TextKey::Quit, u"F103", KeyUse::MainWindow, u"&Quitter"},
+    {TextKey::Help, u"F104", KeyUse::MainWindow, u"&Aide"},
+    {TextKey::About, u"F105", KeyUse::MainWindow, u"A &propos"},
     {TextKey::CapturesTab, u"F106", KeyUse::MainWindow, u"Captures"},
     {TextKey::ViewerTab, u"F107", KeyUse::MainWindow, u"Visualisation de la Capture"},
     {TextKey::CaptureKinds, u"F108", KeyUse::MainWindow, u"Type de captures"},
@@ -24,11 +24,11 @@ constexpr KeyText table[] = {
     {TextKey::ActiveWindowKind, u"F110", KeyUse::MainWindow,
      u"Capture de la fenêtre active (Fenêtre en cours d'utilisation)"},
     {TextKey::RegionKind, u"F111", KeyUse::MainWindow, u"Capture d'une région de la fenêtre"},
-    {TextKey::StartCapture, u"F112", KeyUse::MainWindow, u"Commencer la capture"},
+    {TextKey::StartCapture, u"F112", KeyUse::MainWindow, u"&Commencer la capture"},
     {TextKey::EraseCapture, u"F113", KeyUse::MainWindow, u"Effacer la Capture"},
     {TextKey::SaveCapture, u"F114", KeyUse::MainWindow, u"Enregistrer la capture"},
     {TextKey::PrintCapture, u"F115", KeyUse::MainWindow, u"Imprimer la capture"},
-    {TextKey::LanguageMenu, u"F116", KeyUse::MainWindow, u"Langue"},
+    {TextKey::LanguageMenu, u"F116", KeyUse::MainWindow, u"&Langue"},
     {TextKey::QuitQuestion, u"F117", KeyUse::Message, u"Voulez-vous quitter ?"},
     {TextKey::Confirmation, u"F118", KeyUse::Message, u"Confirmation"},
     {TextKey::Options, u"F119", KeyUse::OptionsDialog, u"Options"},
@@ -194,6 +194,8 @@ constexpr KeyText table[] = {
     {TextKey::OnPort, u"F253", KeyUse::Message, u"sur le port %1"},
     {TextKey::ServerSilent, u"F254", KeyUse::Message, u"Le serveur SMTP %1 ne répond pas sur le port %2."},
     {TextKey::NoScannerFound, u"F255", KeyUse::Message, u"Aucun scanner n'a été trouvé."},
+    {TextKey::CopyCapture, u"F256", KeyUse::MainWindow, u"C&opier"},
+    {TextKey::ClipboardRefused, u"F257", KeyUse::Message, u"La capture n'a pas pu être mise dans le presse-papiers : un autre programme le garde."},
 };
 
 constexpr bool keyBefore(QStringView a, QStringView b) {

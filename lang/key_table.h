@@ -168,6 +168,8 @@ enum class TextKey {
     OnPort,
     ServerSilent,
     NoScannerFound,
+    CopyCapture,
+    ClipboardRefused,
 };
 Q_ENUM_NS(TextKey)
 

@@ -1,5 +1,6 @@
 // The main window on the tests' X server with its window manager, driven by real input: the tab
-// strip follows every way of changing tabs, and a capture brings a minimised window back.
+// strip follows every way of changing tabs, a capture brings a minimised window back, and the
+// command keys act in the window, never behind a dialog.
 #include "app/backends.h"
 #include "app/main_window.h"
 #include "capture/capture_sequence.h"
@@ -8,7 +9,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTabBar>
@@ -27,7 +33,22 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+using TestTools::runTool;
 using TestTools::xdotool;
+
+// What another program reads from the clipboard as `type`.
+QByteArray clipboardAs(const char* type) {
+    const TestTools::ToolResult clip = runTool(
+        QStringLiteral("xclip"), {"-selection", "clipboard", "-t", QLatin1String(type), "-o"}, 30'000);
+    return clip.exitCode == 0 ? clip.out : QByteArray();
+}
+
+bool shownWindow(const char* name) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [name](QWidget* w) {
+        return w->isVisible() && w->objectName() == QLatin1String(name);
+    });
+}
 
 // The window manager's state of `window` as another client reads it (ICCCM WM_STATE).
 QString wmState(const QWidget& window) {
@@ -104,6 +125,75 @@ TEST_F(WindowBehaviour, AMinimisedWindowIsShownNormalAfterACapture) {
     EXPECT_TRUE(QTest::qWaitFor([this] { return wmState(window) == u"Normal"; }, 10'000));
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized());
+}
+
+// Ctrl+N takes the screen, Ctrl+C puts it on the clipboard: another program reads it as PNG
+// and as a bitmap, pixel for pixel.
+TEST_F(WindowBehaviour, CtrlCPutsTheScreenCaptureOnTheClipboardAsPngAndBitmap) {
+    window.findChild<QRadioButton*>(QStringLiteral("captureKindScreen"))->setChecked(true);
+    xdotool({"key", "ctrl+n"});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.currentCapture().isPresent() && window.isVisible(); },
+                                10'000));
+    const QImage capture = window.currentCapture().picture()->convertToFormat(QImage::Format_RGB32);
+    xdotool({"windowactivate", "--sync", QString::number(window.winId())});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isActiveWindow(); }, 10'000));
+    xdotool({"key", "ctrl+c"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->ownsClipboard(); }, 10'000));
+
+    const QImage png = QImage::fromData(clipboardAs("image/png"), "PNG");
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), capture);
+    const QImage bmp = QImage::fromData(clipboardAs("image/bmp"), "BMP");
+    ASSERT_FALSE(bmp.isNull());
+    EXPECT_EQ(bmp.convertToFormat(QImage::Format_RGB32), capture);
+}
+
+// While the save dialog has the keyboard, the window's keys do nothing; once it is gone they act.
+TEST_F(WindowBehaviour, CommandKeysActInTheWindowAndNeverBehindADialog) {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    window.currentCapture().set(picture);
+    QGuiApplication::clipboard()->clear();
+    int starts = 0;
+    QObject::connect(&window.captureSequence(), &CaptureSequence::started, [&starts] { ++starts; });
+
+    xdotool({"key", "ctrl+s"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownWindow("saveDialog"); }, 10'000));
+    auto* save = window.findChild<QFileDialog*>(QStringLiteral("saveDialog"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([save] { return save->isActiveWindow(); }, 10'000));
+    auto* name = save->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->clear();
+    // The letter typed last shows that the keys before it were handled.
+    xdotool({"key", "ctrl+p", "ctrl+n", "ctrl+q", "ctrl+c", "z"});
+    ASSERT_TRUE(QTest::qWaitFor([name] { return name->text().endsWith(u'z'); }, 10'000));
+    EXPECT_FALSE(shownWindow("printDialog"));
+    EXPECT_EQ(window.findChild<QMessageBox*>(QStringLiteral("exitConfirmation")), nullptr);
+    EXPECT_EQ(starts, 0);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(QGuiApplication::clipboard()->ownsClipboard());
+
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !shownWindow("saveDialog"); }, 10'000));
+    xdotool({"windowactivate", "--sync", QString::number(window.winId())});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isActiveWindow(); }, 10'000));
+    xdotool({"key", "ctrl+p"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownWindow("printDialog"); }, 10'000));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !shownWindow("printDialog"); }, 10'000));
+    xdotool({"windowactivate", "--sync", QString::number(window.winId())});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isActiveWindow(); }, 10'000));
+    xdotool({"key", "ctrl+q"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            auto* box = window.findChild<QMessageBox*>(QStringLiteral("exitConfirmation"));
+            return box != nullptr && box->isVisible();
+        },
+        10'000));
+    window.findChild<QMessageBox*>(QStringLiteral("exitConfirmation"))->button(QMessageBox::Cancel)->click();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(starts, 0);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QUrl>
 
 #include "tests/support/tools.h"
@@ -191,12 +192,30 @@ TEST_F(MainWindowTest, LayoutInPixelsAndMenus) {
     QStringList fileMenu;
     for (QAction* a : child<QMenu>(window, "fileMenu")->actions())
         fileMenu << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(fileMenu,
-              QStringList({"Commencer la capture", "-", "Enregistrer", "Imprimer", "-", "Quitter"}));
+    EXPECT_EQ(fileMenu, QStringList({"&Commencer la capture", "-", "&Enregistrer", "&Imprimer", "C&opier",
+                                     "-", "&Quitter"}));
     QStringList bar;
     for (QAction* a : window.menuBar()->actions())
         bar << a->text();
-    EXPECT_EQ(bar, QStringList({"Fichier", "Options", "Langue", "?"}));
+    EXPECT_EQ(bar, QStringList({"&Fichier", "&Options", "&Langue", "&?"}));
+    // The copy button follows the print button.
+    const QList<QAction*> buttons = child<QToolBar>(window, "toolbar")->actions();
+    const qsizetype print = buttons.indexOf(child<QAction>(window, "printButton"));
+    ASSERT_GE(print, 0);
+    EXPECT_EQ(buttons.value(print + 1), child<QAction>(window, "copyButton"));
+    EXPECT_EQ(child<QAction>(window, "copyButton")->toolTip(), QStringLiteral("Copier"));
+    // Each command's key, acting in this window.
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"startCaptureAction", QKeySequence(QStringLiteral("Ctrl+N"))},
+        {"saveAction", QKeySequence(QStringLiteral("Ctrl+S"))},
+        {"printAction", QKeySequence(QStringLiteral("Ctrl+P"))},
+        {"copyAction", QKeySequence(QStringLiteral("Ctrl+C"))},
+        {"quitAction", QKeySequence(QStringLiteral("Ctrl+Q"))},
+    };
+    for (const auto& [name, key] : keys) {
+        EXPECT_EQ(child<QAction>(window, name)->shortcut(), key) << name;
+        EXPECT_EQ(child<QAction>(window, name)->shortcutContext(), Qt::WindowShortcut) << name;
+    }
 }
 
 TEST_F(MainWindowTest, CaptureKindFollowsTheOptions) {
