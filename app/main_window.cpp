@@ -27,6 +27,7 @@
 #include "viewer/viewer_pane.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -146,6 +147,9 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
         show();
     });
     connect(m_viewer, &ViewerPane::pictureClicked, this, &MainWindow::openFullScreenView);
+    connect(m_viewer, &ViewerPane::zoomChanged, this, &MainWindow::showZoom);
+    connect(m_fitAction, &QAction::triggered, m_viewer, &ViewerPane::fitToViewport);
+    connect(m_actualSizeAction, &QAction::triggered, m_viewer, &ViewerPane::showActualSize);
 
     resize(designedSize);
     keepTextsWhole();
@@ -188,6 +192,21 @@ void MainWindow::buildMenus() {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
+
+    m_viewMenu = bar->addMenu(Lang::frenchText(Lang::TextKey::ViewMenu));
+    m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    auto* zooms = new QActionGroup(m_viewMenu);
+    m_fitAction = m_viewMenu->addAction(Lang::frenchText(Lang::TextKey::FitToViewport));
+    m_fitAction->setObjectName(QStringLiteral("fitAction"));
+    m_actualSizeAction = m_viewMenu->addAction(Lang::frenchText(Lang::TextKey::ActualSize));
+    m_actualSizeAction->setObjectName(QStringLiteral("actualSizeAction"));
+    for (QAction* zoom : {m_fitAction, m_actualSizeAction}) {
+        zoom->setCheckable(true);
+        zooms->addAction(zoom);
+    }
+    // A zoom of the wheel is neither: then no mark shows.
+    zooms->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    m_actualSizeAction->setChecked(true);
 
     // The menu title itself is the command.
     m_optionsAction = bar->addAction(QStringLiteral("&Options"), this, &MainWindow::openOptions);
@@ -331,6 +350,11 @@ void MainWindow::buildClientArea() {
     setStatusBar(status);
 }
 
+void MainWindow::showZoom() {
+    m_fitAction->setChecked(m_viewer->fitsViewport());
+    m_actualSizeAction->setChecked(!m_viewer->fitsViewport() && m_viewer->zoom() == 1);
+}
+
 void MainWindow::keepTextsWhole() {
     setMinimumSize(designedSize.expandedTo(layout()->totalMinimumSize()));
 }
@@ -463,6 +487,9 @@ void MainWindow::applyTexts() {
                          caption(Lang::TextKey::ScannerKind, m_scannerKind),
                          tooltip(Lang::TextKey::MailCapture, m_mailButton),
                          menuEntry(Lang::TextKey::CopyCapture, m_copyAction),
+                         menuTitle(Lang::TextKey::ViewMenu, m_viewMenu),
+                         menuEntry(Lang::TextKey::FitToViewport, m_fitAction),
+                         menuEntry(Lang::TextKey::ActualSize, m_actualSizeAction),
                          tooltip(Lang::TextKey::CopyCapture, m_copyButton),
                      });
     keepTextsWhole();
@@ -512,7 +539,8 @@ void MainWindow::openFullScreenView() {
     if (m_fullScreen)
         m_fullScreen->close();
     m_fullScreen = new FullScreenView(this);
-    m_fullScreen->showPicture(*m_capture->picture());
+    // On the monitor the user works on: the one that holds this window.
+    m_fullScreen->showPicture(*m_capture->picture(), screen());
 }
 
 void MainWindow::saveCapture() {

@@ -79,6 +79,8 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
+    // The view menu's marks follow the viewer's zoom.
+    void showZoom();
     void buildClientArea();
     // The window's least size: its designed one, larger where the texts in force need more.
     void keepTextsWhole();
@@ -127,6 +129,9 @@ private:
     QAction* m_printAction = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_quitAction = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QAction* m_fitAction = nullptr;
+    QAction* m_actualSizeAction = nullptr;
     QAction* m_optionsAction = nullptr;
     QMenu* m_languageMenu = nullptr;
     QList<QAction*> m_languageActions;

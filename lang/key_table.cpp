@@ -195,7 +195,11 @@ constexpr KeyText table[] = {
     {TextKey::ServerSilent, u"F254", KeyUse::Message, u"Le serveur SMTP %1 ne répond pas sur le port %2."},
     {TextKey::NoScannerFound, u"F255", KeyUse::Message, u"Aucun scanner n'a été trouvé."},
     {TextKey::CopyCapture, u"F256", KeyUse::MainWindow, u"C&opier"},
-    {TextKey::ClipboardRefused, u"F257", KeyUse::Message, u"La capture n'a pas pu être mise dans le presse-papiers : un autre programme le garde."},
+    {TextKey::ClipboardRefused, u"F257", KeyUse::Message,
+     u"La capture n'a pas pu être mise dans le presse-papiers : un autre programme le garde."},
+    {TextKey::ViewMenu, u"F258", KeyUse::MainWindow, u"&Affichage"},
+    {TextKey::FitToViewport, u"F259", KeyUse::MainWindow, u"&Ajuster"},
+    {TextKey::ActualSize, u"F260", KeyUse::MainWindow, u"&100 %"},
 };
 
 constexpr bool keyBefore(QStringView a, QStringView b) {

@@ -170,6 +170,9 @@ enum class TextKey {
     NoScannerFound,
     CopyCapture,
     ClipboardRefused,
+    ViewMenu,
+    FitToViewport,
+    ActualSize,
 };
 Q_ENUM_NS(TextKey)
 

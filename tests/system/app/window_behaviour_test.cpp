@@ -6,6 +6,7 @@
 #include "capture/capture_sequence.h"
 #include "tests/support/tools.h"
 #include "viewer/current_capture.h"
+#include "viewer/viewer_pane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -194,6 +196,57 @@ TEST_F(WindowBehaviour, CommandKeysActInTheWindowAndNeverBehindADialog) {
     window.findChild<QMessageBox*>(QStringLiteral("exitConfirmation"))->button(QMessageBox::Cancel)->click();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(starts, 0);
+}
+
+// The wheel scrolls (Shift: sideways), the arrow and page keys too, by a tenth of the viewport
+// and by the viewport, never past the picture; Ctrl and the wheel zoom.
+TEST_F(WindowBehaviour, TheViewerScrollsAndZoomsByWheelAndKeys) {
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    window.currentCapture().set(picture);
+    tabs().setCurrentIndex(1);
+    auto* pane = window.findChild<ViewerPane*>(QStringLiteral("viewerPane"));
+    auto* viewport = window.findChild<QWidget*>(QStringLiteral("viewerViewport"));
+    auto* vertical = window.findChild<QScrollBar*>(QStringLiteral("viewerVerticalScroll"));
+    auto* horizontal = window.findChild<QScrollBar*>(QStringLiteral("viewerHorizontalScroll"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([viewport] { return viewport->isVisible() && viewport->height() > 100; }, 10'000));
+    const int line = viewport->height() / 10;
+    const int column = viewport->width() / 10;
+    const int page = viewport->height();
+    const QPoint centre = viewport->mapToGlobal(viewport->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+
+    const auto at = [&](int x, int y) {
+        return QTest::qWaitFor([&] { return horizontal->value() == x && vertical->value() == y; }, 10'000);
+    };
+    xdotool({"click", "5"});
+    EXPECT_TRUE(at(0, line)) << vertical->value();
+    xdotool({"click", "--repeat", "2", "5"});
+    EXPECT_TRUE(at(0, 3 * line)) << vertical->value();
+    xdotool({"click", "4"});
+    EXPECT_TRUE(at(0, 2 * line)) << vertical->value();
+    xdotool({"keydown", "shift", "click", "5", "keyup", "shift"});
+    EXPECT_TRUE(at(column, 2 * line)) << horizontal->value();
+
+    viewport->setFocus();
+    xdotool({"key", "Down", "Right"});
+    EXPECT_TRUE(at(2 * column, 3 * line)) << horizontal->value() << ' ' << vertical->value();
+    xdotool({"key", "Next"});
+    EXPECT_TRUE(at(2 * column, 3 * line + page)) << vertical->value();
+    xdotool({"key", "Prior", "Up", "Left"});
+    EXPECT_TRUE(at(column, 2 * line)) << horizontal->value() << ' ' << vertical->value();
+    // Never past the picture: its last row at the viewport's bottom edge.
+    xdotool({"key", "--repeat", "6", "Next"});
+    EXPECT_TRUE(at(column, 1080 - viewport->height())) << vertical->value();
+
+    xdotool({"keydown", "ctrl", "click", "4", "keyup", "ctrl"});
+    EXPECT_TRUE(QTest::qWaitFor([pane] { return pane->zoom() == 1.25; }, 10'000)) << pane->zoom();
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("viewerPicture"))->size(), QSize(2400, 1350));
+    xdotool({"keydown", "ctrl", "click", "--repeat", "2", "5", "keyup", "ctrl"});
+    EXPECT_TRUE(QTest::qWaitFor([pane] { return pane->zoom() == 0.8; }, 10'000)) << pane->zoom();
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("viewerPicture"))->size(), QSize(1536, 864));
+    EXPECT_EQ(vertical->maximum(), std::max(864 - viewport->height(), 0));
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST(StartupLanguage, ShippedFileInTheStoredLanguage) {
     QStringList menus;
     for (const QAction* a : window.menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, QStringList({"&File", "&Options", "&Language", "&?"}));
+    EXPECT_EQ(menus, QStringList({"&File", "&View", "&Options", "&Language", "&?"}));
 
     // The options dialog, opened from the menu bar, in English.
     click(*window.menuBar(), window.menuBar()->actionGeometry(&child<QAction>(window, "optionsAction")));

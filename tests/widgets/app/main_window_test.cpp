@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, LayoutInPixelsAndMenus) {
     QStringList bar;
     for (QAction* a : window.menuBar()->actions())
         bar << a->text();
-    EXPECT_EQ(bar, QStringList({"&Fichier", "&Options", "&Langue", "&?"}));
+    EXPECT_EQ(bar, QStringList({"&Fichier", "&Affichage", "&Options", "&Langue", "&?"}));
     // The copy button follows the print button.
     const QList<QAction*> buttons = child<QToolBar>(window, "toolbar")->actions();
     const qsizetype print = buttons.indexOf(child<QAction>(window, "printButton"));
