@@ -43,6 +43,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -117,7 +118,9 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
         m_capture->clear();
         // What the status line says belongs to the capture before this one.
         statusBar()->clearMessage();
-        if (hideWindow)
+        if (hideWindow && m_delayField->value() > 0)
+            startCountdown(m_delayField->value());
+        else if (hideWindow)
             hide();
     });
     connect(m_sequence, &CaptureSequence::captured, this, [this](const QImage& picture) {
@@ -333,6 +336,24 @@ void MainWindow::buildClientArea() {
         kindsLayout->addWidget(radio, row, 1);
         ++row;
     }
+    // The delay, in whole seconds, before the half second the window takes to step aside.
+    m_delayLabel = new QLabel(Lang::frenchText(Lang::TextKey::CaptureDelay), kinds);
+    m_delayLabel->setObjectName(QStringLiteral("captureDelayLabel"));
+    m_delayField = new QSpinBox(kinds);
+    m_delayField->setObjectName(QStringLiteral("captureDelayField"));
+    m_delayField->setRange(0, Settings::longestCaptureDelay);
+    m_delayLabel->setBuddy(m_delayField);
+    m_secondsLabel = new QLabel(Lang::frenchText(Lang::TextKey::Seconds), kinds);
+    m_secondsLabel->setObjectName(QStringLiteral("captureDelaySeconds"));
+    connect(m_delayField, &QSpinBox::valueChanged, this,
+            [this](int seconds) { m_sequence->setDelay(CaptureSequence::delayMs + seconds * 1000); });
+    auto* delayRow = new QHBoxLayout;
+    delayRow->addWidget(m_delayLabel);
+    delayRow->addWidget(m_delayField);
+    delayRow->addWidget(m_secondsLabel);
+    delayRow->addStretch(1);
+    kindsLayout->addLayout(delayRow, row, 0, 1, 2);
+    ++row;
     kindsLayout->setRowStretch(row, 1);
     m_screenKind->setChecked(true);
     connect(m_scannerKind, &QRadioButton::clicked, this, [this] { m_scanner->chooseSource(); });
@@ -368,6 +389,7 @@ void MainWindow::showSelectedTab() {
 
 void MainWindow::load() {
     createSettings();
+    restoreCaptureChoices();
     showSelectedTab();
     setCombination(Settings::combinationFromStored(
         m_settings.read(Settings::cle1), m_settings.read(Settings::cle2), m_settings.read(Settings::cle3)));
@@ -375,6 +397,46 @@ void MainWindow::load() {
     m_texts->load();
     buildLanguageMenu();
     reportUnreadableSettings();
+}
+
+void MainWindow::restoreCaptureChoices() {
+    const QList<std::pair<QRadioButton*, CaptureKind>> kinds = {{m_screenKind, CaptureKind::Screen},
+                                                                {m_windowKind, CaptureKind::ActiveWindow},
+                                                                {m_regionKind, CaptureKind::Region},
+                                                                {m_scannerKind, CaptureKind::Scanner}};
+    const CaptureKind stored = Settings::kindFromStored(m_settings.read(Settings::captureKind));
+    for (const auto& [radio, kind] : kinds) {
+        if (kind == stored)
+            radio->setChecked(true);
+        connect(radio, &QRadioButton::toggled, this, [this, kind = kind](bool on) {
+            if (on)
+                m_settings.write(Settings::captureKind, Settings::storedKind(kind));
+        });
+    }
+    m_delayField->setValue(Settings::delayFromStored(m_settings.read(Settings::captureDelay)).value_or(0));
+    connect(m_delayField, &QSpinBox::valueChanged, this,
+            [this](int seconds) { m_settings.write(Settings::captureDelay, QString::number(seconds)); });
+}
+
+void MainWindow::startCountdown(int seconds) {
+    if (m_countdown == nullptr) {
+        m_countdown = new QTimer(this);
+        m_countdown->setInterval(1000);
+        connect(m_countdown, &QTimer::timeout, this, &MainWindow::countdownTick);
+    }
+    m_secondsLeft = seconds;
+    statusBar()->showMessage(m_texts->text(Lang::TextKey::CountDown).arg(m_secondsLeft));
+    m_countdown->start();
+}
+
+void MainWindow::countdownTick() {
+    if (--m_secondsLeft > 0) {
+        statusBar()->showMessage(m_texts->text(Lang::TextKey::CountDown).arg(m_secondsLeft));
+        return;
+    }
+    m_countdown->stop();
+    statusBar()->clearMessage();
+    hide();
 }
 
 void MainWindow::createSettings() {
@@ -485,6 +547,8 @@ void MainWindow::applyTexts() {
                          tooltip(Lang::TextKey::PrintCapture, m_printButton),
                          menuTitle(Lang::TextKey::LanguageMenu, m_languageMenu),
                          caption(Lang::TextKey::ScannerKind, m_scannerKind),
+                         caption(Lang::TextKey::CaptureDelay, m_delayLabel),
+                         caption(Lang::TextKey::Seconds, m_secondsLabel),
                          tooltip(Lang::TextKey::MailCapture, m_mailButton),
                          menuEntry(Lang::TextKey::CopyCapture, m_copyAction),
                          menuTitle(Lang::TextKey::ViewMenu, m_viewMenu),
@@ -523,6 +587,10 @@ void MainWindow::scanPage() {
 }
 
 void MainWindow::captureOver() {
+    if (m_countdown != nullptr && m_countdown->isActive()) {
+        m_countdown->stop();
+        statusBar()->clearMessage();
+    }
     m_captureUnderWay = false;
     m_pictureBeforeCapture.reset();
 }

@@ -15,8 +15,11 @@ class QFileDialog;
 class QMenu;
 class QMessageBox;
 class QPrintDialog;
+class QLabel;
 class QRadioButton;
+class QSpinBox;
 class QTabBar;
+class QTimer;
 class QToolBar;
 
 namespace glanzer {
@@ -96,6 +99,11 @@ private:
     void applyTexts();
 
     void scanPage();
+    // The kind and the delay as stored last; from then on each choice is stored.
+    void restoreCaptureChoices();
+    // With a delay the window stays to count down, and steps aside only for the last half second.
+    void startCountdown(int seconds);
+    void countdownTick();
     void captureOver();
     // The capture under way gave no picture: the one shown before it comes back.
     void restorePictureBeforeCapture();
@@ -145,7 +153,12 @@ private:
     QRadioButton* m_windowKind = nullptr;
     QRadioButton* m_regionKind = nullptr;
     QRadioButton* m_scannerKind = nullptr;
+    QLabel* m_delayLabel = nullptr;
+    QSpinBox* m_delayField = nullptr;
+    QLabel* m_secondsLabel = nullptr;
     ViewerPane* m_viewer = nullptr;
+    QTimer* m_countdown = nullptr;
+    int m_secondsLeft = 0;
 
     // Read at start-up, and again each time the options are stored.
     MailSettings m_mailSettings;

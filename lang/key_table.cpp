@@ -200,6 +200,9 @@ constexpr KeyText table[] = {
     {TextKey::ViewMenu, u"F258", KeyUse::MainWindow, u"&Affichage"},
     {TextKey::FitToViewport, u"F259", KeyUse::MainWindow, u"&Ajuster"},
     {TextKey::ActualSize, u"F260", KeyUse::MainWindow, u"&100 %"},
+    {TextKey::CaptureDelay, u"F261", KeyUse::MainWindow, u"&Délai"},
+    {TextKey::Seconds, u"F262", KeyUse::MainWindow, u"secondes"},
+    {TextKey::CountDown, u"F263", KeyUse::Message, u"Capture dans %1 s"},
 };
 
 constexpr bool keyBefore(QStringView a, QStringView b) {

@@ -173,6 +173,9 @@ enum class TextKey {
     ViewMenu,
     FitToViewport,
     ActualSize,
+    CaptureDelay,
+    Seconds,
+    CountDown,
 };
 Q_ENUM_NS(TextKey)
 

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -426,6 +427,74 @@ TEST_F(MainWindowTest, TheStatusLineTellsOnlyTheLastCapture) {
             [&] { return captures == step.captures && failures == step.failures; }, 10000));
         EXPECT_EQ(status->currentMessage(), step.status) << step.captures << ' ' << step.failures;
     }
+}
+
+// The kind and the delay chosen are stored, and a later start (a window, or `--capture`, which
+// starts one) takes them; a delay the settings file holds out of range is none, and one typed
+// out of range is refused with the field as it was.
+TEST_F(MainWindowTest, TheCaptureKindAndDelayAreKeptAcrossStarts) {
+    settings().write(Settings::captureKind, QStringLiteral("fenetre"));
+    settings().write(Settings::captureDelay, QStringLiteral("2"));
+    {
+        MainWindow window(createBackends());
+        window.load();
+        EXPECT_TRUE(child<QRadioButton>(window, "captureKindWindow")->isChecked());
+        EXPECT_EQ(window.captureSequence().kind(), CaptureKind::ActiveWindow);
+        auto* delay = child<QSpinBox>(window, "captureDelayField");
+        EXPECT_EQ(delay->value(), 2);
+        EXPECT_EQ(delay->minimum(), 0);
+        EXPECT_EQ(delay->maximum(), 60);
+
+        child<QRadioButton>(window, "captureKindRegion")->click();
+        EXPECT_EQ(settings().read(Settings::captureKind), QStringLiteral("region"));
+        window.show();
+        delay->setFocus();
+        delay->selectAll();
+        QTest::keyClicks(delay, QStringLiteral("75"));
+        EXPECT_EQ(delay->text(), QStringLiteral("7"));
+        QTest::keyClick(delay, Qt::Key_Return);
+        EXPECT_EQ(delay->value(), 7);
+        EXPECT_EQ(settings().read(Settings::captureDelay), QStringLiteral("7"));
+    }
+    {
+        MainWindow window(createBackends());
+        window.load();
+        EXPECT_TRUE(child<QRadioButton>(window, "captureKindRegion")->isChecked());
+        EXPECT_EQ(window.captureSequence().kind(), CaptureKind::Region);
+        EXPECT_EQ(child<QSpinBox>(window, "captureDelayField")->value(), 7);
+    }
+    settings().write(Settings::captureKind, QStringLiteral("nowhere"));
+    settings().write(Settings::captureDelay, QStringLiteral("75"));
+    MainWindow window(createBackends());
+    window.load();
+    EXPECT_TRUE(child<QRadioButton>(window, "captureKindScreen")->isChecked());
+    EXPECT_EQ(child<QSpinBox>(window, "captureDelayField")->value(), 0);
+}
+
+// With a delay the window stays and counts down in its status line, then steps aside before the
+// picture is taken.
+TEST_F(MainWindowTest, ADelayCountsDownInTheStatusLineBeforeTheCapture) {
+    Backends backends = createBackends();
+    backends.screen = std::make_unique<ScriptedScreen>(std::vector{GrabReport::Done});
+    MainWindow window(std::move(backends));
+    window.load();
+    window.show();
+    child<QSpinBox>(window, "captureDelayField")->setValue(2);
+    QStringList said;
+    QObject::connect(child<QStatusBar>(window, "statusBar"), &QStatusBar::messageChanged,
+                     [&said](const QString& text) {
+                         if (!text.isEmpty())
+                             said << text;
+                     });
+    std::optional<bool> shownAtCapture;
+    QObject::connect(&window.captureSequence(), &CaptureSequence::captured,
+                     [&] { shownAtCapture = window.isVisible(); });
+    window.startCapture();
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(TestTools::spinUntil([&] { return shownAtCapture.has_value(); }, 20000));
+    EXPECT_EQ(said, QStringList({"Capture dans 2 s", "Capture dans 1 s"}));
+    EXPECT_FALSE(*shownAtCapture);
+    EXPECT_TRUE(window.currentCapture().isPresent());
 }
 
 } // namespace
