@@ -262,3 +262,33 @@ TEST_F(FullScreenViewTest, APictureTallerThanTheScreenIsFittedToTheHeight) {
 }
 
 } // namespace
+
+namespace {
+
+// With two monitors the full-screen view covers the one that holds the main window.
+TEST(FullScreenViewScreens, OpensOnTheScreenOfTheMainWindow) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        GTEST_SKIP() << "needs two screens: run as widgets_viewer_two_screens";
+    QFile::remove(SettingsStore::defaultFilePath());
+    for (QScreen* screen : screens) {
+        MainWindow window(createBackends());
+        window.load();
+        window.setScreen(screen);
+        window.move(screen->geometry().topLeft() + QPoint(20, 20));
+        window.show();
+        ASSERT_EQ(window.screen(), screen);
+        auto* tabs = part<QTabBar>(window, "tabs");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        window.currentCapture().set(filled(100, 50, Qt::red));
+        QTest::mouseClick(part<QWidget>(window, "viewerPicture"), Qt::LeftButton, {}, QPoint(5, 5));
+        auto* view = window.findChild<FullScreenView*>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->screen(), screen) << screen->name().toStdString();
+        EXPECT_EQ(view->geometry(), screen->geometry()) << screen->name().toStdString();
+        view->close();
+    }
+    QFile::remove(SettingsStore::defaultFilePath());
+}
+
+} // namespace
