@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "about/about_box.h"
+#include "app/clipboard_forms.h"
 #include "app/desktop_shortcut_hint.h"
 #include "app/grab_report_text.h"
 #include "app/mail_connection.h"
@@ -15,6 +16,7 @@
 #include "lang/language_choice.h"
 #include "lang/language_file.h"
 #include "lang/language_texts.h"
+#include "lang/mnemonic.h"
 #include "mail/mail_dialog.h"
 #include "output/print_picture.h"
 #include "output/save_capture.h"
@@ -25,12 +27,15 @@
 #include "viewer/viewer_pane.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -38,6 +43,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -110,7 +116,11 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
             m_pictureBeforeCapture = m_capture->picture();
         m_captureUnderWay = true;
         m_capture->clear();
-        if (hideWindow)
+        // What the status line says belongs to the capture before this one.
+        statusBar()->clearMessage();
+        if (hideWindow && m_delayField->value() > 0)
+            startCountdown(m_delayField->value());
+        else if (hideWindow)
             hide();
     });
     connect(m_sequence, &CaptureSequence::captured, this, [this](const QImage& picture) {
@@ -140,6 +150,9 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
         show();
     });
     connect(m_viewer, &ViewerPane::pictureClicked, this, &MainWindow::openFullScreenView);
+    connect(m_viewer, &ViewerPane::zoomChanged, this, &MainWindow::showZoom);
+    connect(m_fitAction, &QAction::triggered, m_viewer, &ViewerPane::fitToViewport);
+    connect(m_actualSizeAction, &QAction::triggered, m_viewer, &ViewerPane::showActualSize);
 
     resize(designedSize);
     keepTextsWhole();
@@ -165,18 +178,47 @@ void MainWindow::buildMenus() {
     m_printAction =
         m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::Print), this, &MainWindow::printCapture);
     m_printAction->setObjectName(QStringLiteral("printAction"));
+    m_copyAction =
+        m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::CopyCapture), this, &MainWindow::copyCapture);
+    m_copyAction->setObjectName(QStringLiteral("copyAction"));
     m_fileMenu->addSeparator();
     m_quitAction = m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::Quit), this, &QWidget::close);
     m_quitAction->setObjectName(QStringLiteral("quitAction"));
+    // The keys act in this window only: while a dialog has the keyboard they reach the dialog.
+    const std::pair<QAction*, QKeyCombination> keys[] = {
+        {m_startCaptureAction, Qt::CTRL | Qt::Key_N}, {m_saveAction, Qt::CTRL | Qt::Key_S},
+        {m_printAction, Qt::CTRL | Qt::Key_P},        {m_copyAction, Qt::CTRL | Qt::Key_C},
+        {m_quitAction, Qt::CTRL | Qt::Key_Q},
+    };
+    for (const auto& [action, key] : keys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+
+    m_viewMenu = bar->addMenu(Lang::frenchText(Lang::TextKey::ViewMenu));
+    m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    auto* zooms = new QActionGroup(m_viewMenu);
+    m_fitAction = m_viewMenu->addAction(Lang::frenchText(Lang::TextKey::FitToViewport));
+    m_fitAction->setObjectName(QStringLiteral("fitAction"));
+    m_actualSizeAction = m_viewMenu->addAction(Lang::frenchText(Lang::TextKey::ActualSize));
+    m_actualSizeAction->setObjectName(QStringLiteral("actualSizeAction"));
+    for (QAction* zoom : {m_fitAction, m_actualSizeAction}) {
+        zoom->setCheckable(true);
+        zooms->addAction(zoom);
+    }
+    // A zoom of the wheel is neither: then no mark shows.
+    zooms->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    m_actualSizeAction->setChecked(true);
 
     // The menu title itself is the command.
-    m_optionsAction = bar->addAction(QStringLiteral("Options"), this, &MainWindow::openOptions);
+    m_optionsAction = bar->addAction(QStringLiteral("&Options"), this, &MainWindow::openOptions);
     m_optionsAction->setObjectName(QStringLiteral("optionsAction"));
 
     m_languageMenu = bar->addMenu(Lang::frenchText(Lang::TextKey::LanguageMenu));
     m_languageMenu->setObjectName(QStringLiteral("languageMenu"));
 
-    m_helpMenu = bar->addMenu(QStringLiteral("?"));
+    m_helpMenu = bar->addMenu(QStringLiteral("&?"));
     m_helpMenu->setObjectName(QStringLiteral("helpMenu"));
     m_helpAction = m_helpMenu->addAction(Lang::frenchText(Lang::TextKey::Help), this, &MainWindow::openHelp);
     m_helpAction->setObjectName(QStringLiteral("helpAction"));
@@ -200,7 +242,7 @@ void MainWindow::buildToolbar() {
                                const char* bundled, auto command) {
         QAction* action = m_toolbar->addAction(icon(theme, bundled), QString(), this, command);
         action->setObjectName(QLatin1String(name));
-        action->setToolTip(Lang::frenchText(tooltip));
+        action->setToolTip(Lang::withoutMnemonic(Lang::frenchText(tooltip)));
         return action;
     };
     m_toolbar->addSeparator();
@@ -213,6 +255,8 @@ void MainWindow::buildToolbar() {
                           &MainWindow::saveCapture);
     m_printButton = button("printButton", Lang::TextKey::PrintCapture, "document-print", "print.png",
                            &MainWindow::printCapture);
+    m_copyButton =
+        button("copyButton", Lang::TextKey::CopyCapture, "edit-copy", "copy.png", &MainWindow::copyCapture);
     m_mailButton = button("mailButton", Lang::TextKey::MailCapture, "mail-send", "mail.png",
                           &MainWindow::openMailDialog);
     m_toolbar->addSeparator();
@@ -292,6 +336,24 @@ void MainWindow::buildClientArea() {
         kindsLayout->addWidget(radio, row, 1);
         ++row;
     }
+    // The delay, in whole seconds, before the half second the window takes to step aside.
+    m_delayLabel = new QLabel(Lang::frenchText(Lang::TextKey::CaptureDelay), kinds);
+    m_delayLabel->setObjectName(QStringLiteral("captureDelayLabel"));
+    m_delayField = new QSpinBox(kinds);
+    m_delayField->setObjectName(QStringLiteral("captureDelayField"));
+    m_delayField->setRange(0, Settings::longestCaptureDelay);
+    m_delayLabel->setBuddy(m_delayField);
+    m_secondsLabel = new QLabel(Lang::frenchText(Lang::TextKey::Seconds), kinds);
+    m_secondsLabel->setObjectName(QStringLiteral("captureDelaySeconds"));
+    connect(m_delayField, &QSpinBox::valueChanged, this,
+            [this](int seconds) { m_sequence->setDelay(CaptureSequence::delayMs + seconds * 1000); });
+    auto* delayRow = new QHBoxLayout;
+    delayRow->addWidget(m_delayLabel);
+    delayRow->addWidget(m_delayField);
+    delayRow->addWidget(m_secondsLabel);
+    delayRow->addStretch(1);
+    kindsLayout->addLayout(delayRow, row, 0, 1, 2);
+    ++row;
     kindsLayout->setRowStretch(row, 1);
     m_screenKind->setChecked(true);
     connect(m_scannerKind, &QRadioButton::clicked, this, [this] { m_scanner->chooseSource(); });
@@ -309,6 +371,11 @@ void MainWindow::buildClientArea() {
     setStatusBar(status);
 }
 
+void MainWindow::showZoom() {
+    m_fitAction->setChecked(m_viewer->fitsViewport());
+    m_actualSizeAction->setChecked(!m_viewer->fitsViewport() && m_viewer->zoom() == 1);
+}
+
 void MainWindow::keepTextsWhole() {
     setMinimumSize(designedSize.expandedTo(layout()->totalMinimumSize()));
 }
@@ -322,6 +389,7 @@ void MainWindow::showSelectedTab() {
 
 void MainWindow::load() {
     createSettings();
+    restoreCaptureChoices();
     showSelectedTab();
     setCombination(Settings::combinationFromStored(
         m_settings.read(Settings::cle1), m_settings.read(Settings::cle2), m_settings.read(Settings::cle3)));
@@ -329,6 +397,46 @@ void MainWindow::load() {
     m_texts->load();
     buildLanguageMenu();
     reportUnreadableSettings();
+}
+
+void MainWindow::restoreCaptureChoices() {
+    const QList<std::pair<QRadioButton*, CaptureKind>> kinds = {{m_screenKind, CaptureKind::Screen},
+                                                                {m_windowKind, CaptureKind::ActiveWindow},
+                                                                {m_regionKind, CaptureKind::Region},
+                                                                {m_scannerKind, CaptureKind::Scanner}};
+    const CaptureKind stored = Settings::kindFromStored(m_settings.read(Settings::captureKind));
+    for (const auto& [radio, kind] : kinds) {
+        if (kind == stored)
+            radio->setChecked(true);
+        connect(radio, &QRadioButton::toggled, this, [this, kind = kind](bool on) {
+            if (on)
+                m_settings.write(Settings::captureKind, Settings::storedKind(kind));
+        });
+    }
+    m_delayField->setValue(Settings::delayFromStored(m_settings.read(Settings::captureDelay)).value_or(0));
+    connect(m_delayField, &QSpinBox::valueChanged, this,
+            [this](int seconds) { m_settings.write(Settings::captureDelay, QString::number(seconds)); });
+}
+
+void MainWindow::startCountdown(int seconds) {
+    if (m_countdown == nullptr) {
+        m_countdown = new QTimer(this);
+        m_countdown->setInterval(1000);
+        connect(m_countdown, &QTimer::timeout, this, &MainWindow::countdownTick);
+    }
+    m_secondsLeft = seconds;
+    statusBar()->showMessage(m_texts->text(Lang::TextKey::CountDown).arg(m_secondsLeft));
+    m_countdown->start();
+}
+
+void MainWindow::countdownTick() {
+    if (--m_secondsLeft > 0) {
+        statusBar()->showMessage(m_texts->text(Lang::TextKey::CountDown).arg(m_secondsLeft));
+        return;
+    }
+    m_countdown->stop();
+    statusBar()->clearMessage();
+    hide();
 }
 
 void MainWindow::createSettings() {
@@ -390,7 +498,8 @@ void MainWindow::pickLanguage(int index) {
 
 void MainWindow::applyTexts() {
     const auto tooltip = [](Lang::TextKey key, QAction* button) {
-        return anyText(key, [button](const QString& text) { button->setToolTip(text); });
+        return anyText(key,
+                       [button](const QString& text) { button->setToolTip(Lang::withoutMnemonic(text)); });
     };
     const auto tab = [this](Lang::TextKey key, int index) {
         return anyText(key, [this, index](const QString& text) { m_tabs->setTabText(index, text); });
@@ -438,7 +547,14 @@ void MainWindow::applyTexts() {
                          tooltip(Lang::TextKey::PrintCapture, m_printButton),
                          menuTitle(Lang::TextKey::LanguageMenu, m_languageMenu),
                          caption(Lang::TextKey::ScannerKind, m_scannerKind),
+                         caption(Lang::TextKey::CaptureDelay, m_delayLabel),
+                         caption(Lang::TextKey::Seconds, m_secondsLabel),
                          tooltip(Lang::TextKey::MailCapture, m_mailButton),
+                         menuEntry(Lang::TextKey::CopyCapture, m_copyAction),
+                         menuTitle(Lang::TextKey::ViewMenu, m_viewMenu),
+                         menuEntry(Lang::TextKey::FitToViewport, m_fitAction),
+                         menuEntry(Lang::TextKey::ActualSize, m_actualSizeAction),
+                         tooltip(Lang::TextKey::CopyCapture, m_copyButton),
                      });
     keepTextsWhole();
 }
@@ -471,6 +587,10 @@ void MainWindow::scanPage() {
 }
 
 void MainWindow::captureOver() {
+    if (m_countdown != nullptr && m_countdown->isActive()) {
+        m_countdown->stop();
+        statusBar()->clearMessage();
+    }
     m_captureUnderWay = false;
     m_pictureBeforeCapture.reset();
 }
@@ -487,7 +607,8 @@ void MainWindow::openFullScreenView() {
     if (m_fullScreen)
         m_fullScreen->close();
     m_fullScreen = new FullScreenView(this);
-    m_fullScreen->showPicture(*m_capture->picture());
+    // On the monitor the user works on: the one that holds this window.
+    m_fullScreen->showPicture(*m_capture->picture(), screen());
 }
 
 void MainWindow::saveCapture() {
@@ -562,6 +683,29 @@ void MainWindow::printCapture() {
     });
     m_printDialog = dialog;
     dialog->open();
+}
+
+void MainWindow::copyCapture() {
+    if (!m_capture->isPresent())
+        return;
+    std::unique_ptr<QMimeData> forms = clipboardForms(*m_capture->picture());
+    if (!forms) {
+        showMessage(QStringLiteral("copyFailed"), m_texts->text(Lang::TextKey::ClipboardRefused));
+        return;
+    }
+    // The clipboard takes the data; it deletes it at once when it cannot become its owner.
+    const QPointer<QMimeData> data = forms.release();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(data);
+    if (data.isNull() || clipboard->mimeData() != data.data())
+        showMessage(QStringLiteral("copyFailed"), m_texts->text(Lang::TextKey::ClipboardRefused));
+}
+
+void MainWindow::showMessage(const QString& name, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::openMailDialog() {

@@ -15,8 +15,11 @@ class QFileDialog;
 class QMenu;
 class QMessageBox;
 class QPrintDialog;
+class QLabel;
 class QRadioButton;
+class QSpinBox;
 class QTabBar;
+class QTimer;
 class QToolBar;
 
 namespace glanzer {
@@ -55,6 +58,8 @@ public:
     void eraseCapture();
     void saveCapture();
     void printCapture();
+    // Puts the capture on the clipboard; a clipboard another program keeps is told.
+    void copyCapture();
     void openMailDialog();
     void openOptions();
     void openHelp();
@@ -77,6 +82,8 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
+    // The view menu's marks follow the viewer's zoom.
+    void showZoom();
     void buildClientArea();
     // The window's least size: its designed one, larger where the texts in force need more.
     void keepTextsWhole();
@@ -92,11 +99,18 @@ private:
     void applyTexts();
 
     void scanPage();
+    // The kind and the delay as stored last; from then on each choice is stored.
+    void restoreCaptureChoices();
+    // With a delay the window stays to count down, and steps aside only for the last half second.
+    void startCountdown(int seconds);
+    void countdownTick();
     void captureOver();
     // The capture under way gave no picture: the one shown before it comes back.
     void restorePictureBeforeCapture();
     void openFullScreenView();
     void showSaveFailure(const QString& file, const QString& reason);
+    // A warning box named `name`, answered by its Ok alone.
+    void showMessage(const QString& name, const QString& text);
     // Asks whether to quit; Ok closes the window for real.
     void askToExit();
 
@@ -112,6 +126,7 @@ private:
     QAction* m_eraseButton = nullptr;
     QAction* m_saveButton = nullptr;
     QAction* m_printButton = nullptr;
+    QAction* m_copyButton = nullptr;
     QAction* m_mailButton = nullptr;
     QAction* m_helpButton = nullptr;
     QAction* m_quitButton = nullptr;
@@ -120,7 +135,11 @@ private:
     QAction* m_startCaptureAction = nullptr;
     QAction* m_saveAction = nullptr;
     QAction* m_printAction = nullptr;
+    QAction* m_copyAction = nullptr;
     QAction* m_quitAction = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QAction* m_fitAction = nullptr;
+    QAction* m_actualSizeAction = nullptr;
     QAction* m_optionsAction = nullptr;
     QMenu* m_languageMenu = nullptr;
     QList<QAction*> m_languageActions;
@@ -134,7 +153,12 @@ private:
     QRadioButton* m_windowKind = nullptr;
     QRadioButton* m_regionKind = nullptr;
     QRadioButton* m_scannerKind = nullptr;
+    QLabel* m_delayLabel = nullptr;
+    QSpinBox* m_delayField = nullptr;
+    QLabel* m_secondsLabel = nullptr;
     ViewerPane* m_viewer = nullptr;
+    QTimer* m_countdown = nullptr;
+    int m_secondsLeft = 0;
 
     // Read at start-up, and again each time the options are stored.
     MailSettings m_mailSettings;

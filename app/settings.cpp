@@ -10,6 +10,43 @@ QString keyPath(const QString& product) {
     return QStringLiteral("HKEY_LOCAL_MACHINE\\software\\") + product + u'\\' + product;
 }
 
+namespace {
+
+struct KindName {
+    CaptureKind kind;
+    const char16_t* name;
+};
+constexpr KindName kindNames[] = {
+    {CaptureKind::Screen, u"ecran"},
+    {CaptureKind::ActiveWindow, u"fenetre"},
+    {CaptureKind::Region, u"region"},
+    {CaptureKind::Scanner, u"acquisition"},
+};
+
+} // namespace
+
+CaptureKind kindFromStored(const QString& stored) {
+    for (const KindName& k : kindNames)
+        if (stored.trimmed() == QStringView(k.name))
+            return k.kind;
+    return CaptureKind::Screen;
+}
+
+QString storedKind(CaptureKind kind) {
+    for (const KindName& k : kindNames)
+        if (k.kind == kind)
+            return QString::fromUtf16(k.name);
+    return QString::fromUtf16(kindNames[0].name);
+}
+
+std::optional<int> delayFromStored(const QString& stored) {
+    bool ok = false;
+    const int seconds = stored.trimmed().toInt(&ok);
+    if (!ok || seconds < 0 || seconds > longestCaptureDelay)
+        return std::nullopt;
+    return seconds;
+}
+
 std::vector<Default> defaults() {
     return {
         {langu, QStringLiteral("Français")}, {cle1, QStringLiteral("1")}, {cle2, QStringLiteral("2")},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/capture_kind.h"
 #include "capture/key_combination.h"
 #include "platform/settings_store.h"
 
@@ -31,6 +32,18 @@ inline const QString mailPort = QStringLiteral("MailPort");
 inline const QString mailSecurity = QStringLiteral("MailSecurite");
 inline const QString mailLogin = QStringLiteral("MailIdentifiant");
 inline const QString mailTrustedCertificate = QStringLiteral("MailCertificatAccepte");
+
+// The capture kind chosen last ("ecran", "fenetre", "region", "acquisition") and the delay in
+// whole seconds before a capture, kept for the next start and for `glanzer --capture`. Missing
+// or unreadable values mean the whole screen and no delay; they are not written at start-up.
+inline const QString captureKind = QStringLiteral("TypeCapture");
+inline const QString captureDelay = QStringLiteral("DelaiCapture");
+inline constexpr int longestCaptureDelay = 60;
+
+CaptureKind kindFromStored(const QString& stored);
+QString storedKind(CaptureKind kind);
+// Seconds from 0 to longestCaptureDelay; none for any other text.
+std::optional<int> delayFromStored(const QString& stored);
 
 using Default = SettingsStore::Value;
 

@@ -66,7 +66,7 @@ void ScannerAcquisition::chooseSource() {
                 }
                 dialog->disconnect(this);
                 dialog->close();
-                tell(Lang::TextKey::ScannerChoiceFailed);
+                tell(Lang::TextKey::NoScannerFound);
             });
     connect(listing, &Scanner::ScannerSession::finished, this, [this, listing, dialog](SessionEnd how) {
         retire(listing);

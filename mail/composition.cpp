@@ -22,6 +22,9 @@ constexpr qsizetype longestEncodedLine = 76;
 constexpr QByteArrayView usualBoundary = "----=_BaliseMIME";
 constexpr QByteArrayView wordStart = "=?iso-8859-1?Q?";
 constexpr QByteArrayView wordEnd = "?=";
+constexpr QByteArrayView utf8WordStart = "=?utf-8?Q?";
+// Encoded characters in one UTF-8 word, so that "Subject: " and the word stay within a line of 76.
+constexpr qsizetype utf8WordPayload = longestEncodedLine - 9 - 12;
 
 void appendHexEscape(QByteArray& out, uchar octet) {
     out += '=';
@@ -123,7 +126,32 @@ QString withCrLf(const QString& text) {
     return out;
 }
 
+// The subject in UTF-8 "Q" encoded words (RFC 2047 §4.2), one per line, each holding whole
+// characters so that no decoder meets half of one.
+QByteArray utf8SubjectLine(const QString& subject) {
+    QByteArray field = "Subject:";
+    QByteArray payload;
+    QByteArray character;
+    for (qsizetype i = 0; i < subject.size();) {
+        const qsizetype length = subject[i].isHighSurrogate() && i + 1 < subject.size() ? 2 : 1;
+        character.clear();
+        for (const char octet : subject.sliced(i, length).toUtf8())
+            appendQEncoded(character, octet);
+        if (payload.size() + character.size() > utf8WordPayload) {
+            field += ' ' + utf8WordStart.toByteArray() + payload + wordEnd.toByteArray() + crlf;
+            payload.clear();
+        }
+        payload += character;
+        i += length;
+    }
+    return field + ' ' + utf8WordStart.toByteArray() + payload + wordEnd.toByteArray() + crlf;
+}
+
 } // namespace
+
+bool fitsWindows1252(QStringView text) {
+    return Windows1252::decode(Windows1252::encode(text)) == text;
+}
 
 namespace Composition {
 
@@ -191,6 +219,8 @@ QByteArray messageIdLine(const QString& sender, const QString& hostName, const Q
 }
 
 QByteArray subjectLine(const QString& subject) {
+    if (!fitsWindows1252(subject))
+        return utf8SubjectLine(subject);
     const QByteArray line = "Subject: " + encodeSubject(subject);
     if (line.size() <= longestLine)
         return line + crlf;
@@ -237,7 +267,10 @@ ComposedMessage composeMessage(const QString& body, const AttachmentList& attach
     LargeBuffer::reserve(m, head.size() + expectedMessageSize(body, attachmentList));
     m += head;
 
-    const QByteArray text = Windows1252::encode(withCrLf(body));
+    // A body the code page holds goes in it, as it always has; any other in UTF-8.
+    const QString typed = withCrLf(body);
+    const bool inWindows1252 = fitsWindows1252(typed);
+    const QByteArray text = inWindows1252 ? Windows1252::encode(typed) : typed.toUtf8();
     std::vector<QByteArray> names;
     for (const AttachmentRecord& a : attachmentList)
         names.push_back(Windows1252::encode(a.name));
@@ -253,7 +286,8 @@ ComposedMessage composeMessage(const QString& body, const AttachmentList& attach
     m += "This is a multi-part message in MIME format.\r\n";
     m += crlf;
     m += delimiterLine;
-    m += "Content-Type: text/plain; charset=\"iso-8859-1\"\r\n";
+    m += inWindows1252 ? "Content-Type: text/plain; charset=\"iso-8859-1\"\r\n"
+                       : "Content-Type: text/plain; charset=\"utf-8\"\r\n";
     m += tooLongForSmtp ? "Content-Transfer-Encoding: quoted-printable\r\n"
                         : "Content-Transfer-Encoding: 8bit\r\n";
     m += crlf;

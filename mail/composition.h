@@ -21,8 +21,8 @@ struct AttachmentRecord {
 using AttachmentList = std::vector<AttachmentRecord>;
 
 // Every byte of an outgoing message between the server's "354" and the final dot, before SMTP
-// transparency. Texts become Windows-1252 bytes; the text part says "iso-8859-1" all the same,
-// as the mail format always has.
+// transparency. Texts the Windows-1252 code page holds become its bytes, and the text part says
+// "iso-8859-1" all the same, as the mail format always has; any other text goes in UTF-8.
 namespace Composition {
 
 // "From: <sender>" CR LF; the address as held, without a display name.
@@ -34,6 +34,7 @@ QByteArray toHeader(const QStringList& recipients);
 
 // "Subject: " and the subject as one encoded word, CR LF. A subject too long for one line of
 // 998 octets is folded instead: encoded words on continuation lines of at most 76 characters.
+// A subject Windows-1252 cannot hold goes as UTF-8 encoded words, one per line of at most 76.
 QByteArray subjectLine(const QString& subject);
 
 // The attachment's name as the "name" and "filename" parameters give it: quoted when it is
@@ -49,6 +50,9 @@ QByteArray messageIdLine(const QString& sender, const QString& hostName, const Q
 
 } // namespace Composition
 
+// True when every character of `text` has a byte in Windows-1252.
+bool fitsWindows1252(QStringView text);
+
 // The subject as a single RFC 2047 "Q" encoded word in iso-8859-1, whatever it holds.
 QByteArray encodeSubject(const QString& subject);
 
@@ -63,7 +67,8 @@ qsizetype expectedMessageSize(const QString& body, const AttachmentList& attachm
 
 // The MIME headers, the plain-text part holding `body` (its line breaks made CR LF) and one
 // Base64 part per attachment, up to the close-delimiter line. The boundary is
-// "----=_BaliseMIME" unless the body or an attachment's name holds it; the text part is 8-bit
+// "----=_BaliseMIME" unless the body or an attachment's name holds it; the text part is in
+// Windows-1252 when it can be, else in UTF-8, and 8-bit
 // unless one of its lines is longer than 998 octets, then quoted-printable. An attachment that
 // cannot be read (or is empty) ends the text right there, without the close-delimiter, and
 // sets the error text. `head` (header fields) comes first, in the same buffer.

@@ -146,6 +146,15 @@ void MailDialog::send() {
         openBox(QMessageBox::Warning, m_texts.text(Lang::TextKey::EnterOptions), "emptyFieldsWarning");
         return;
     }
+    // Without a server or a sender no send can succeed: the user learns what to set, and no
+    // keyring, prompt or connection is opened for nothing.
+    if (m_settings.smtpServer.trimmed().isEmpty() || m_settings.senderAddress.trimmed().isEmpty()) {
+        openBox(QMessageBox::Warning,
+                text(m_settings.smtpServer.trimmed().isEmpty() ? Lang::TextKey::NoSmtpServer
+                                                               : Lang::TextKey::NoSenderAddress),
+                "mailSettingsMissing");
+        return;
+    }
     const MailDraft draft{
         splitRecipients(m_recipients->text()), m_subject->text(), m_body->toPlainText(), {}};
     setSending(true);

@@ -30,6 +30,7 @@ enum class SendFailure {
     AttachmentNotSaved, // `subject`: the file, `reason`: the system's
     AttachmentMissing,  // `subject`: the file
     AttachmentUnread,   // `reason`: the composition's text naming the file
+    NoSenderAddress,
     // The connection.
     NoServerName,
     HostNotFound,
@@ -61,6 +62,9 @@ enum class SendFailure {
 struct SendResult {
     SendFailure failure = SendFailure::None;
     QString server;
+    quint16 port = 0;
+    // The connection to the server was made: a time-out then is the server's silence.
+    bool connected = false;
     QString login;
     // The code and the whole text of the reply that ended the session, for a refusal.
     QByteArray code;

@@ -75,15 +75,20 @@ QString message(const SendResult& r, const LanguageTexts* texts) {
         return t(Lang::TextKey::AttachmentWriteFailed) + lineBreak + quoted(r.subject) + u'.';
     case SendFailure::AttachmentUnread:
         return r.reason;
+    case SendFailure::NoSenderAddress:
+        return t(Lang::TextKey::NoSenderAddress);
     case SendFailure::NoServerName:
-        return t(Lang::TextKey::SmtpConnectionBroken) + server + u'.';
+        return t(Lang::TextKey::NoSmtpServer);
     case SendFailure::HostNotFound:
         return t(Lang::TextKey::SmtpConnectFailed) + server + u'.';
     case SendFailure::ConnectionRefused:
-        return t(Lang::TextKey::ServerRefused) + server + u'.';
+        return t(Lang::TextKey::ServerRefused) + server + u' ' + t(Lang::TextKey::OnPort).arg(r.port) + u'.';
     case SendFailure::ConnectionClosed:
         return t(Lang::TextKey::SmtpConnectionLost);
     case SendFailure::TimedOut:
+        if (!r.connected)
+            return t(Lang::TextKey::ServerSilent).arg(server).arg(r.port) + lineBreak +
+                   t(Lang::TextKey::CheckNetwork);
         return t(Lang::TextKey::SmtpUnreachable) + lineBreak + t(Lang::TextKey::CheckNetwork);
     case SendFailure::SecureConnectionFailed:
         return t(Lang::TextKey::SecureConnectionFailed).arg(server) + lineBreak + r.reason;

@@ -66,6 +66,8 @@ CaptureSend::CaptureSend(MailSettings settings, MailDraft draft, QImage capture,
 CaptureSend::~CaptureSend() = default;
 
 SendResult CaptureSend::compose() {
+    if (m_settings.senderAddress.trimmed().isEmpty())
+        return failed(SendFailure::NoSenderAddress);
     // Everything that would make a bad command or header is refused before anything is written.
     if (const SendFailure failure = captureNameFailure(m_captureName); failure != SendFailure::None)
         return failed(failure);
@@ -109,6 +111,7 @@ void CaptureSend::start() {
     m_capture = QImage();
     if (!composed.succeeded()) {
         composed.server = m_settings.smtpServer;
+        composed.port = m_settings.port;
         composed.login = m_settings.login;
         // Told from the event loop, never from inside start().
         QMetaObject::invokeMethod(

@@ -40,10 +40,12 @@ SmtpSession::SmtpSession(MailSettings settings, QStringList recipients, QByteArr
     , m_settings(std::move(settings))
     , m_protocol(m_settings, std::move(recipients), QHostInfo::localHostName()) {
     m_result.server = m_settings.smtpServer;
+    m_result.port = m_settings.port;
     m_result.login = m_settings.login;
     m_result.message = std::move(message);
     m_socket.setReadBufferSize(readBufferSize);
     m_socket.setPeerVerifyName(m_settings.smtpServer);
+    connect(&m_socket, &QAbstractSocket::connected, this, [this] { m_result.connected = true; });
     connect(&m_socket, &QIODevice::readyRead, this, &SmtpSession::onReadyRead);
     connect(&m_socket, &QAbstractSocket::errorOccurred, this, &SmtpSession::onSocketError);
     connect(&m_socket, &QIODevice::bytesWritten, this, &SmtpSession::onBytesWritten);

@@ -3,6 +3,7 @@
 #include "viewer/fitting.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -16,11 +17,16 @@ FullScreenView::FullScreenView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void FullScreenView::showPicture(const QImage& picture) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+void FullScreenView::showPicture(const QImage& picture, QScreen* screen) {
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
     const QRect area = screen != nullptr ? screen->geometry() : QRect();
+    if (screen != nullptr)
+        setScreen(screen);
     setGeometry(area);
     showFullScreen();
+    // The keys that close it reach it.
+    activateWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     m_canvas = QImage(area.size(), QImage::Format_RGB32);
@@ -43,6 +49,11 @@ void FullScreenView::paintEvent(QPaintEvent*) {
 }
 
 void FullScreenView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    close();
+}
+
+void FullScreenView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     close();
 }

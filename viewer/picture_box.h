@@ -5,7 +5,8 @@
 
 namespace glanzer {
 
-// A picture box: shows one picture at its natural size, sizes itself to it, and reports clicks.
+// A picture box: shows one picture at a zoom (its natural size by default), sizes itself to
+// it, and reports clicks.
 class PictureBox : public QWidget {
     Q_OBJECT
 public:
@@ -14,6 +15,9 @@ public:
     // Shows `picture` (a null image shows nothing) and takes its size.
     void setPicture(const QImage& picture);
     const QImage& picture() const { return m_picture; }
+    // Shows the picture `zoom` times its natural size, and takes that size.
+    void setZoom(double zoom);
+    double zoom() const { return m_zoom; }
 
 signals:
     void clicked();
@@ -23,7 +27,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void takeSize();
+
     QImage m_picture;
+    double m_zoom = 1;
 };
 
 } // namespace glanzer

@@ -3,22 +3,34 @@
 #include <QGroupBox>
 
 class QScrollBar;
+class QWheelEvent;
 
 namespace glanzer {
 
 class CurrentCapture;
 class PictureBox;
 
-// The viewer tab's frame: the current capture at its natural size in a viewport, moved by
-// two scroll bars. It follows the capture by itself, and the viewport grows with the frame.
+// The viewer tab's frame: the current capture in a viewport, moved by two scroll bars, the
+// wheel (Shift: sideways) and the arrow and page keys, zoomed by Ctrl and the wheel. It follows
+// the capture by itself, each new one shown from its top left corner, and the viewport grows
+// with the frame.
 class ViewerPane : public QGroupBox {
     Q_OBJECT
 public:
     ViewerPane(const CurrentCapture& capture, QWidget* parent = nullptr);
 
+    // The whole picture in the viewport, now and as the viewport or the capture changes.
+    void fitToViewport();
+    // The picture at its natural size, pixel for pixel.
+    void showActualSize();
+    double zoom() const;
+    bool fitsViewport() const { return m_fit; }
+
 signals:
     // A click on the picture.
     void pictureClicked();
+    // The zoom changed, or the fitting to the viewport started or ended.
+    void zoomChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,12 +41,19 @@ private:
     // within the new ranges.
     void setScrollRanges();
     void scrolled();
+    // Zooms to `zoom`, keeping the picture's point under `anchor` (in the viewport) in place.
+    void setZoom(double zoom, QPoint anchor);
+    void wheel(QWheelEvent* event);
+    bool key(int key);
 
     const CurrentCapture& m_capture;
     QWidget* m_viewport = nullptr;
     PictureBox* m_picture = nullptr;
     QScrollBar* m_vertical = nullptr;
     QScrollBar* m_horizontal = nullptr;
+    bool m_fit = false;
+    // Wheel movement short of a notch, kept for the next event (fine-grained wheels and pads).
+    int m_wheelRest = 0;
 };
 
 } // namespace glanzer

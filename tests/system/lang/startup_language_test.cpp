@@ -70,7 +70,7 @@ TEST(StartupLanguage, ShippedFileInTheStoredLanguage) {
     QStringList menus;
     for (const QAction* a : window.menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, QStringList({"File", "Options", "Language", "?"}));
+    EXPECT_EQ(menus, QStringList({"&File", "&View", "&Options", "&Language", "&?"}));
 
     // The options dialog, opened from the menu bar, in English.
     click(*window.menuBar(), window.menuBar()->actionGeometry(&child<QAction>(window, "optionsAction")));
@@ -100,7 +100,7 @@ TEST(StartupLanguage, ShippedFileInTheStoredLanguage) {
     auto& german = child<QAction>(window, "languageAction_2");
     click(languageMenu, languageMenu.actionGeometry(&german));
     const auto& fileMenu = child<QMenu>(window, "fileMenu");
-    EXPECT_TRUE(QTest::qWaitFor([&fileMenu] { return fileMenu.title() == u"Datei"; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&fileMenu] { return fileMenu.title() == u"&Datei"; }, 10'000));
     EXPECT_EQ(store.read(Settings::langu), QStringLiteral("Deutsch"));
     EXPECT_TRUE(german.isChecked());
     EXPECT_FALSE(child<QAction>(window, "languageAction_1").isChecked());

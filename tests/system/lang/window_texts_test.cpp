@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "lang/key_table.h"
 #include "lang/language_texts.h"
+#include "mail/mail_dialog.h"
 #include "tests/widgets/capture/scanner_test_support.h"
 #include "tests/widgets/lang/lang_test_support.h"
 #include "viewer/current_capture.h"
@@ -56,7 +57,7 @@ const QSet<QString>& frenchWords() {
             "png",      "jpg",     "bmp",     "gif",     "ppp",      "impression",   "port",
             "starttls", "login",   "plain",   "image",   "local",    "ehlo",         "tls",
             "ssl",      "sha",     "256",     "xdg",     "desktop",  "portal",       "bus",
-            "message"};
+            "message",  "scanner", "100"};
         QSet<QString> found = {"regarder", "dossier",     "fichier", "fichiers", "imprimante", "ouvrir",
                                "annuler",  "enregistrer", "taille",  "nouveau",  "oui",        "non"};
         for (const Lang::KeyText& k : Lang::keyTable())
@@ -214,10 +215,18 @@ const Step saveIntoNoFolder{
         static_cast<QDialog*>(w)->accept();
     }};
 
-// A send from the send dialog that the program refuses: a capture name that cannot name a file,
-// or no SMTP server set. The click waits for the events: the refusal is a modal box.
-Step refusedSend(const char* captureName) {
-    return {QStringLiteral("mailDialog"), [captureName](QWidget* w) {
+// A send from the send dialog that the program refuses: a capture name that cannot name a file
+// (with a server set), or no SMTP server set. The click waits for the events: the refusal is a
+// modal box.
+Step refusedSend(const char* captureName, bool serverSet) {
+    return {QStringLiteral("mailDialog"), [captureName, serverSet](QWidget* w) {
+                // The dialog stays open from row to row: each row sets the settings it needs.
+                MailSettings settings;
+                if (serverSet) {
+                    settings.smtpServer = QStringLiteral("127.0.0.1");
+                    settings.senderAddress = QStringLiteral("moi@example.org");
+                }
+                static_cast<MailDialog*>(w)->setSettings(settings);
                 child<QLineEdit>(*w, "captureNameField").setText(QLatin1String(captureName));
                 child<QLineEdit>(*w, "recipientsField").setText(QStringLiteral("a@example.org"));
                 QTimer::singleShot(0, &child<QPushButton>(*w, "sendButton"), &QAbstractButton::click);
@@ -234,8 +243,8 @@ const std::vector<ShownWindow> programWindows = {
     {"mainWindow", [](MainWindow&) {}},
     {"optionsDialog", [](MainWindow& w) { w.openOptions(); }},
     {"aboutBox", [](MainWindow& w) { w.openAbout(); }},
-    {"sendError", openMailDialog, {refusedSend("a/b")}},
-    {"sendError", openMailDialog, {refusedSend("ecran")}},
+    {"sendError", openMailDialog, {refusedSend("a/b", true)}},
+    {"mailSettingsMissing", openMailDialog, {refusedSend("ecran", false)}},
     {"mailDialog", openMailDialog},
     {"saveDialog",
      [](MainWindow& w) {

@@ -26,3 +26,45 @@ TEST(Settings, DefaultsInTheirOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Settings, CaptureKindAndDelayAsStored) {
+    const struct {
+        CaptureKind kind;
+        QString stored;
+    } kinds[] = {
+        {CaptureKind::Screen, "ecran"},
+        {CaptureKind::ActiveWindow, "fenetre"},
+        {CaptureKind::Region, "region"},
+        {CaptureKind::Scanner, "acquisition"},
+    };
+    for (const auto& k : kinds) {
+        EXPECT_EQ(Settings::storedKind(k.kind), k.stored);
+        EXPECT_EQ(Settings::kindFromStored(k.stored), k.kind) << k.stored.toStdString();
+    }
+    // Anything else is the whole screen.
+    for (const char* other : {"", "Region", "écran", "2", "region2"})
+        EXPECT_EQ(Settings::kindFromStored(QString::fromUtf8(other)), CaptureKind::Screen) << other;
+    EXPECT_EQ(Settings::kindFromStored(QStringLiteral(" fenetre ")), CaptureKind::ActiveWindow);
+
+    const struct {
+        const char* stored;
+        std::optional<int> seconds;
+    } delays[] = {
+        {"0", 0},
+        {"3", 3},
+        {"60", 60},
+        {" 7 ", 7},
+        {"61", std::nullopt},
+        {"-1", std::nullopt},
+        {"", std::nullopt},
+        {"3.5", std::nullopt},
+        {"abc", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const auto& d : delays)
+        EXPECT_EQ(Settings::delayFromStored(QString::fromLatin1(d.stored)), d.seconds) << d.stored;
+}
+
+} // namespace

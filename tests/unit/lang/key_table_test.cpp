@@ -56,7 +56,7 @@ TEST(KeyTable, NamesGiveTheirKeyAndFrenchText) {
         QString key;
         QString french;
     } cases[] = {
-        {Lang::TextKey::FileMenu, "F100", "Fichier"},
+        {Lang::TextKey::FileMenu, "F100", "&Fichier"},
         {Lang::TextKey::CaptureKeys, "F120", "Commandes clavier pour Capture   :"},
         {Lang::TextKey::UnexpectedError, "F128", "Erreur inatendue !"},
         {Lang::TextKey::SaveFailure, "F138", "La capture n'a pas pu être enregistrée dans le fichier"},
@@ -94,8 +94,8 @@ TEST(LanguageTexts, TextByNameFromTheLanguageElseFrench) {
     texts.select(1);
     EXPECT_EQ(texts.text(Lang::TextKey::Save), QStringLiteral("Save as"));
     EXPECT_EQ(texts.text(Lang::TextKey::Quit), QString());
-    EXPECT_EQ(texts.text(Lang::TextKey::Print), QStringLiteral("Imprimer"));
-    EXPECT_EQ(texts.text(Lang::TextKey::FileMenu), QStringLiteral("Fichier"));
+    EXPECT_EQ(texts.text(Lang::TextKey::Print), QStringLiteral("&Imprimer"));
+    EXPECT_EQ(texts.text(Lang::TextKey::FileMenu), QStringLiteral("&Fichier"));
     EXPECT_EQ(texts.lookUp(QStringLiteral("F101"), QStringLiteral("x")), QStringLiteral("Save as"));
     EXPECT_EQ(texts.lookUp(QStringLiteral("F102"), QStringLiteral("x")), QStringLiteral("x"));
 

@@ -1,7 +1,12 @@
 #include "io/whole_file.h"
 #include "mail/composition.h"
+#include "mail/outgoing_message.h"
+#include "tests/support/tools.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -181,6 +186,86 @@ TEST(MessageHeaders, NameParametersDateAndMessageId) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(::Composition::messageIdLine(c.sender, c.host, "u1"), c.line) << c.sender.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The message as Python's email package reads it: subject, the text part's content, defects.
+QJsonObject parsedByPython(const QByteArray& message) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.eml"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(message);
+    f.close();
+    const QString script = QStringLiteral(
+        "import email, email.policy, json, sys\n"
+        "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)\n"
+        "text = next(p for p in m.walk() if p.get_content_type() == 'text/plain')\n"
+        "defects = [type(d).__name__ for p in m.walk() for d in p.defects]\n"
+        "json.dump({'subject': str(m['subject']), 'text': text.get_content(),\n"
+        "           'charset': text.get_content_charset(), 'defects': defects}, sys.stdout)\n");
+    const TestTools::ToolResult result =
+        TestTools::runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    EXPECT_TRUE(result.finished && result.exitCode == 0) << result.err.toStdString();
+    return QJsonDocument::fromJson(result.out).object();
+}
+
+TEST(TextsInAnyScript, SubjectAndBodyOutsideWindows1252ArriveIntactInUtf8) {
+    const struct {
+        QString subject;
+        QString body;
+    } cases[] = {
+        {QStringLiteral("Łódź Привет 😀 日本"), QStringLiteral("Zażółć gęślą jaźń — Привет")},
+        {QStringLiteral("Zażółć gęślą jaźń — Привет"), QStringLiteral("Łódź\nПривет 😀\r\n日本\n")},
+        // Long enough for several encoded words and, in the body, for quoted-printable lines.
+        {QStringLiteral("Привет 😀 日本 = _?").repeated(12),
+         QStringLiteral("Привет, 😀 日本 — ").repeated(80) + QStringLiteral("\nfin ")},
+        // A subject the code page holds keeps it; the body alone goes in UTF-8.
+        {QStringLiteral("Voilà l'écran"), QStringLiteral("😀")},
+    };
+    for (const auto& c : cases) {
+        const MailDraft draft{{QStringLiteral("a@x.org")}, c.subject, c.body, {}};
+        const QByteArray message = outgoingMessage(QStringLiteral("moi@example.org"), draft,
+                                                   QDateTime::currentDateTime(), QStringLiteral("poste"))
+                                       .text;
+        const QByteArray head = message.left(message.indexOf("\r\n\r\n"));
+        // Every header byte is ASCII, and every header line holding words fits in 76.
+        for (const QByteArray& line : head.split('\n')) {
+            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char b) { return uchar(b) < 128; }))
+                << line.toStdString();
+            if (line.contains("=?utf-8?Q?")) {
+                EXPECT_LE(line.chopped(1).size(), 76) << line.toStdString();
+            }
+        }
+        for (const QByteArray& line : message.split('\n'))
+            EXPECT_LE(line.size(), 999);
+        const QJsonObject parsed = parsedByPython(message);
+        EXPECT_EQ(parsed["subject"].toString(), c.subject);
+        // Line breaks compared as one kind: the message holds CR LF, as typed they may be either.
+        QString typed = c.body;
+        typed.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(parsed["text"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                  typed + QStringLiteral("\n\n"));
+        EXPECT_EQ(parsed["charset"].toString(), QStringLiteral("utf-8"));
+        EXPECT_TRUE(parsed["defects"].toArray().isEmpty()) << message.toStdString();
+    }
+}
+
+TEST(TextsInAnyScript, TextsTheCodePageHoldsKeepItsBytes) {
+    EXPECT_TRUE(fitsWindows1252(QStringLiteral("Voilà l'écran — 5 € œ")));
+    EXPECT_FALSE(fitsWindows1252(QStringLiteral("Łódź")));
+    EXPECT_FALSE(fitsWindows1252(QStringLiteral("😀")));
+    const MailDraft draft{
+        {QStringLiteral("a@x.org")}, QStringLiteral("Voilà — 5 €"), QStringLiteral("Très bien — 5 €"), {}};
+    const QByteArray message = outgoingMessage(QStringLiteral("moi@example.org"), draft,
+                                               QDateTime::currentDateTime(), QStringLiteral("poste"))
+                                   .text;
+    EXPECT_TRUE(message.contains("Subject: =?iso-8859-1?Q?Voil=E0_=97_5_=80?=\r\n"));
+    EXPECT_TRUE(message.contains("charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                                 "Tr\xe8s bien \x97 5 \x80\r\n"));
 }
 
 } // namespace

@@ -16,10 +16,16 @@ SendResult result(SendFailure failure, QByteArray code = {}, QString subject = {
     SendResult r;
     r.failure = failure;
     r.server = QStringLiteral("smtp.example.org");
+    r.port = 587;
     r.login = QStringLiteral("tester");
     r.code = std::move(code);
     r.subject = std::move(subject);
     r.reason = std::move(reason);
+    return r;
+}
+
+SendResult connected(SendResult r) {
+    r.connected = true;
     return r;
 }
 
@@ -35,12 +41,20 @@ TEST(SendResultText, EachFailureHasItsFrenchText) {
         {result(SendFailure::TooManyRecipients),
          QStringLiteral("Un mail ne peut avoir plus de 255 destinataires.")},
         {result(SendFailure::NoServerName),
-         QStringLiteral("La connexion avec le serveur SMTP a été interrompue :") + server + u'.'},
+         QStringLiteral("Aucun serveur SMTP n'est indiqué : indiquez-le dans les Options.")},
+        {result(SendFailure::NoSenderAddress),
+         QStringLiteral("Aucune adresse d'expéditeur n'est indiquée : indiquez-la dans les Options.")},
         {result(SendFailure::HostNotFound),
          QStringLiteral("Impossible de se connecter au serveur SMTP") + server + u'.'},
         {result(SendFailure::ConnectionRefused),
-         QStringLiteral("Connexion refusée par le serveur ") + server + u'.'},
+         QStringLiteral("Connexion refusée par le serveur ") + server + QStringLiteral(" sur le port 587.")},
+        // No connection made: the server and the port are named.
         {result(SendFailure::TimedOut),
+         QStringLiteral("Le serveur SMTP ") + server +
+             QStringLiteral(
+                 " ne répond pas sur le port 587.\r\nVérifiez votre connexion réseau ou internet.")},
+        // The server went silent once connected.
+        {connected(result(SendFailure::TimedOut)),
          QStringLiteral(
              "Impossible d'accéder au serveur SMTP.\r\nVérifiez votre connexion réseau ou internet.")},
         {result(SendFailure::GreetingRefused, "554"),

@@ -365,7 +365,8 @@ TEST(SmtpClient, ASilentServerEndsTheWaitAtTheTimeout) {
 TEST(SmtpClient, NoServerNameAnUnknownHostAndARefusedConnectionFail) {
     const Outcome noName = sendThrough(MailSettings(), {"a@x"});
     EXPECT_FALSE(noName.opened);
-    EXPECT_EQ(noName.error, QStringLiteral("La connexion avec le serveur SMTP a été interrompue :\"\"."));
+    EXPECT_EQ(noName.error,
+              QStringLiteral("Aucun serveur SMTP n'est indiqué : indiquez-le dans les Options."));
 
     // A name that never resolves (RFC 6761), on the default port.
     MailSettings invalid;
@@ -383,7 +384,8 @@ TEST(SmtpClient, NoServerNameAnUnknownHostAndARefusedConnectionFail) {
     probe.close();
     const Outcome o = sendThrough(port, {"a@x"});
     EXPECT_FALSE(o.opened);
-    EXPECT_EQ(o.error, QStringLiteral("Connexion refusée par le serveur \"127.0.0.1\"."));
+    EXPECT_EQ(o.error,
+              QStringLiteral("Connexion refusée par le serveur \"127.0.0.1\" sur le port %1.").arg(port));
 }
 
 TEST(SmtpClient, ControlCharactersInAddressesAreRefusedBeforeAnyCommand) {
@@ -430,6 +432,34 @@ TEST(SmtpClient, AiosmtpdReceivesTheMessageWithOneAndThreeRecipients) {
     EXPECT_EQ(three["subject"].toString(), QStringLiteral("Objet"));
     // The lines starting with "." arrive as they were typed.
     EXPECT_TRUE(sink.raw(2).contains("\r\n\r\nBonjour,\r\n.ligne avec un point\r\n..deux\r\n.\r\nfin\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SmtpClient, AiosmtpdReceivesSubjectAndBodyInAnyScriptIntact) {
+    SmtpSink sink;
+    const MailSettings settings = settingsFor(sink.port());
+    const QString subject = QStringLiteral("Łódź Привет 😀 日本");
+    const QString body = QStringLiteral("Zażółć gęślą jaźń — Привет");
+    const MailDraft draft{{QStringLiteral("a@x.org")}, subject, body, {}};
+    SmtpSession session(
+        settings, draft.recipients,
+        outgoingMessage(sender, draft, QDateTime::currentDateTime(), QHostInfo::localHostName()).text);
+    std::optional<SendResult> result;
+    QObject::connect(&session, &SmtpSession::finished, [&](const SendResult& r) { result = r; });
+    session.start();
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, 120000));
+    EXPECT_TRUE(result->succeeded());
+
+    const QJsonObject received = sink.message(1);
+    EXPECT_EQ(received["subject"].toString(), subject);
+    const QJsonArray parts = received["parts"].toArray();
+    ASSERT_FALSE(parts.isEmpty());
+    EXPECT_EQ(parts[0].toObject()["content_type"].toString(), QStringLiteral("text/plain"));
+    EXPECT_EQ(parts[0].toObject()["text"].toString(), body + QStringLiteral("\r\n\r\n"));
+    EXPECT_EQ(received["defects"].toArray(), QJsonArray());
 }
 
 } // namespace

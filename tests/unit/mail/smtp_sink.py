@@ -37,6 +37,7 @@ class Store:
                     "content_type": p.get_content_type(),
                     "filename": p.get_filename(),
                     "payload": base64.b64encode(p.get_payload(decode=True)).decode(),
+                    "text": p.get_content() if p.get_content_maintype() == "text" else None,
                 }
                 for p in parts
             ],

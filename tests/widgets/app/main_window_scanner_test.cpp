@@ -111,7 +111,7 @@ TEST(MainWindowScanner, ChoosingTheScannerShowsItsSourceDialogAtOnce) {
     EXPECT_TRUE(user.messages().isEmpty());
     QFile(go).open(QIODevice::WriteOnly);
     ASSERT_TRUE(waitFor([&] { return !user.messages().isEmpty() && user.answeredAll(); }));
-    EXPECT_EQ(user.messages(), QStringList({"Une erreur twain est survenue !"}));
+    EXPECT_EQ(user.messages(), QStringList({"Aucun scanner n'a été trouvé."}));
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("scannerSourceDialog")), nullptr);
     QFile::remove(go);
     QFile::remove(SettingsStore::defaultFilePath());

@@ -3,6 +3,7 @@
 #include "capture/capture_sequence.h"
 #include "capture/key_combination.h"
 #include "lang/language_texts.h"
+#include "platform/screen_grabber.h"
 #include "viewer/current_capture.h"
 
 #include <QAbstractButton>
@@ -20,11 +21,15 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QUrl>
 
+#include "tests/support/tools.h"
 #include "tests/support/url_sink.h"
 
 #include <gtest/gtest.h>
@@ -188,12 +193,30 @@ TEST_F(MainWindowTest, LayoutInPixelsAndMenus) {
     QStringList fileMenu;
     for (QAction* a : child<QMenu>(window, "fileMenu")->actions())
         fileMenu << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(fileMenu,
-              QStringList({"Commencer la capture", "-", "Enregistrer", "Imprimer", "-", "Quitter"}));
+    EXPECT_EQ(fileMenu, QStringList({"&Commencer la capture", "-", "&Enregistrer", "&Imprimer", "C&opier",
+                                     "-", "&Quitter"}));
     QStringList bar;
     for (QAction* a : window.menuBar()->actions())
         bar << a->text();
-    EXPECT_EQ(bar, QStringList({"Fichier", "Options", "Langue", "?"}));
+    EXPECT_EQ(bar, QStringList({"&Fichier", "&Affichage", "&Options", "&Langue", "&?"}));
+    // The copy button follows the print button.
+    const QList<QAction*> buttons = child<QToolBar>(window, "toolbar")->actions();
+    const qsizetype print = buttons.indexOf(child<QAction>(window, "printButton"));
+    ASSERT_GE(print, 0);
+    EXPECT_EQ(buttons.value(print + 1), child<QAction>(window, "copyButton"));
+    EXPECT_EQ(child<QAction>(window, "copyButton")->toolTip(), QStringLiteral("Copier"));
+    // Each command's key, acting in this window.
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"startCaptureAction", QKeySequence(QStringLiteral("Ctrl+N"))},
+        {"saveAction", QKeySequence(QStringLiteral("Ctrl+S"))},
+        {"printAction", QKeySequence(QStringLiteral("Ctrl+P"))},
+        {"copyAction", QKeySequence(QStringLiteral("Ctrl+C"))},
+        {"quitAction", QKeySequence(QStringLiteral("Ctrl+Q"))},
+    };
+    for (const auto& [name, key] : keys) {
+        EXPECT_EQ(child<QAction>(window, name)->shortcut(), key) << name;
+        EXPECT_EQ(child<QAction>(window, name)->shortcutContext(), Qt::WindowShortcut) << name;
+    }
 }
 
 TEST_F(MainWindowTest, CaptureKindFollowsTheOptions) {
@@ -348,6 +371,130 @@ TEST_F(MainWindowTest, QuitClosesTheOtherWindowsInOrder) {
     EXPECT_EQ(answerOpenBox(window, QMessageBox::Ok), QStringLiteral("Confirmation|Voulez-vous quitter ?"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(closed, names);
+}
+
+} // namespace
+
+namespace {
+
+// A screen that gives, grab after grab, the reports of a script: the picture with each.
+class ScriptedScreen : public ScreenGrabber {
+public:
+    explicit ScriptedScreen(std::vector<GrabReport> reports)
+        : m_reports(std::move(reports)) {}
+    void grab(GrabTarget, QObject*, Done done) override {
+        Grabbed grabbed;
+        grabbed.picture = QImage(8, 6, QImage::Format_RGB32);
+        grabbed.picture.fill(Qt::green);
+        grabbed.report = m_reports.at(m_next++);
+        done(std::move(grabbed));
+    }
+    void prepareFreeze() override {}
+    std::unique_ptr<ShownPicture> show(const QImage&) override { return nullptr; }
+
+private:
+    std::vector<GrabReport> m_reports;
+    std::size_t m_next = 0;
+};
+
+// What a capture said stays in the status line until the next capture starts: a later capture
+// that went well leaves it empty.
+TEST_F(MainWindowTest, TheStatusLineTellsOnlyTheLastCapture) {
+    Backends backends = createBackends();
+    backends.screen = std::make_unique<ScriptedScreen>(
+        std::vector{GrabReport::WholeScreenInstead, GrabReport::Done, GrabReport::Refused, GrabReport::Done});
+    MainWindow window(std::move(backends));
+    window.load();
+    window.show();
+    auto* status = child<QStatusBar>(window, "statusBar");
+    int captures = 0;
+    int failures = 0;
+    QObject::connect(&window.captureSequence(), &CaptureSequence::captured, [&] { ++captures; });
+    QObject::connect(&window.captureSequence(), &CaptureSequence::failed, [&] { ++failures; });
+    const struct {
+        int captures;
+        int failures;
+        QString status;
+    } steps[] = {
+        {1, 0, QStringLiteral("Le bureau ne désigne pas la fenêtre active : tout l'écran a été capturé.")},
+        {2, 0, QString()},
+        {2, 1, QStringLiteral("Le bureau a refusé la capture.")},
+        {3, 1, QString()},
+    };
+    for (const auto& step : steps) {
+        window.startCapture();
+        ASSERT_TRUE(TestTools::spinUntil(
+            [&] { return captures == step.captures && failures == step.failures; }, 10000));
+        EXPECT_EQ(status->currentMessage(), step.status) << step.captures << ' ' << step.failures;
+    }
+}
+
+// The kind and the delay chosen are stored, and a later start (a window, or `--capture`, which
+// starts one) takes them; a delay the settings file holds out of range is none, and one typed
+// out of range is refused with the field as it was.
+TEST_F(MainWindowTest, TheCaptureKindAndDelayAreKeptAcrossStarts) {
+    settings().write(Settings::captureKind, QStringLiteral("fenetre"));
+    settings().write(Settings::captureDelay, QStringLiteral("2"));
+    {
+        MainWindow window(createBackends());
+        window.load();
+        EXPECT_TRUE(child<QRadioButton>(window, "captureKindWindow")->isChecked());
+        EXPECT_EQ(window.captureSequence().kind(), CaptureKind::ActiveWindow);
+        auto* delay = child<QSpinBox>(window, "captureDelayField");
+        EXPECT_EQ(delay->value(), 2);
+        EXPECT_EQ(delay->minimum(), 0);
+        EXPECT_EQ(delay->maximum(), 60);
+
+        child<QRadioButton>(window, "captureKindRegion")->click();
+        EXPECT_EQ(settings().read(Settings::captureKind), QStringLiteral("region"));
+        window.show();
+        delay->setFocus();
+        delay->selectAll();
+        QTest::keyClicks(delay, QStringLiteral("75"));
+        EXPECT_EQ(delay->text(), QStringLiteral("7"));
+        QTest::keyClick(delay, Qt::Key_Return);
+        EXPECT_EQ(delay->value(), 7);
+        EXPECT_EQ(settings().read(Settings::captureDelay), QStringLiteral("7"));
+    }
+    {
+        MainWindow window(createBackends());
+        window.load();
+        EXPECT_TRUE(child<QRadioButton>(window, "captureKindRegion")->isChecked());
+        EXPECT_EQ(window.captureSequence().kind(), CaptureKind::Region);
+        EXPECT_EQ(child<QSpinBox>(window, "captureDelayField")->value(), 7);
+    }
+    settings().write(Settings::captureKind, QStringLiteral("nowhere"));
+    settings().write(Settings::captureDelay, QStringLiteral("75"));
+    MainWindow window(createBackends());
+    window.load();
+    EXPECT_TRUE(child<QRadioButton>(window, "captureKindScreen")->isChecked());
+    EXPECT_EQ(child<QSpinBox>(window, "captureDelayField")->value(), 0);
+}
+
+// With a delay the window stays and counts down in its status line, then steps aside before the
+// picture is taken.
+TEST_F(MainWindowTest, ADelayCountsDownInTheStatusLineBeforeTheCapture) {
+    Backends backends = createBackends();
+    backends.screen = std::make_unique<ScriptedScreen>(std::vector{GrabReport::Done});
+    MainWindow window(std::move(backends));
+    window.load();
+    window.show();
+    child<QSpinBox>(window, "captureDelayField")->setValue(2);
+    QStringList said;
+    QObject::connect(child<QStatusBar>(window, "statusBar"), &QStatusBar::messageChanged,
+                     [&said](const QString& text) {
+                         if (!text.isEmpty())
+                             said << text;
+                     });
+    std::optional<bool> shownAtCapture;
+    QObject::connect(&window.captureSequence(), &CaptureSequence::captured,
+                     [&] { shownAtCapture = window.isVisible(); });
+    window.startCapture();
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(TestTools::spinUntil([&] { return shownAtCapture.has_value(); }, 20000));
+    EXPECT_EQ(said, QStringList({"Capture dans 2 s", "Capture dans 1 s"}));
+    EXPECT_FALSE(*shownAtCapture);
+    EXPECT_TRUE(window.currentCapture().isPresent());
 }
 
 } // namespace

@@ -410,24 +410,24 @@ TEST_F(ScannerAcquisitionTest, SourceDialogListsTheTestDevicesAndKeepsTheChoice)
     EXPECT_EQ(user.messages().last(), QStringLiteral("Impossible d'ouvrir la source de donnée"));
 }
 
-// No scanner: the selection error, in French or in the selected language.
-TEST_F(ScannerAcquisitionTest, NoDeviceReportsTheSelectionErrorInTheSelectedLanguage) {
+// No scanner: the user learns that none was found, in French or in the selected language.
+TEST_F(ScannerAcquisitionTest, NoDeviceSaysNoScannerWasFoundInTheSelectedLanguage) {
     configureSane({}, QStringLiteral("none"));
     start();
     User user;
     chooseSource(user);
-    EXPECT_EQ(user.messages(), QStringList({"Une erreur twain est survenue !"}));
+    EXPECT_EQ(user.messages(), QStringList({"Aucun scanner n'a été trouvé."}));
 
     QTemporaryDir languages;
     QFile file(languages.filePath(QStringLiteral("glanzerlang.ini")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[English]\r\nF127=No scanner answered\r\n");
+    file.write("[English]\r\nF255=No scanner answered\r\n");
     file.close();
     LanguageTexts english(file.fileName());
     english.load();
     acquisition = std::make_unique<ScannerAcquisition>(worker(), english, &window, QStringLiteral("Glanzer"));
     chooseSource(user);
-    EXPECT_EQ(user.messages(), QStringList({"Une erreur twain est survenue !", "No scanner answered"}));
+    EXPECT_EQ(user.messages(), QStringList({"Aucun scanner n'a été trouvé.", "No scanner answered"}));
 }
 
 TEST_F(ScannerAcquisitionTest, ACaptureGivesThePage) {

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "lang/key_table.h"
+#include "lang/mnemonic.h"
 #include "tests/support/test_env.h"
 
 #include <QAbstractButton>
@@ -107,19 +108,22 @@ QStringList frenchTexts(const QString& capture) {
          {"F100", "F101", "F102", "F103", "F103", "F104", "F104", "F105", "F106", "F107", "F107", "F108",
           "F109", "F110", "F111", "F112", "",     "F113", "F114", "F115", "F116", "F122", "F132"})
         texts << (*key == 0 ? capture : Lang::builtInText(QString::fromLatin1(key)));
+    // The tooltips show their captions without the mnemonic.
+    for (const int tooltip : {4, 6, 15, 17, 18, 19, 22})
+        texts[tooltip] = Lang::withoutMnemonic(texts[tooltip]);
     return texts;
 }
 
 QStringList englishTexts() {
     return {
-        "File",
-        "Save",
-        "Print",
+        "&File",
+        "&Save",
+        "&Print",
+        "&Quit",
         "Quit",
-        "Quit",
+        "&Help",
         "Help",
-        "Help",
-        "About",
+        "&About",
         "Captures",
         "Capture viewer",
         "Capture viewer",
@@ -128,11 +132,11 @@ QStringList englishTexts() {
         "Active window capture (the window in use)",
         "Capture of a region of the window",
         "Start the capture",
-        "Start the capture  CTRL+ SHIFT+ R",
+        "S&tart the capture  CTRL+ SHIFT+ R",
         "Erase the capture",
         "Save the capture",
         "Print the capture",
-        "Language",
+        "&Language",
         "Capture from a scanner",
         "Send the capture by mail",
     };

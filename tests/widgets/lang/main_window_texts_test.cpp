@@ -23,8 +23,8 @@ using namespace glanzer;
 
 namespace {
 
-const QString french = QStringLiteral("Commencer la capture");
-const QString frenchWithKeys = QStringLiteral("Commencer la capture  CTRL+ SHIFT+ R");
+const QString french = QStringLiteral("&Commencer la capture");
+const QString frenchWithKeys = QStringLiteral("&Commencer la capture  CTRL+ SHIFT+ R");
 
 const QStringList english = englishTexts();
 
@@ -73,21 +73,21 @@ TEST_F(MainWindowTexts, StartsInTheStoredLanguage) {
     EXPECT_EQ(window->texts().selected(), 1);
     ASSERT_EQ(window->texts().entries().size(), static_cast<qsizetype>(Lang::keyTable().size()) + 1);
     EXPECT_EQ(window->texts().entries().front(), QStringLiteral("Locale=en"));
-    EXPECT_EQ(window->texts().entries().at(1), QStringLiteral("F100=File"));
+    EXPECT_EQ(window->texts().entries().at(1), QStringLiteral("F100=&File"));
     EXPECT_EQ(window->texts().locale().language(), QLocale::English);
     EXPECT_EQ(mainWindowTexts(*window), english);
     // Texts without a key stay French.
-    EXPECT_EQ(text(*window, "optionsAction"), QStringLiteral("Options"));
-    EXPECT_EQ(title(*window, "helpMenu"), QStringLiteral("?"));
+    EXPECT_EQ(text(*window, "optionsAction"), QStringLiteral("&Options"));
+    EXPECT_EQ(title(*window, "helpMenu"), QStringLiteral("&?"));
 }
 
 TEST_F(MainWindowTexts, StoredLanguageAbsentTakesTheFirst) {
     settings().write(Settings::langu, QStringLiteral("Klingon"));
-    const auto window = loaded(languageFile("[Français]\r\nF100=Fichier\r\nF112=Commencer la capture\r\n"
+    const auto window = loaded(languageFile("[Français]\r\nF100=&Fichier\r\nF112=&Commencer la capture\r\n"
                                             "[English]\r\nF100=File\r\n"));
     EXPECT_EQ(menuCaptions(*window), QStringList({"Français *", "English"}));
     EXPECT_EQ(window->texts().selected(), 0);
-    EXPECT_EQ(window->texts().entries(), QStringList({"F100=Fichier", "F112=Commencer la capture"}));
+    EXPECT_EQ(window->texts().entries(), QStringList({"F100=&Fichier", "F112=&Commencer la capture"}));
     EXPECT_EQ(mainWindowTexts(*window), frenchTexts(frenchWithKeys));
     EXPECT_EQ(settings().read(Settings::langu), QStringLiteral("Klingon"));
 }
@@ -122,8 +122,8 @@ TEST_F(MainWindowTexts, PickingALanguageSwitchesEveryTextAndStoresIt) {
 
     pick(*window, 2);
     EXPECT_EQ(settings().read(Settings::langu), QStringLiteral("Deutsch"));
-    EXPECT_EQ(text(*window, "aboutAction"), QStringLiteral("Über"));
-    EXPECT_EQ(text(*window, "startCaptureAction"), QStringLiteral("Aufnahme starten  CTRL+ SHIFT+ R"));
+    EXPECT_EQ(text(*window, "aboutAction"), QStringLiteral("Ü&ber"));
+    EXPECT_EQ(text(*window, "startCaptureAction"), QStringLiteral("Aufnahme &starten  CTRL+ SHIFT+ R"));
 
     pick(*window, 0);
     EXPECT_EQ(menuCaptions(*window), QStringList({"Français *", "English", "Deutsch"}));
@@ -145,7 +145,7 @@ TEST_F(MainWindowTexts, EntriesAppliedInFileOrderTheLastWinning) {
     const auto window = loaded(languageFile("[X]\r\nF100=first\r\nf101=lower\r\nF100=second, third\r\n"
                                             "\"F108=a, b\"\r\nF109=x=y\r\nF109=x=z\r\n"));
     EXPECT_EQ(title(*window, "fileMenu"), QStringLiteral("second"));
-    EXPECT_EQ(text(*window, "saveAction"), QStringLiteral("Enregistrer"));
+    EXPECT_EQ(text(*window, "saveAction"), QStringLiteral("&Enregistrer"));
     EXPECT_EQ(title(*window, "captureKindFrame"), QStringLiteral("a, b"));
     EXPECT_EQ(child<QRadioButton>(*window, "captureKindScreen").text(), QStringLiteral("x=z"));
 }
@@ -153,7 +153,8 @@ TEST_F(MainWindowTexts, EntriesAppliedInFileOrderTheLastWinning) {
 TEST_F(MainWindowTexts, SectionWithoutF112KeepsTheDesignCaption) {
     const auto window = loaded(languageFile("[Français]\r\nF100=Fichier\r\n"));
     EXPECT_EQ(text(*window, "startCaptureAction"), french);
-    EXPECT_EQ(child<QAction>(*window, "captureButton").toolTip(), french);
+    // A tooltip shows the caption without its mnemonic.
+    EXPECT_EQ(child<QAction>(*window, "captureButton").toolTip(), QStringLiteral("Commencer la capture"));
 }
 
 TEST_F(MainWindowTexts, CaptureCaptionNamesTheStoredKeyCombination) {
@@ -162,7 +163,7 @@ TEST_F(MainWindowTexts, CaptureCaptionNamesTheStoredKeyCombination) {
     settings().write(Settings::cle3, QStringLiteral("99"));
     const auto window = loaded(shippedLanguageFile());
     EXPECT_EQ(window->captureSequence().combination(), (KeyCombination{Qt::AltModifier, std::nullopt}));
-    EXPECT_EQ(text(*window, "startCaptureAction"), QStringLiteral("Commencer la capture  + ALT+ "));
+    EXPECT_EQ(text(*window, "startCaptureAction"), QStringLiteral("&Commencer la capture  + ALT+ "));
 }
 
 TEST_F(MainWindowTexts, ExitPromptFollowsTheLanguage) {

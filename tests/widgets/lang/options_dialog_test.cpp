@@ -29,7 +29,7 @@ void typeText(QWidget& widget, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, &widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-const QString defaultCaption = QStringLiteral("Commencer la capture  CTRL+ SHIFT+ R");
+const QString defaultCaption = QStringLiteral("&Commencer la capture  CTRL+ SHIFT+ R");
 const KeyCombination ctrlShiftR{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_R};
 
 class OptionsDialogTest : public LangTest {
@@ -169,7 +169,7 @@ TEST_F(OptionsDialogTest, OkStoresTheFiveValuesAndPutsTheKeysInForce) {
     EXPECT_EQ(store.read(Settings::mailSmtp), smtp);
     EXPECT_EQ(store.read(Settings::mailEnvoiDe), mail);
     EXPECT_EQ(window.captureSequence().combination(), (KeyCombination{Qt::KeyboardModifiers(), Qt::Key_Q}));
-    EXPECT_EQ(captureCaption(), QStringLiteral("Commencer la capture  + + Q"));
+    EXPECT_EQ(captureCaption(), QStringLiteral("&Commencer la capture  + + Q"));
     // The mail settings apply at once.
     EXPECT_EQ(window.mailSettings().smtpServer, smtp);
     EXPECT_EQ(window.mailSettings().senderAddress, mail);

@@ -95,6 +95,44 @@ protected:
     LanguageTexts french;
 };
 
+// No server or no sender: the dialog says which is missing, and asks for no password and
+// opens no connection.
+TEST_F(MailDialogTest, AMissingServerOrSenderIsNamedAndNothingIsOpened) {
+    const struct {
+        QString server;
+        QString sender;
+        QString text;
+    } cases[] = {
+        {QString(), QStringLiteral("moi@example.org"),
+         QStringLiteral("Aucun serveur SMTP n'est indiqué : indiquez-le dans les Options.")},
+        {QStringLiteral("  "), QString(),
+         QStringLiteral("Aucun serveur SMTP n'est indiqué : indiquez-le dans les Options.")},
+        {QStringLiteral("127.0.0.1"), QString(),
+         QStringLiteral("Aucune adresse d'expéditeur n'est indiquée : indiquez-la dans les Options.")},
+    };
+    for (const auto& c : cases) {
+        MailSettings s = settings(25);
+        s.smtpServer = c.server;
+        s.senderAddress = c.sender;
+        // A login would otherwise ask the keyring, then the user, for a password.
+        s.login = QStringLiteral("tester");
+        MailDialog dialog(s, capture(), french);
+        dialog.show();
+        const DialogParts parts(dialog);
+        parts.captureName->setText(QStringLiteral("ecran"));
+        parts.recipients->setText(QStringLiteral("a@x.org"));
+        parts.sendButton->click();
+        auto* box = dialog.findChild<QMessageBox*>(QStringLiteral("mailSettingsMissing"));
+        ASSERT_NE(box, nullptr) << c.text.toStdString();
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), c.text);
+        EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("passwordPrompt")), nullptr);
+        EXPECT_FALSE(dialog.isSending());
+        EXPECT_TRUE(parts.sendButton->isEnabled());
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
 TEST_F(MailDialogTest, LayoutAndTextsInFrenchAndFromTheLanguage) {
     MailDialog dialog(settings(25), capture(), french);
     const DialogParts parts(dialog);

@@ -68,22 +68,60 @@ TEST_F(ViewerPaneTest, ScrollBarsReachEveryPixelOfA4KCapture) {
     EXPECT_EQ(picture->pos(), QPoint(0, 0));
 }
 
-TEST_F(ViewerPaneTest, RangesAreThePixelsBetweenViewportAndPicture) {
+TEST_F(ViewerPaneTest, RangesAreThePictureBeyondTheViewportAndEachCaptureStartsTopLeft) {
     capture.set(filled(1920, 1080, Qt::red));
     const QSize view = viewport->size();
     EXPECT_EQ(horizontal->maximum(), 1920 - view.width());
-    EXPECT_EQ(horizontal->pageStep(), (1920 - view.width()) / 10);
+    EXPECT_EQ(horizontal->pageStep(), view.width());
+    EXPECT_EQ(horizontal->singleStep(), view.width() / 10);
     EXPECT_EQ(vertical->maximum(), 1080 - view.height());
+    EXPECT_EQ(vertical->pageStep(), view.height());
+    EXPECT_EQ(vertical->singleStep(), view.height() / 10);
     horizontal->setValue(horizontal->maximum());
     EXPECT_EQ(picture->x(), -(1920 - view.width()));
-
-    // A new capture leaves the positions where they were, within the new ranges.
     vertical->setValue(100);
     EXPECT_EQ(picture->y(), -100);
+
+    // A smaller capture cannot be moved into empty space, and shows from its corner.
     capture.set(filled(300, 150, Qt::blue));
-    EXPECT_EQ(horizontal->maximum(), view.width() - 300);
-    EXPECT_EQ(vertical->value(), std::min(100, view.height() - 150));
-    EXPECT_EQ(picture->y(), -vertical->value());
+    EXPECT_EQ(horizontal->maximum(), 0);
+    EXPECT_EQ(vertical->maximum(), 0);
+    EXPECT_EQ(picture->pos(), QPoint(0, 0));
+
+    // So does a large one after a scrolled one.
+    capture.set(filled(1920, 1080, Qt::red));
+    vertical->setValue(300);
+    horizontal->setValue(200);
+    capture.set(filled(2000, 1500, Qt::green));
+    EXPECT_EQ(horizontal->value(), 0);
+    EXPECT_EQ(vertical->value(), 0);
+    EXPECT_EQ(picture->pos(), QPoint(0, 0));
+}
+
+// "Ajuster" shows the whole picture, "100 %" its pixels one to one; a capture that comes while
+// fitting is fitted too.
+TEST_F(ViewerPaneTest, FitAndActualSize) {
+    capture.set(filled(1920, 1080, Qt::red));
+    const QSize view = viewport->size();
+    pane.fitToViewport();
+    EXPECT_TRUE(pane.fitsViewport());
+    EXPECT_LE(picture->width(), view.width());
+    EXPECT_LE(picture->height(), view.height());
+    EXPECT_TRUE(picture->width() == view.width() || picture->height() == view.height());
+    EXPECT_EQ(horizontal->maximum(), 0);
+    EXPECT_EQ(vertical->maximum(), 0);
+
+    capture.set(filled(1080, 1920, Qt::blue));
+    EXPECT_EQ(picture->height(), view.height());
+    EXPECT_LE(picture->width(), view.width());
+
+    pane.showActualSize();
+    EXPECT_FALSE(pane.fitsViewport());
+    EXPECT_EQ(picture->size(), QSize(1080, 1920));
+    EXPECT_EQ(vertical->maximum(), 1920 - view.height());
+    // What the picture shows at 100 % is the capture's own pixels.
+    const QImage shown = picture->grab(QRect(0, 0, 10, 10)).toImage();
+    EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::blue));
 }
 
 TEST_F(ViewerPaneTest, TheViewportGrowsWithThePaneAndTheRangesFollow) {
@@ -189,7 +227,7 @@ TEST_F(FullScreenViewTest, PlacesTheCaptureByTheFittingRule) {
     }
 }
 
-TEST_F(FullScreenViewTest, OpensOnlyWithACaptureAndClosesOnAClickNotOnKeys) {
+TEST_F(FullScreenViewTest, OpensOnlyWithACaptureAndClosesOnAnyKeyOrAClick) {
     clickThePicture();
     EXPECT_EQ(view(), nullptr);
     window.currentCapture().set(filled(100, 50, Qt::red));
@@ -198,11 +236,15 @@ TEST_F(FullScreenViewTest, OpensOnlyWithACaptureAndClosesOnAClickNotOnKeys) {
     EXPECT_EQ(view(), nullptr);
 
     window.currentCapture().set(filled(100, 50, Qt::red));
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space, Qt::Key_A}) {
+        ASSERT_FALSE(openView().isNull());
+        QPointer<QWidget> shown = view();
+        QTest::keyClick(shown, key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull()) << key;
+    }
     ASSERT_FALSE(openView().isNull());
     QPointer<QWidget> shown = view();
-    QTest::keyClick(shown, Qt::Key_Escape);
-    QTest::keyClick(shown, Qt::Key_Return);
-    EXPECT_TRUE(shown->isVisible());
     QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(10, 10));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull());
@@ -217,6 +259,36 @@ TEST_F(FullScreenViewTest, APictureTallerThanTheScreenIsFittedToTheHeight) {
     EXPECT_EQ(red.bottom(), view.height() - 1);
     EXPECT_NEAR(red.width(), 100.0 * view.height() / 2200, 1.5);
     EXPECT_NEAR(red.center().x(), view.width() / 2.0, 1.5);
+}
+
+} // namespace
+
+namespace {
+
+// With two monitors the full-screen view covers the one that holds the main window.
+TEST(FullScreenViewScreens, OpensOnTheScreenOfTheMainWindow) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        GTEST_SKIP() << "needs two screens: run as widgets_viewer_two_screens";
+    QFile::remove(SettingsStore::defaultFilePath());
+    for (QScreen* screen : screens) {
+        MainWindow window(createBackends());
+        window.load();
+        window.setScreen(screen);
+        window.move(screen->geometry().topLeft() + QPoint(20, 20));
+        window.show();
+        ASSERT_EQ(window.screen(), screen);
+        auto* tabs = part<QTabBar>(window, "tabs");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        window.currentCapture().set(filled(100, 50, Qt::red));
+        QTest::mouseClick(part<QWidget>(window, "viewerPicture"), Qt::LeftButton, {}, QPoint(5, 5));
+        auto* view = window.findChild<FullScreenView*>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->screen(), screen) << screen->name().toStdString();
+        EXPECT_EQ(view->geometry(), screen->geometry()) << screen->name().toStdString();
+        view->close();
+    }
+    QFile::remove(SettingsStore::defaultFilePath());
 }
 
 } // namespace
