@@ -187,6 +187,9 @@ constexpr KeyText table[] = {
     {TextKey::SettingsUnreadable, u"F250", KeyUse::Message,
      u"Le fichier des réglages n'a pas pu être lu : Glanzer garde ses réglages par défaut et ne modifie pas "
      u"ce fichier."},
+    {TextKey::KeyCombinationShared, u"F270", KeyUse::Message,
+     u"La combinaison de touches parvient aussi aux autres programmes : un autre programme se l'est déjà "
+     u"réservée."},
 };
 
 constexpr bool keyBefore(QStringView a, QStringView b) {

@@ -163,6 +163,7 @@ enum class TextKey {
     DesktopShortcutHint,
     CopyCommand,
     SettingsUnreadable,
+    KeyCombinationShared,
 };
 Q_ENUM_NS(TextKey)
 
