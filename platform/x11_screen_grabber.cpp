@@ -213,12 +213,15 @@ std::optional<xcb_render_pictformat_t> rootPictureFormat(xcb_connection_t* c) {
 // server dims itself (RENDER); the bright picture is copied onto the window where asked.
 class X11ShownPicture final : public ShownPicture {
 public:
-    // `owned`: the pixmap is freed with the object; otherwise the grabber that made it keeps it.
-    X11ShownPicture(xcb_connection_t* c, xcb_pixmap_t pixmap, QSize size, bool owned)
+    // `owned`: the pixmaps are freed with the object; otherwise the grabber that made them keeps
+    // them, `dimmed` among them (of the same size, ready for the dimmed copy). Owned, the
+    // dimmed copy is made here.
+    X11ShownPicture(xcb_connection_t* c, xcb_pixmap_t pixmap, QSize size, bool owned, xcb_pixmap_t dimmed = 0)
         : m_connection(c)
         , m_pixmap(pixmap)
         , m_size(size)
-        , m_owned(owned) {}
+        , m_owned(owned)
+        , m_keptDimmed(dimmed) {}
     X11ShownPicture(const X11ShownPicture&) = delete;
     X11ShownPicture& operator=(const X11ShownPicture&) = delete;
 
@@ -226,10 +229,10 @@ public:
         // Without the connection (the application is ending) the server frees it with the connection.
         if (!connected())
             return;
+        // A window still showing one keeps it until the window goes.
         if (m_owned)
             xcb_free_pixmap(m_connection, m_pixmap);
-        // A window still showing it keeps it until the window goes.
-        if (m_dimmed != 0)
+        if (m_owned && m_dimmed != 0)
             xcb_free_pixmap(m_connection, m_dimmed);
         if (m_gc != 0)
             xcb_free_gc(m_connection, m_gc);
@@ -308,8 +311,12 @@ private:
         const std::uint8_t depth = firstScreen(m_connection)->root_depth;
         const auto width = static_cast<uint16_t>(m_size.width());
         const auto height = static_cast<uint16_t>(m_size.height());
-        const xcb_pixmap_t dimmed = xcb_generate_id(m_connection);
-        const auto created = xcb_create_pixmap_checked(m_connection, depth, dimmed, window, width, height);
+        // A pixmap the grabber keeps has every page in place already; a fresh one of a 4K screen
+        // can cost the server far more than the dimming itself.
+        const xcb_pixmap_t dimmed = m_keptDimmed != 0 ? m_keptDimmed : xcb_generate_id(m_connection);
+        const auto created =
+            m_keptDimmed != 0 ? xcb_no_operation_checked(m_connection)
+                              : xcb_create_pixmap_checked(m_connection, depth, dimmed, window, width, height);
         m_gc = xcb_generate_id(m_connection);
         const uint32_t noExposures = 0;
         xcb_create_gc(m_connection, m_gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
@@ -341,6 +348,7 @@ private:
     xcb_pixmap_t m_pixmap;
     QSize m_size;
     bool m_owned;
+    xcb_pixmap_t m_keptDimmed;
     xcb_pixmap_t m_dimmed = 0;
     xcb_gcontext_t m_gc = 0;
 };
@@ -365,6 +373,8 @@ public:
         // once no window uses it.
         if (m_rootCopy != 0 && XConnection::get() == m_connection) {
             xcb_free_pixmap(m_connection, m_rootCopy);
+            if (m_dimmedCopy != 0)
+                xcb_free_pixmap(m_connection, m_dimmedCopy);
             xcb_flush(m_connection);
         }
     }
@@ -385,9 +395,11 @@ public:
         const QSize size = rootRect().size();
         if (size.isEmpty())
             return;
-        // A copy touches every page of the pixmap, as the server's first use of it must.
+        // A copy touches every page of the pixmaps, as the server's first use of them must.
         if (const xcb_pixmap_t pixmap = rootCopyPixmap(size); pixmap != 0) {
             copyRoot(pixmap, size);
+            if (m_dimmedCopy != 0)
+                copyRoot(m_dimmedCopy, size);
             xcb_flush(m_connection);
         }
     }
@@ -400,7 +412,8 @@ public:
             // Read back from the copy, not from the screen, which may have changed in between.
             if (std::optional<Bitmap> read = grabArea(pixmap, area))
                 return {pictureOf(std::move(*read)),
-                        std::make_unique<X11ShownPicture>(m_connection, pixmap, area.size(), false)};
+                        std::make_unique<X11ShownPicture>(m_connection, pixmap, area.size(), false,
+                                                          m_dimmedCopy)};
         }
         QImage picture = grabScreen();
         std::unique_ptr<ShownPicture> shown = show(picture);
@@ -659,7 +672,10 @@ private:
             return m_rootCopy;
         if (m_rootCopy != 0)
             xcb_free_pixmap(m_connection, m_rootCopy);
+        if (m_dimmedCopy != 0)
+            xcb_free_pixmap(m_connection, m_dimmedCopy);
         m_rootCopy = 0;
+        m_dimmedCopy = 0;
         const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
         const Reply<xcb_generic_error_t> refused(xcb_request_check(
             m_connection, xcb_create_pixmap_checked(m_connection, firstScreen(m_connection)->root_depth,
@@ -669,6 +685,13 @@ private:
             return 0;
         m_rootCopy = pixmap;
         m_rootCopySize = size;
+        // Its dimmed twin, for the overlay's background; none when the server cannot hold it.
+        const xcb_pixmap_t dimmed = xcb_generate_id(m_connection);
+        const Reply<xcb_generic_error_t> dimmedRefused(xcb_request_check(
+            m_connection, xcb_create_pixmap_checked(m_connection, firstScreen(m_connection)->root_depth,
+                                                    dimmed, m_root, static_cast<uint16_t>(size.width()),
+                                                    static_cast<uint16_t>(size.height()))));
+        m_dimmedCopy = dimmedRefused ? 0 : dimmed;
         return pixmap;
     }
 
@@ -688,6 +711,8 @@ private:
     SharedSegment m_shared;
     // The last freeze's copy of the root; each freeze overwrites it.
     xcb_pixmap_t m_rootCopy = 0;
+    // The dimmed copy of the same, made by the overlay's picture; 0 when there is none.
+    xcb_pixmap_t m_dimmedCopy = 0;
     QSize m_rootCopySize;
     QSize m_expectedRootSize;
 };
