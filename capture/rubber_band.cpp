@@ -22,8 +22,12 @@ Span spanOf(int a, int b) {
     return {std::min<qint64>(a, b), std::abs(qint64(a) - qint64(b))};
 }
 
+// Far enough for any screen, and near enough that a rectangle's far edge, and the outline
+// drawn around it, stay within the range of int.
+constexpr qint64 reach = qint64(1) << 30;
+
 int capped(qint64 value) {
-    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(value, -reach, reach));
 }
 
 } // namespace

@@ -31,8 +31,8 @@ bool moveActs(Qt::MouseButtons buttons, bool dragging);
 // The band's last corner moved to `at`; the anchor stays.
 RubberBand stretch(RubberBand band, QPoint at);
 
-// The pixels the band covers, normalised so that it has no negative size. Sizes beyond the
-// range of int are capped there.
+// The pixels the band covers, normalised so that it has no negative size. Coordinates and
+// sizes beyond 2^30 pixels either way are capped there.
 QRect area(const RubberBand& band);
 
 // Whether the band selects anything: shown, with pixels in both directions, and its corner more

@@ -8,6 +8,7 @@
 
 #include <QRect>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace glanzer;
@@ -58,13 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int key = keys[input.ConsumeIntegralInRange(0, 4)];
             const auto modifiers = input.ConsumeBool() ? Qt::ShiftModifier : Qt::NoModifier;
             const RubberBand nudged = RubberBandRules::nudge(band, key, modifiers, picture);
-            const QPoint moved = nudged.corner - band.corner;
+            const qint64 movedX = qint64(nudged.corner.x()) - band.corner.x();
+            const qint64 movedY = qint64(nudged.corner.y()) - band.corner.y();
             require(nudged.anchor == band.anchor && nudged.visible == band.visible,
                     "a key moves the corner only");
-            require(std::abs(qint64(moved.x())) + std::abs(qint64(moved.y())) <=
-                            (modifiers == Qt::ShiftModifier ? 10 : 1) ||
-                        !band.visible,
-                    "a key moves the corner one step at most");
+            // A corner off the picture (a pointer beyond the overlay) comes back onto its edge.
+            const bool onPicture =
+                nudged.corner.x() >= 0 && nudged.corner.x() <= std::max(picture.width(), 0) &&
+                nudged.corner.y() >= 0 && nudged.corner.y() <= std::max(picture.height(), 0);
+            require(!band.visible || key == Qt::Key_Return || onPicture,
+                    "a key keeps the corner on the picture");
+            require(!band.visible || key == Qt::Key_Return ||
+                        std::abs(movedX) + std::abs(movedY) <= (modifiers == Qt::ShiftModifier ? 10 : 1) ||
+                        !QRect(QPoint(0, 0), picture).adjusted(0, 0, 1, 1).contains(band.corner),
+                    "a key moves a corner on the picture one step at most");
             band = nudged;
             break;
         }

@@ -22,6 +22,7 @@ using namespace RubberBandRules;
 
 constexpr int most = std::numeric_limits<int>::max();
 constexpr int least = std::numeric_limits<int>::min();
+constexpr int far = 1 << 30;
 
 RubberBand band(QPoint anchor, QPoint corner) {
     return {anchor, corner, true};
@@ -79,9 +80,10 @@ TEST(RegionRubberBand, AreaIsTheSameWhicheverWayTheBandWasDrawn) {
         // No pixels in one direction: nothing, however long the other.
         {{500, 400}, {800, 400}, {500, 400, 300, 0}, false},
         {{500, 400}, {500, 100}, {500, 100, 0, 300}, false},
-        // Far beyond the range of int: capped, no overflow on the way.
-        {{most, most}, {least, least}, {least, least, most, most}, true},
-        {{-5, -5}, {most, most}, {-5, -5, most, most}, true},
+        // Far beyond any screen: capped, no overflow on the way, even with no width.
+        {{most, most}, {least, least}, {-far, -far, far, far}, true},
+        {{-5, -5}, {most, most}, {-5, -5, far, far}, true},
+        {{least, 0}, {least, 100}, {-far, 0, 0, 100}, false},
     };
     for (const Case& c : cases) {
         const RubberBand b = band(c.anchor, c.corner);
