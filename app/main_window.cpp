@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "capture/capture_sequence.h"
 #include "capture/key_combination.h"
+#include "capture/key_matcher.h"
 #include "capture/region_overlay.h"
 #include "capture/scanner_acquisition.h"
 #include "io/system_error.h"
@@ -22,6 +23,7 @@
 #include "output/save_capture.h"
 #include "platform/desktop.h"
 #include "platform/desktop_shortcut.h"
+#include "platform/key_watch.h"
 #include "viewer/current_capture.h"
 #include "viewer/full_screen_view.h"
 #include "viewer/viewer_pane.h"
@@ -134,6 +136,10 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
         statusBar()->showMessage(GrabReportText::message(why, *m_texts));
     });
     connect(m_sequence, &CaptureSequence::cancelled, this, &MainWindow::restorePictureBeforeCapture);
+    connect(m_texts, &LanguageTexts::selectionChanged, this, [this] {
+        if (m_combinationShared)
+            statusBar()->showMessage(m_texts->text(Lang::TextKey::KeyCombinationShared));
+    });
     if (m_backends.shortcut)
         connect(m_backends.shortcut.get(), &DesktopShortcut::activated, this, &MainWindow::startCapture);
     connect(m_sequence, &CaptureSequence::tookWholeScreen, this, [this] {
@@ -463,6 +469,17 @@ void MainWindow::reportUnreadableSettings() {
 
 void MainWindow::setCombination(const KeyCombination& combination) {
     m_sequence->setCombination(combination);
+    // Taken from the other programs where the desktop lets us; where another program holds it
+    // already, the watch still sees it and the user is told it reaches that program too.
+    const bool wasShared = m_combinationShared;
+    m_combinationShared =
+        m_backends.keys &&
+        m_backends.keys->grabCombination(combination.modifiers, KeyMatcher::symbolToGrab(combination)) ==
+            KeyWatch::Grab::Shared;
+    if (m_combinationShared)
+        statusBar()->showMessage(m_texts->text(Lang::TextKey::KeyCombinationShared));
+    else if (wasShared)
+        statusBar()->clearMessage();
     if (m_backends.shortcut) {
         const Settings::CombinationTexts texts = Settings::combinationTexts(combination);
         m_backends.shortcut->bind(desktopTrigger(texts.modifier1, texts.modifier2, texts.letter));

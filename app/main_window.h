@@ -164,6 +164,8 @@ private:
     MailSettings m_mailSettings;
     // From the start of a capture to its picture, its cancel or the scanner's turn.
     bool m_captureUnderWay = false;
+    // Another program holds the key combination too.
+    bool m_combinationShared = false;
     // The capture shown when the current one started, while it is under way.
     std::optional<QImage> m_pictureBeforeCapture;
     // The save dialog's filter chosen last, kept for the next save.

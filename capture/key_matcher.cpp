@@ -17,14 +17,26 @@ Qt::KeyboardModifiers secondModifier(Qt::KeyboardModifiers modifiers) {
 
 } // namespace
 
-bool matches(const HeldKeys& held, const KeyCombination& combination) {
+std::optional<KeySymbol> letterSymbol(const KeyCombination& combination) {
     if (!combination.letter || *combination.letter < Qt::Key_A || *combination.letter > Qt::Key_Z)
+        return std::nullopt;
+    return static_cast<KeySymbol>(*combination.letter);
+}
+
+std::optional<KeySymbol> symbolToGrab(const KeyCombination& combination) {
+    if (!(combination.modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+        return std::nullopt;
+    return letterSymbol(combination);
+}
+
+bool matches(const HeldKeys& held, const KeyCombination& combination) {
+    const std::optional<KeySymbol> symbol = letterSymbol(combination);
+    if (!symbol)
         return false;
     if ((held.modifiers & Qt::ControlModifier) != (combination.modifiers & Qt::ControlModifier) ||
         secondModifier(held.modifiers) != secondModifier(combination.modifiers))
         return false;
-    // Letters' key symbols are their capitals' codes, as Qt's letter keys are.
-    const auto letter = static_cast<KeySymbol>(*combination.letter);
+    const KeySymbol letter = *symbol;
     if (!held.isDown(letter))
         return false;
     for (KeySymbol before = XK_A; before < letter; ++before)

@@ -6,6 +6,7 @@
 #include <Qt>
 
 #include <functional>
+#include <optional>
 
 namespace glanzer {
 
@@ -24,6 +25,14 @@ struct HeldKeys {
 // would stand in its place. Other keys (digits, function keys, arrows) do not count. A
 // combination without a letter never matches.
 bool matches(const HeldKeys& held, const KeyCombination& combination);
+
+// The key symbol of the combination's letter (its capital, as Qt's letter keys are); none
+// without a letter from A to Z.
+std::optional<KeySymbol> letterSymbol(const KeyCombination& combination);
+
+// The letter's key symbol when the combination may be taken from every other program: with Ctrl
+// or Alt. A letter alone or with Shift is typing, which no program may lose; none then.
+std::optional<KeySymbol> symbolToGrab(const KeyCombination& combination);
 
 } // namespace KeyMatcher
 

@@ -3,20 +3,59 @@
 #include "platform/keyboard_grab.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 
 #include <cmath>
 #include <utility>
 
 namespace glanzer {
 
+namespace {
+
+// The picture at half brightness: each channel halved, in one pass over 32-bit pixels.
+QImage dimmed(const QImage& picture) {
+    QImage out = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = ((line[x] >> 1) & 0x7f7f7fU) | 0xff000000U;
+    }
+    out.setDevicePixelRatio(picture.devicePixelRatio());
+    return out;
+}
+
+// The four one-pixel lines of the ring `distance` pixels outside `inner`.
+QList<QRect> ringAround(const QRect& inner, int distance) {
+    const QRect outer = inner.adjusted(-distance, -distance, distance, distance);
+    return {QRect(outer.left(), outer.top(), outer.width(), 1),
+            QRect(outer.left(), outer.bottom(), outer.width(), 1),
+            QRect(outer.left(), outer.top() + 1, 1, outer.height() - 2),
+            QRect(outer.right(), outer.top() + 1, 1, outer.height() - 2)};
+}
+
+QList<QRect> rectsOf(const QRegion& region) {
+    return {region.begin(), region.end()};
+}
+
+} // namespace
+
+QRegion RegionOverlay::Decor::marks() const {
+    QRegion region(label);
+    for (const QRect& r : light)
+        region += r;
+    for (const QRect& r : dark)
+        region += r;
+    return region;
+}
+
 // Unmanaged by the window manager (override-redirect on X11): nothing moves it off 0, 0, shrinks
-// it to one monitor, frames it or lists it in a task bar. It grabs the keyboard to hear Escape.
+// it to one monitor, frames it or lists it in a task bar. It grabs the keyboard to hear keys.
 RegionOverlay::RegionOverlay(FrozenScreen frozen, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint)
@@ -35,14 +74,16 @@ RegionOverlay::RegionOverlay(FrozenScreen frozen, QWidget* parent)
     setGeometry(0, 0, int(std::ceil(size.width())), int(std::ceil(size.height())));
 
     // Drawn through Qt, a full-screen picture first fills a fresh window buffer of its size, which
-    // at 4K takes well over 100 ms. Held by the server as the window's background, it is on
-    // screen as soon as the window is mapped.
+    // at 4K takes well over 100 ms. Held by the server as the window's background (dimmed by the
+    // server too), it is on screen as soon as the window is mapped.
     if (m_shown) {
         setAttribute(Qt::WA_PaintOnScreen);
         if (!m_shown->setAsBackground(winId()))
             m_shown.reset();
         setAttribute(Qt::WA_PaintOnScreen, m_shown != nullptr);
     }
+    if (!m_shown)
+        m_dimmed = dimmed(m_frozen);
 }
 
 RegionOverlay::~RegionOverlay() = default;
@@ -51,59 +92,127 @@ QPaintEngine* RegionOverlay::paintEngine() const {
     return m_shown ? nullptr : QWidget::paintEngine();
 }
 
-namespace {
-
-// The band's outline: its four edge lines, one device pixel wide.
-QList<QRect> edgesOf(const RubberBand& band) {
-    if (!band.visible)
-        return {};
-    const QRect r = band.rect();
-    return {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
-            QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())};
+const QImage& RegionOverlay::labelFor(QSize size) {
+    if (size == m_labelSize && !m_label.isNull())
+        return m_label;
+    m_labelSize = size;
+    const QString text = QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+    const QFontMetrics metrics(font());
+    const int padding = 3;
+    const QSize logical(metrics.horizontalAdvance(text) + 2 * padding, metrics.height() + 2 * padding);
+    const qreal ratio = m_frozen.devicePixelRatio();
+    m_label = QImage((QSizeF(logical) * ratio).toSize(), QImage::Format_RGB32);
+    m_label.setDevicePixelRatio(ratio);
+    m_label.fill(QColor::fromRgb(outlineDark));
+    QPainter painter(&m_label);
+    painter.setFont(font());
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(QPoint(0, 0), logical), Qt::AlignCenter, text);
+    return m_label;
 }
 
-} // namespace
+RegionOverlay::Decor RegionOverlay::decorOf(const RubberBand& band) {
+    const QRect area = RubberBandRules::area(band);
+    if (!band.visible || area.isEmpty())
+        return {};
+    const QImage& label = labelFor(area.size());
+    // The outline lies outside the selection, so every selected pixel shows as it will be copied.
+    return {area, ringAround(area, 1), ringAround(area, 2),
+            QRect(RubberBandRules::labelPosition(area.adjusted(-2, -2, 2, 2), label.size(), m_frozen.size()),
+                  label.size())};
+}
 
-void RegionOverlay::paintEvent(QPaintEvent*) {
+QRegion RegionOverlay::toLogical(const QRegion& device) const {
+    const qreal ratio = m_frozen.devicePixelRatio();
+    QRegion logical;
+    for (const QRect& r : device) {
+        const QRectF scaled(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio);
+        logical += scaled.toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    return logical;
+}
+
+QRegion RegionOverlay::toDevice(const QRegion& logical) const {
+    const qreal ratio = m_frozen.devicePixelRatio();
+    QRegion device;
+    for (const QRect& r : logical)
+        device += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
+    return device & m_frozen.rect();
+}
+
+void RegionOverlay::drawMarks(const Decor& decor, const QRegion& within) {
+    const auto clipped = [&within](const QList<QRect>& rects) {
+        QRegion region;
+        for (const QRect& r : rects)
+            region += r;
+        return rectsOf(region & within);
+    };
+    m_shown->fillRects(winId(), clipped(decor.light), outlineLight);
+    m_shown->fillRects(winId(), clipped(decor.dark), outlineDark);
+    if (!decor.label.isEmpty() && within.intersects(decor.label))
+        m_shown->drawImage(winId(), decor.label.topLeft(), m_label);
+}
+
+void RegionOverlay::paintEvent(QPaintEvent* event) {
+    const Decor decor = decorOf(m_band);
+    const QRegion exposed = toDevice(event->region());
     if (m_shown) {
-        // The server has already given the exposed part its background.
-        m_shown->fillRects(winId(), edgesOf(m_band));
+        // The server has already given the exposed part its dimmed background.
+        m_shown->showBright(winId(), rectsOf((QRegion(decor.selection) - decor.marks()) & exposed));
+        drawMarks(decor, exposed);
         return;
     }
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), m_frozen);
-    // A thin solid line, drawn in device pixels so it lies on the band's own pixels.
+    // Drawn in device pixels, so every picture pixel lies on its own screen pixel.
     painter.scale(1 / m_frozen.devicePixelRatio(), 1 / m_frozen.devicePixelRatio());
-    for (const QRect& edge : edgesOf(m_band))
-        painter.fillRect(edge, Qt::black);
+    const QRegion bright = QRegion(decor.selection) & exposed;
+    for (const QRect& r : exposed - bright)
+        painter.drawImage(QRectF(r), m_dimmed, QRectF(r));
+    for (const QRect& r : bright)
+        painter.drawImage(QRectF(r), m_frozen, QRectF(r));
+    for (const QRect& r : decor.light)
+        painter.fillRect(r, QColor::fromRgb(outlineLight));
+    for (const QRect& r : decor.dark)
+        painter.fillRect(r, QColor::fromRgb(outlineDark));
+    if (!decor.label.isEmpty())
+        painter.drawImage(QRectF(decor.label), m_label, QRectF(m_label.rect()));
 }
 
 void RegionOverlay::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
     m_dragging = true;
-    setBand(RubberBandRules::press(m_band, devicePoint(event)));
+    setBand(RubberBandRules::press(devicePoint(event)));
 }
 
 void RegionOverlay::mouseMoveEvent(QMouseEvent* event) {
     if (!RubberBandRules::moveActs(event->buttons(), m_dragging))
         return;
-    if (!m_clipboardEmptied && m_clipboardUse == Clipboard::Fill) {
-        // Owning the clipboard with nothing in it empties it whoever held it before.
-        QGuiApplication::clipboard()->setMimeData(new QMimeData);
-        m_clipboardEmptied = true;
-    }
     setBand(RubberBandRules::stretch(m_band, devicePoint(event)));
 }
 
-void RegionOverlay::mouseReleaseEvent(QMouseEvent*) {
-    // The release of a second button may still be on its way to the closed overlay: the
-    // selection is over.
-    if (!isVisible())
+void RegionOverlay::mouseReleaseEvent(QMouseEvent* event) {
+    // The release may still be on its way to the closed overlay: the selection is over.
+    if (!isVisible() || event->button() != Qt::LeftButton || !m_dragging)
         return;
     m_dragging = false;
-    // The crop comes from the frozen picture, which never holds the band.
-    QImage crop = m_frozen.copy(RubberBandRules::cropRect(m_band, m_frozen.size()));
+    if (RubberBandRules::isSelection(m_band)) {
+        accept();
+        return;
+    }
+    // A click, or a drag of no area: nothing selected; the next press starts again.
+    setBand({});
+}
+
+void RegionOverlay::accept() {
+    const QRect area = RubberBandRules::cropRect(m_band, m_frozen.size());
+    if (area.isEmpty())
+        return;
+    m_dragging = false;
+    // The crop comes from the frozen picture, which never holds the dimming nor the outline.
+    QImage crop = m_frozen.copy(area);
     crop.setDevicePixelRatio(1);
-    if (!crop.isNull() && m_clipboardUse == Clipboard::Fill)
+    if (m_clipboardUse == Clipboard::Fill)
         QGuiApplication::clipboard()->setImage(crop);
     emit cropped(crop);
     close();
@@ -117,13 +226,29 @@ void RegionOverlay::showOverScreen() {
 }
 
 void RegionOverlay::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Escape || !isVisible()) {
+    if (!isVisible()) {
         QWidget::keyPressEvent(event);
         return;
     }
-    m_dragging = false;
-    emit cancelled();
-    close();
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        m_dragging = false;
+        emit cancelled();
+        close();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        accept();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        setBand(RubberBandRules::nudge(m_band, event->key(), event->modifiers(), m_frozen.size()));
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void RegionOverlay::showEvent(QShowEvent* event) {
@@ -136,8 +261,8 @@ void RegionOverlay::showEvent(QShowEvent* event) {
                 return;
             m_keyboardGrab = std::make_unique<KeyboardGrab>(winId());
             // Should another program hold the keyboard, the focus brings the keys here once it lets go.
-            if (!m_keyboardGrab->held())
-                activateWindow();
+            connect(m_keyboardGrab.get(), &KeyboardGrab::refused, this, [this] { activateWindow(); });
+            m_keyboardGrab->start();
         },
         Qt::QueuedConnection);
 }
@@ -154,32 +279,26 @@ QPoint RegionOverlay::devicePoint(const QMouseEvent* event) const {
     return RubberBandRules::toDevicePixels(event->scenePosition(), m_frozen.devicePixelRatio());
 }
 
-QRegion RegionOverlay::outline(const RubberBand& band) const {
-    const qreal ratio = m_frozen.devicePixelRatio();
-    QRegion region;
-    for (const QRect& device : edgesOf(band)) {
-        const QRectF scaled(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio);
-        region += scaled.toAlignedRect().adjusted(-1, -1, 1, 1);
-    }
-    return region;
-}
-
 void RegionOverlay::setBand(const RubberBand& band) {
+    if (!m_clipboardEmptied && m_clipboardUse == Clipboard::Fill && RubberBandRules::isSelection(band)) {
+        // Owning the clipboard with nothing in it empties it whoever held it before.
+        QGuiApplication::clipboard()->setMimeData(new QMimeData);
+        m_clipboardEmptied = true;
+    }
+    const Decor before = decorOf(m_band);
+    m_band = band;
+    const Decor now = decorOf(m_band);
     if (m_shown) {
-        // Only what the new outline does not cover goes back to the picture, so nothing flickers.
-        QRegion stale;
-        for (const QRect& edge : edgesOf(m_band))
-            stale += edge;
-        m_band = band;
-        for (const QRect& edge : edgesOf(m_band))
-            stale -= edge;
-        m_shown->clearRects(winId(), QList<QRect>(stale.begin(), stale.end()));
-        m_shown->fillRects(winId(), edgesOf(m_band));
+        // Only what changed is drawn again, and nothing twice, so nothing flickers.
+        const QRegion marks = now.marks();
+        const QRegion lit = QRegion(before.selection) - before.marks();
+        m_shown->clearRects(winId(),
+                            rectsOf((QRegion(before.selection) + before.marks()) - now.selection - marks));
+        m_shown->showBright(winId(), rectsOf(QRegion(now.selection) - lit - marks));
+        drawMarks(now, marks);
         return;
     }
-    const QRegion stale = outline(m_band);
-    m_band = band;
-    update(stale + outline(m_band));
+    update(toLogical(QRegion(before.selection).xored(now.selection) + before.marks() + now.marks()));
 }
 
 } // namespace glanzer

@@ -4,27 +4,35 @@
 #include "platform/screen_grabber.h"
 
 #include <QImage>
+#include <QList>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
-
-class QRegion;
 
 namespace glanzer {
 
 class KeyboardGrab;
 
 // The region overlay: a borderless window over the whole screen showing a frozen picture of
-// it, one picture pixel per device pixel, on which the user drags a rectangle with the mouse.
-// A release copies that rectangle out of the frozen picture (never from the live screen, and
-// never with the band in it), puts it on the clipboard, hands it over and closes the overlay,
-// which then deletes itself. Escape closes it with no crop.
+// it, one picture pixel per device pixel, dimmed, on which the user drags a rectangle with the
+// mouse in any direction. The rectangle shows at full brightness inside a two-colour outline,
+// with its size in pixels beside it; the arrow keys move its last corner. A release (or Return)
+// copies that rectangle out of the frozen picture (never from the live screen, never dimmed nor
+// outlined), puts it on the clipboard, hands it over and closes the overlay, which then deletes
+// itself. A release close to the press selects nothing and leaves the overlay open for another
+// drag. Escape closes it with no crop.
 class RegionOverlay : public QWidget {
     Q_OBJECT
 public:
     // Whether the selection reaches the clipboard: a one-off capture from the command line
     // leaves it alone unless asked.
     enum class Clipboard { Fill, Leave };
+
+    // The outline's colours: a light line along the selection and a dark one outside it, so one
+    // of them stands out on any picture.
+    static constexpr QRgb outlineLight = 0xffffd000;
+    static constexpr QRgb outlineDark = 0xff102060;
 
     // `frozen.picture` is the whole root window in device pixels; the overlay covers the screen
     // from 0, 0 with it. When `frozen.shown` holds the same picture, the display server paints it.
@@ -57,22 +65,41 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // What is drawn over the dimmed picture for a band, in device pixels.
+    struct Decor {
+        QRect selection; // shown at full brightness
+        QList<QRect> light, dark;
+        QRect label;
+        QRegion marks() const; // the outline and the label
+    };
+
     QPoint devicePoint(const QMouseEvent* event) const;
-    // The window area the band's outline covers, in logical pixels.
-    QRegion outline(const RubberBand& band) const;
-    // Puts `band` in place of the current one and repaints where either outline lies.
+    Decor decorOf(const RubberBand& band);
+    // The size readout for a selection of `size`, made once per size.
+    const QImage& labelFor(QSize size);
+    // Puts `band` in place of the current one and repaints what changed.
     void setBand(const RubberBand& band);
+    // Draws the band's marks straight on the window (server-painted picture).
+    void drawMarks(const Decor& decor, const QRegion& within);
+    QRegion toLogical(const QRegion& device) const;
+    QRegion toDevice(const QRegion& logical) const;
+    // Crops the selection, hands it over and closes; nothing when the band selects nothing.
+    void accept();
 
     QImage m_frozen;
-    // The server paints the picture itself, as the window's background; only the band's
-    // outline is drawn, straight on the window. Null when the picture is painted through Qt.
+    // The frozen picture at half brightness, for painting through Qt; null when the server paints.
+    QImage m_dimmed;
+    // The server paints the picture itself, dimmed, as the window's background; the selection,
+    // its outline and its size are drawn straight on the window. Null when painted through Qt.
     std::unique_ptr<ShownPicture> m_shown;
     // Held while the overlay shows.
     std::unique_ptr<KeyboardGrab> m_keyboardGrab;
     Clipboard m_clipboardUse = Clipboard::Fill;
     RubberBand m_band;       // in device pixels
-    bool m_dragging = false; // from a press to the next release
+    bool m_dragging = false; // from a left-button press to its release
     bool m_clipboardEmptied = false;
+    QSize m_labelSize;
+    QImage m_label;
 };
 
 } // namespace glanzer

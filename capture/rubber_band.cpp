@@ -2,17 +2,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace glanzer {
 
 namespace RubberBandRules {
 
-RubberBand press(RubberBand band, QPoint at) {
-    band.left = at.x();
-    band.top = at.y();
-    band.visible = true;
-    return band;
+namespace {
+
+// The band's extent along one axis, from the lower coordinate, in 64 bits: a far pointer
+// may lie beyond the range of int from the anchor.
+struct Span {
+    qint64 from;
+    qint64 length;
+};
+
+Span spanOf(int a, int b) {
+    return {std::min<qint64>(a, b), std::abs(qint64(a) - qint64(b))};
+}
+
+// Far enough for any screen, and near enough that a rectangle's far edge, and the outline
+// drawn around it, stay within the range of int.
+constexpr qint64 reach = qint64(1) << 30;
+
+int capped(qint64 value) {
+    return int(std::clamp<qint64>(value, -reach, reach));
+}
+
+} // namespace
+
+RubberBand press(QPoint at) {
+    return {at, at, true};
 }
 
 bool moveActs(Qt::MouseButtons buttons, bool dragging) {
@@ -20,28 +41,80 @@ bool moveActs(Qt::MouseButtons buttons, bool dragging) {
 }
 
 RubberBand stretch(RubberBand band, QPoint at) {
-    // In 64 bits and capped, so a far pointer cannot overflow the rule.
-    const auto extent = [](int from, int to) {
-        const qint64 difference = qint64(to) - from;
-        return difference > 1 ? int(std::min<qint64>(difference, std::numeric_limits<int>::max())) : 1;
+    band.corner = at;
+    return band;
+}
+
+QRect area(const RubberBand& band) {
+    const Span x = spanOf(band.anchor.x(), band.corner.x());
+    const Span y = spanOf(band.anchor.y(), band.corner.y());
+    return {capped(x.from), capped(y.from), capped(x.length), capped(y.length)};
+}
+
+bool isSelection(const RubberBand& band) {
+    const Span x = spanOf(band.anchor.x(), band.corner.x());
+    const Span y = spanOf(band.anchor.y(), band.corner.y());
+    constexpr qint64 clickSlack = 2;
+    return band.visible && x.length > 0 && y.length > 0 && std::max(x.length, y.length) > clickSlack;
+}
+
+RubberBand nudge(RubberBand band, int key, Qt::KeyboardModifiers modifiers, QSize picture) {
+    if (!band.visible)
+        return band;
+    const int step = modifiers.testFlag(Qt::ShiftModifier) ? 10 : 1;
+    QPoint by;
+    switch (key) {
+    case Qt::Key_Left:
+        by = {-step, 0};
+        break;
+    case Qt::Key_Right:
+        by = {step, 0};
+        break;
+    case Qt::Key_Up:
+        by = {0, -step};
+        break;
+    case Qt::Key_Down:
+        by = {0, step};
+        break;
+    default:
+        return band;
+    }
+    // The corner lies on a pixel's edge: from the picture's left edge (0) to its right one (width).
+    const auto moved = [](int from, int delta, int limit) {
+        return int(std::clamp<qint64>(qint64(from) + delta, 0, std::max(limit, 0)));
     };
-    band.width = extent(band.left, at.x());
-    band.height = extent(band.top, at.y());
+    band.corner = {moved(band.corner.x(), by.x(), picture.width()),
+                   moved(band.corner.y(), by.y(), picture.height())};
     return band;
 }
 
 QRect cropRect(const RubberBand& band, QSize picture) {
-    if (picture.isEmpty())
+    if (!isSelection(band) || picture.isEmpty())
         return {};
-    // In 64 bits: a band far out may end beyond the range of int.
-    const qint64 left = std::max<qint64>(band.left, 0);
-    const qint64 top = std::max<qint64>(band.top, 0);
-    const qint64 right = std::min<qint64>(qint64(band.left) + band.width, picture.width());
-    const qint64 bottom = std::min<qint64>(qint64(band.top) + band.height, picture.height());
-    if (left < right && top < bottom)
-        return {int(left), int(top), int(right - left), int(bottom - top)};
-    return {std::clamp(band.left, 0, picture.width() - 1), std::clamp(band.top, 0, picture.height() - 1), 1,
-            1};
+    const Span x = spanOf(band.anchor.x(), band.corner.x());
+    const Span y = spanOf(band.anchor.y(), band.corner.y());
+    const qint64 left = std::max<qint64>(x.from, 0);
+    const qint64 top = std::max<qint64>(y.from, 0);
+    const qint64 right = std::min<qint64>(x.from + x.length, picture.width());
+    const qint64 bottom = std::min<qint64>(y.from + y.length, picture.height());
+    if (left >= right || top >= bottom)
+        return {};
+    return {int(left), int(top), int(right - left), int(bottom - top)};
+}
+
+QPoint labelPosition(const QRect& selection, QSize label, QSize screen) {
+    constexpr int gap = 4;
+    // Below the bottom right corner, right-aligned with the selection.
+    qint64 x = qint64(selection.x()) + selection.width() - label.width();
+    qint64 y = qint64(selection.y()) + selection.height() + gap;
+    if (y + label.height() > screen.height())
+        // No room below: above the selection, else inside its bottom edge.
+        y = qint64(selection.y()) - gap - label.height() >= 0
+                ? qint64(selection.y()) - gap - label.height()
+                : qint64(selection.y()) + selection.height() - gap - label.height();
+    x = std::clamp<qint64>(x, 0, std::max(0, screen.width() - label.width()));
+    y = std::clamp<qint64>(y, 0, std::max(0, screen.height() - label.height()));
+    return {int(x), int(y)};
 }
 
 namespace {

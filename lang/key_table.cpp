@@ -206,6 +206,9 @@ constexpr KeyText table[] = {
     {TextKey::PortalNotOwnFile, u"F264", KeyUse::Message,
      u"Le portail de capture a rendu un fichier qui n'est pas un fichier ordinaire de l'utilisateur : il est "
      u"laissé tel quel."},
+    {TextKey::KeyCombinationShared, u"F265", KeyUse::Message,
+     u"La combinaison de touches parvient aussi aux autres programmes : un autre programme se l'est déjà "
+     u"réservée."},
 };
 
 constexpr bool keyBefore(QStringView a, QStringView b) {

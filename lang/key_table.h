@@ -177,6 +177,7 @@ enum class TextKey {
     Seconds,
     CountDown,
     PortalNotOwnFile,
+    KeyCombinationShared,
 };
 Q_ENUM_NS(TextKey)
 

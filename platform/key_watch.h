@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <optional>
 
 namespace glanzer {
 
@@ -22,6 +23,21 @@ public:
     virtual bool isDown(KeySymbol symbol) const = 0;
     // Whether any key at all is down.
     virtual bool anyDown() const = 0;
+
+    // What became of a combination taken from the other programs.
+    enum class Grab {
+        None,   // nothing taken: no letter, or this desktop cannot take keys
+        Held,   // pressed, the combination reaches no other program
+        Shared, // another program holds it already: it reaches that program too
+    };
+    // Takes `modifiers` (Ctrl, Alt, Shift) with the key carrying `letter` from every other
+    // program, whatever the state of Caps Lock and Num Lock, in place of the one taken before;
+    // the watch still sees it. None for no letter lets the last one go.
+    virtual Grab grabCombination(Qt::KeyboardModifiers modifiers, std::optional<KeySymbol> letter) {
+        Q_UNUSED(modifiers);
+        Q_UNUSED(letter);
+        return Grab::None;
+    }
 
 signals:
     // A key went down anywhere while no key was down.

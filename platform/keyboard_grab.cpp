@@ -2,33 +2,14 @@
 
 #include "platform/x_connection.h"
 
-#include <chrono>
-#include <thread>
-
 namespace glanzer {
 
-KeyboardGrab::KeyboardGrab(WId window) {
-    xcb_connection_t* connection = XConnection::get();
-    if (connection == nullptr || window == 0)
-        return;
-    // Another client may hold the keyboard for a moment (a window manager's key binding, a
-    // program checking the keyboard): a grab refused then is tried again for a short while, as
-    // the overlay is useless without the keys.
-    const auto deadline = std::chrono::steady_clock::now() + retryFor;
-    for (;;) {
-        // Key events go to the window (owner_events off), and neither device is frozen.
-        const XConnection::Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
-            connection,
-            xcb_grab_keyboard(connection, 0, static_cast<xcb_window_t>(window), XCB_CURRENT_TIME,
-                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-            nullptr));
-        m_held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-        const bool busy = reply && (reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED ||
-                                    reply->status == XCB_GRAB_STATUS_FROZEN);
-        if (m_held || !busy || std::chrono::steady_clock::now() >= deadline)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+KeyboardGrab::KeyboardGrab(WId window, QObject* parent)
+    : QObject(parent)
+    , m_window(window) {
+    m_retry.setInterval(retryEvery);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &KeyboardGrab::attempt);
 }
 
 KeyboardGrab::~KeyboardGrab() {
@@ -40,6 +21,37 @@ KeyboardGrab::~KeyboardGrab() {
         xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
         xcb_flush(connection);
     }
+}
+
+void KeyboardGrab::start() {
+    m_since.start();
+    attempt();
+}
+
+void KeyboardGrab::attempt() {
+    xcb_connection_t* connection = XConnection::get();
+    if (connection == nullptr || m_window == 0) {
+        emit refused();
+        return;
+    }
+    // Key events go to the window (owner_events off), and neither device is frozen.
+    const XConnection::Reply<xcb_grab_keyboard_reply_t> reply(
+        xcb_grab_keyboard_reply(connection,
+                                xcb_grab_keyboard(connection, 0, static_cast<xcb_window_t>(m_window),
+                                                  XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr));
+    m_held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    if (m_held) {
+        emit granted();
+        return;
+    }
+    const bool busy = reply && (reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED ||
+                                reply->status == XCB_GRAB_STATUS_FROZEN);
+    if (busy && std::chrono::milliseconds(m_since.elapsed()) < retryFor) {
+        m_retry.start();
+        return;
+    }
+    emit refused();
 }
 
 } // namespace glanzer

@@ -18,11 +18,16 @@ class ShownPicture {
 public:
     virtual ~ShownPicture() = default;
 
-    // Makes the picture the background of `window` from its corner; false when it cannot.
+    // Makes the picture, dimmed to half its brightness, the background of `window` from its
+    // corner; false when it cannot.
     virtual bool setAsBackground(WId window) = 0;
-    // Fills `rects` of `window` (device pixels) with solid black, drawn straight on the window.
-    virtual void fillRects(WId window, const QList<QRect>& rects) = 0;
-    // Gives `rects` of `window` back to the background picture.
+    // Shows `rects` of the picture at full brightness on `window` (device pixels).
+    virtual void showBright(WId window, const QList<QRect>& rects) = 0;
+    // Fills `rects` of `window` (device pixels) with `colour`, drawn straight on the window.
+    virtual void fillRects(WId window, const QList<QRect>& rects, QRgb colour) = 0;
+    // Draws `image` on `window` with its top left at `at` (device pixels).
+    virtual void drawImage(WId window, QPoint at, const QImage& image) = 0;
+    // Gives `rects` of `window` back to the dimmed background.
     virtual void clearRects(WId window, const QList<QRect>& rects) = 0;
 };
 

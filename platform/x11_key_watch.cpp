@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace glanzer {
 
@@ -48,8 +51,9 @@ std::optional<std::uint8_t> selectRawKeys(xcb_connection_t* c, xcb_window_t root
 class X11KeyWatch final : public KeyWatch, public QAbstractNativeEventFilter {
 public:
     // Watches the raw key events already selected on `c`, coming as extension `inputOpcode`.
-    X11KeyWatch(xcb_connection_t* c, std::uint8_t inputOpcode)
+    X11KeyWatch(xcb_connection_t* c, xcb_window_t root, std::uint8_t inputOpcode)
         : m_connection(c)
+        , m_root(root)
         , m_inputOpcode(inputOpcode) {
         readKeyboardMapping();
         // Keys already held when we start.
@@ -63,6 +67,16 @@ public:
     ~X11KeyWatch() override {
         if (QCoreApplication* app = QCoreApplication::instance())
             app->removeNativeEventFilter(this);
+        // Without the connection (the application is ending) the server let the grabs go with it.
+        if (XConnection::get() == m_connection) {
+            releaseGrabs();
+            xcb_flush(m_connection);
+        }
+    }
+
+    Grab grabCombination(Qt::KeyboardModifiers modifiers, std::optional<KeySymbol> letter) override {
+        m_wanted = {modifiers, letter};
+        return applyGrab();
     }
 
     Qt::KeyboardModifiers modifiers() const override {
@@ -90,7 +104,20 @@ public:
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_MAPPING_NOTIFY) {
             readKeyboardMapping();
+            // The letter may now lie on another key.
+            if (m_wanted.letter)
+                applyGrab();
             return false;
+        }
+        // While the grabbed combination holds the keyboard, the server sends its raw events to
+        // no other client's selection but ours either: every key goes to the root window as a
+        // plain event instead, which no window of Qt's is the target of.
+        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+            const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            if (key->event != m_root)
+                return false;
+            setDown(key->detail, type == XCB_KEY_PRESS);
+            return true;
         }
         if (type != XCB_GE_GENERIC)
             return false;
@@ -99,14 +126,107 @@ public:
                                                     generic->event_type != XCB_INPUT_RAW_KEY_RELEASE))
             return false;
         const auto* raw = static_cast<const xcb_input_raw_key_press_event_t*>(message);
-        const bool wasIdle = m_down.none();
-        m_down[raw->detail & 0xff] = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
-        if (wasIdle && m_down.any())
-            emit firstKeyPressed();
+        setDown(raw->detail & 0xff, generic->event_type == XCB_INPUT_RAW_KEY_PRESS);
         return true;
     }
 
 private:
+    struct Wanted {
+        Qt::KeyboardModifiers modifiers;
+        std::optional<KeySymbol> letter;
+    };
+    struct Taken {
+        xcb_keycode_t key;
+        uint16_t modifiers;
+    };
+
+    // The modifier bits of the keys that carry `symbols`, as the server's modifier mapping says.
+    uint16_t modifierBitsOf(std::initializer_list<KeySymbol> symbols) const {
+        const Reply<xcb_get_modifier_mapping_reply_t> mapping(
+            xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
+        if (!mapping)
+            return 0;
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
+        const int perModifier = mapping->keycodes_per_modifier;
+        uint16_t bits = 0;
+        for (int modifier = 0; modifier < 8; ++modifier)
+            for (int i = 0; i < perModifier; ++i)
+                for (const KeySymbol symbol : symbols)
+                    if (const auto keys = m_keycodesOf.find(symbol);
+                        keys != m_keycodesOf.end() && codes[modifier * perModifier + i] != 0 &&
+                        keys->second.test(codes[modifier * perModifier + i]))
+                        bits |= uint16_t(1U << modifier);
+        return bits;
+    }
+
+    Grab applyGrab() {
+        releaseGrabs();
+        const auto keys = m_wanted.letter ? m_keycodesOf.find(*m_wanted.letter) : m_keycodesOf.end();
+        if (keys == m_keycodesOf.end()) {
+            syncWithServer();
+            return Grab::None;
+        }
+        uint16_t held = 0;
+        if (m_wanted.modifiers & Qt::ControlModifier)
+            held |= XCB_MOD_MASK_CONTROL;
+        if (m_wanted.modifiers & Qt::ShiftModifier)
+            held |= XCB_MOD_MASK_SHIFT;
+        if (m_wanted.modifiers & Qt::AltModifier)
+            held |=
+                modifierBitsOf({XK_Alt_L, XK_Alt_R}) & ~uint16_t(XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL);
+        // Caps Lock and Num Lock each turn the modifier state into another one the grab must name.
+        const uint16_t numLock = modifierBitsOf({XK_Num_Lock});
+        const uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, numLock, uint16_t(XCB_MOD_MASK_LOCK | numLock)};
+        std::vector<xcb_void_cookie_t> requests;
+        for (size_t code = 0; code < 256; ++code) {
+            if (!keys->second.test(code))
+                continue;
+            for (const uint16_t lock : locks) {
+                const Taken taken{static_cast<xcb_keycode_t>(code), uint16_t(held | lock)};
+                if (std::any_of(m_taken.begin(), m_taken.end(), [&taken](const Taken& t) {
+                        return t.key == taken.key && t.modifiers == taken.modifiers;
+                    }))
+                    continue;
+                m_taken.push_back(taken);
+                requests.push_back(xcb_grab_key_checked(m_connection, 0, m_root, taken.modifiers, taken.key,
+                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            }
+        }
+        bool refused = false;
+        for (const xcb_void_cookie_t request : requests)
+            // Refused (BadAccess) when another client holds that key with those modifiers.
+            if (const Reply<xcb_generic_error_t> error(xcb_request_check(m_connection, request)); error)
+                refused = true;
+        if (refused) {
+            // Our grabs alone would take the combination from some lock states and not others.
+            releaseGrabs();
+            syncWithServer();
+            return Grab::Shared;
+        }
+        return Grab::Held;
+    }
+
+    // Gives back every key taken; a key another client holds is not touched, as only our own
+    // grabs are ungrabbed.
+    void releaseGrabs() {
+        for (const Taken& taken : m_taken)
+            xcb_ungrab_key(m_connection, taken.key, m_root, taken.modifiers);
+        m_taken.clear();
+    }
+
+    // Returns once the server has carried out every request sent so far: what grabCombination
+    // reports is then in force for every other program.
+    void syncWithServer() {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    void setDown(size_t keycode, bool down) {
+        const bool wasIdle = m_down.none();
+        m_down[keycode] = down;
+        if (wasIdle && m_down.any())
+            emit firstKeyPressed();
+    }
+
     void readKeyboardMapping() {
         const xcb_setup_t* setup = xcb_get_setup(m_connection);
         const uint8_t first = setup->min_keycode;
@@ -128,7 +248,10 @@ private:
     }
 
     xcb_connection_t* m_connection;
+    xcb_window_t m_root;
     std::uint8_t m_inputOpcode;
+    Wanted m_wanted;
+    std::vector<Taken> m_taken;
     std::bitset<256> m_down; // by keycode
     std::unordered_map<KeySymbol, std::bitset<256>> m_keycodesOf;
 };
@@ -143,7 +266,7 @@ std::unique_ptr<KeyWatch> makeX11KeyWatch() {
     const std::optional<std::uint8_t> inputOpcode = selectRawKeys(c, root);
     if (!inputOpcode)
         return nullptr;
-    return std::make_unique<X11KeyWatch>(c, *inputOpcode);
+    return std::make_unique<X11KeyWatch>(c, root, *inputOpcode);
 }
 
 } // namespace glanzer

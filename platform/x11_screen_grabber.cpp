@@ -2,6 +2,7 @@
 #include "platform/screen_grabber.h"
 #include "platform/x_connection.h"
 
+#include <xcb/render.h>
 #include <xcb/shm.h>
 
 #include <sys/ipc.h>
@@ -183,50 +184,109 @@ private:
     xcb_shm_seg_t m_segment = 0;
 };
 
+// The picture format RENDER uses for windows of the root's visual; none without RENDER.
+std::optional<xcb_render_pictformat_t> rootPictureFormat(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* render = xcb_get_extension_data(c, &xcb_render_id);
+    if (render == nullptr || render->present == 0)
+        return std::nullopt;
+    const Reply<xcb_render_query_version_reply_t> version =
+        replyOf(&xcb_render_query_version_reply, c,
+                xcb_render_query_version(c, XCB_RENDER_MAJOR_VERSION, XCB_RENDER_MINOR_VERSION));
+    const Reply<xcb_render_query_pict_formats_reply_t> formats =
+        replyOf(&xcb_render_query_pict_formats_reply, c, xcb_render_query_pict_formats(c));
+    if (!version || !formats)
+        return std::nullopt;
+    const xcb_visualid_t visual = firstScreen(c)->root_visual;
+    for (auto screens = xcb_render_query_pict_formats_screens_iterator(formats.get()); screens.rem > 0;
+         xcb_render_pictscreen_next(&screens))
+        for (auto depths = xcb_render_pictscreen_depths_iterator(screens.data); depths.rem > 0;
+             xcb_render_pictdepth_next(&depths))
+            for (auto v = xcb_render_pictdepth_visuals_iterator(depths.data); v.rem > 0;
+                 xcb_render_pictvisual_next(&v))
+                if (v.data->visual == visual)
+                    return v.data->format;
+    return std::nullopt;
+}
+
 // A pixmap shown as a window's background: the server paints it itself whenever the window
-// needs it, so no pixels travel to the server at that moment.
+// needs it, so no pixels travel to the server at that moment. The background is a copy the
+// server dims itself (RENDER); the bright picture is copied onto the window where asked.
 class X11ShownPicture final : public ShownPicture {
 public:
-    // `owned`: the pixmap is freed with the object; otherwise the grabber that made it keeps it.
-    X11ShownPicture(xcb_connection_t* c, xcb_pixmap_t pixmap, bool owned)
+    // `owned`: the pixmaps are freed with the object; otherwise the grabber that made them keeps
+    // them, `dimmed` among them (of the same size, ready for the dimmed copy). Owned, the
+    // dimmed copy is made here.
+    X11ShownPicture(xcb_connection_t* c, xcb_pixmap_t pixmap, QSize size, bool owned, xcb_pixmap_t dimmed = 0)
         : m_connection(c)
         , m_pixmap(pixmap)
-        , m_owned(owned) {}
+        , m_size(size)
+        , m_owned(owned)
+        , m_keptDimmed(dimmed) {}
     X11ShownPicture(const X11ShownPicture&) = delete;
     X11ShownPicture& operator=(const X11ShownPicture&) = delete;
 
     ~X11ShownPicture() override {
         // Without the connection (the application is ending) the server frees it with the connection.
-        if (m_owned && connected()) {
+        if (!connected())
+            return;
+        // A window still showing one keeps it until the window goes.
+        if (m_owned)
             xcb_free_pixmap(m_connection, m_pixmap);
-            xcb_flush(m_connection);
-        }
+        if (m_owned && m_dimmed != 0)
+            xcb_free_pixmap(m_connection, m_dimmed);
+        if (m_gc != 0)
+            xcb_free_gc(m_connection, m_gc);
+        xcb_flush(m_connection);
     }
 
     bool setAsBackground(WId window) override {
-        if (!connected())
+        if (!connected() || m_size.isEmpty())
             return false;
-        const uint32_t background = m_pixmap;
+        if (m_dimmed == 0 && !makeDimmed(windowOf(window)))
+            return false;
+        const uint32_t background = m_dimmed;
         const Reply<xcb_generic_error_t> refused(xcb_request_check(
             m_connection, xcb_change_window_attributes_checked(m_connection, windowOf(window),
                                                                XCB_CW_BACK_PIXMAP, &background)));
         return !refused;
     }
 
-    void fillRects(WId window, const QList<QRect>& rects) override {
-        if (!connected() || rects.isEmpty())
+    void showBright(WId window, const QList<QRect>& rects) override {
+        if (!connected() || m_gc == 0)
+            return;
+        for (const QRect& r : rects)
+            xcb_copy_area(m_connection, m_pixmap, windowOf(window), m_gc, static_cast<int16_t>(r.x()),
+                          static_cast<int16_t>(r.y()), static_cast<int16_t>(r.x()),
+                          static_cast<int16_t>(r.y()), static_cast<uint16_t>(r.width()),
+                          static_cast<uint16_t>(r.height()));
+        xcb_flush(m_connection);
+    }
+
+    void fillRects(WId window, const QList<QRect>& rects, QRgb colour) override {
+        if (!connected() || m_gc == 0 || rects.isEmpty())
             return;
         std::vector<xcb_rectangle_t> boxes;
         boxes.reserve(static_cast<size_t>(rects.size()));
         for (const QRect& r : rects)
             boxes.push_back({static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()),
                              static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())});
-        const xcb_window_t target = windowOf(window);
-        const xcb_gcontext_t gc = xcb_generate_id(m_connection);
-        const uint32_t black = firstScreen(m_connection)->black_pixel;
-        xcb_create_gc(m_connection, gc, target, XCB_GC_FOREGROUND, &black);
-        xcb_poly_fill_rectangle(m_connection, target, gc, static_cast<uint32_t>(boxes.size()), boxes.data());
-        xcb_free_gc(m_connection, gc);
+        const uint32_t pixel = pixelOf(colour);
+        xcb_change_gc(m_connection, m_gc, XCB_GC_FOREGROUND, &pixel);
+        xcb_poly_fill_rectangle(m_connection, windowOf(window), m_gc, static_cast<uint32_t>(boxes.size()),
+                                boxes.data());
+        xcb_flush(m_connection);
+    }
+
+    void drawImage(WId window, QPoint at, const QImage& image) override {
+        const std::uint8_t depth = firstScreen(m_connection)->root_depth;
+        if (!connected() || m_gc == 0 || image.isNull() || (depth != 24 && depth != 32))
+            return;
+        const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+        // A small picture: one plain request, well under the server's request limit.
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, windowOf(window), m_gc,
+                      static_cast<uint16_t>(pixels.width()), static_cast<uint16_t>(pixels.height()),
+                      static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()), 0, depth,
+                      static_cast<uint32_t>(pixels.sizeInBytes()), pixels.constBits());
         xcb_flush(m_connection);
     }
 
@@ -243,9 +303,54 @@ public:
 private:
     bool connected() const { return XConnection::get() == m_connection; }
 
+    // The dimmed copy: the picture copied, then half-transparent black laid over it by the server.
+    bool makeDimmed(xcb_window_t window) {
+        const std::optional<xcb_render_pictformat_t> format = rootPictureFormat(m_connection);
+        if (!format)
+            return false;
+        const std::uint8_t depth = firstScreen(m_connection)->root_depth;
+        const auto width = static_cast<uint16_t>(m_size.width());
+        const auto height = static_cast<uint16_t>(m_size.height());
+        // A pixmap the grabber keeps has every page in place already; a fresh one of a 4K screen
+        // can cost the server far more than the dimming itself.
+        const xcb_pixmap_t dimmed = m_keptDimmed != 0 ? m_keptDimmed : xcb_generate_id(m_connection);
+        const auto created =
+            m_keptDimmed != 0 ? xcb_no_operation_checked(m_connection)
+                              : xcb_create_pixmap_checked(m_connection, depth, dimmed, window, width, height);
+        m_gc = xcb_generate_id(m_connection);
+        const uint32_t noExposures = 0;
+        xcb_create_gc(m_connection, m_gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        xcb_copy_area(m_connection, m_pixmap, dimmed, m_gc, 0, 0, 0, 0, width, height);
+        const xcb_render_picture_t picture = xcb_generate_id(m_connection);
+        xcb_render_create_picture(m_connection, picture, dimmed, *format, 0, nullptr);
+        const xcb_render_color_t halfBlack{0, 0, 0, 0x8000};
+        const xcb_rectangle_t whole{0, 0, width, height};
+        xcb_render_fill_rectangles(m_connection, XCB_RENDER_PICT_OP_OVER, picture, halfBlack, 1, &whole);
+        xcb_render_free_picture(m_connection, picture);
+        if (const Reply<xcb_generic_error_t> refused(xcb_request_check(m_connection, created)); refused) {
+            xcb_free_gc(m_connection, m_gc);
+            m_gc = 0;
+            return false;
+        }
+        m_dimmed = dimmed;
+        return true;
+    }
+
+    // The pixel value of `colour` on a TrueColor display of 24 bits, or of 16 bits as 5-6-5.
+    uint32_t pixelOf(QRgb colour) const {
+        if (firstScreen(m_connection)->root_depth == 16)
+            return (uint32_t(qRed(colour)) >> 3 << 11) | (uint32_t(qGreen(colour)) >> 2 << 5) |
+                   (uint32_t(qBlue(colour)) >> 3);
+        return colour & 0xffffffU;
+    }
+
     xcb_connection_t* m_connection;
     xcb_pixmap_t m_pixmap;
+    QSize m_size;
     bool m_owned;
+    xcb_pixmap_t m_keptDimmed;
+    xcb_pixmap_t m_dimmed = 0;
+    xcb_gcontext_t m_gc = 0;
 };
 
 // The screen read through xcb: MIT-SHM GetImage of the root window into a segment kept from one
@@ -268,6 +373,8 @@ public:
         // once no window uses it.
         if (m_rootCopy != 0 && XConnection::get() == m_connection) {
             xcb_free_pixmap(m_connection, m_rootCopy);
+            if (m_dimmedCopy != 0)
+                xcb_free_pixmap(m_connection, m_dimmedCopy);
             xcb_flush(m_connection);
         }
     }
@@ -293,9 +400,11 @@ public:
         const QSize size = rootRect().size();
         if (size.isEmpty())
             return;
-        // A copy touches every page of the pixmap, as the server's first use of it must.
+        // A copy touches every page of the pixmaps, as the server's first use of them must.
         if (const xcb_pixmap_t pixmap = rootCopyPixmap(size); pixmap != 0) {
             copyRoot(pixmap, size);
+            if (m_dimmedCopy != 0)
+                copyRoot(m_dimmedCopy, size);
             xcb_flush(m_connection);
         }
     }
@@ -308,7 +417,8 @@ public:
             // Read back from the copy, not from the screen, which may have changed in between.
             if (std::optional<Bitmap> read = grabArea(pixmap, area))
                 return {pictureOf(std::move(*read)),
-                        std::make_unique<X11ShownPicture>(m_connection, pixmap, false)};
+                        std::make_unique<X11ShownPicture>(m_connection, pixmap, area.size(), false,
+                                                          m_dimmedCopy)};
         }
         QImage picture = grabScreen();
         std::unique_ptr<ShownPicture> shown = show(picture);
@@ -335,7 +445,7 @@ public:
         const Reply<xcb_generic_error_t> refused(xcb_request_check(m_connection, created));
         if (refused)
             return nullptr;
-        auto shown = std::make_unique<X11ShownPicture>(m_connection, pixmap, true);
+        auto shown = std::make_unique<X11ShownPicture>(m_connection, pixmap, picture.size(), true);
         return written ? std::move(shown) : nullptr;
     }
 
@@ -567,7 +677,10 @@ private:
             return m_rootCopy;
         if (m_rootCopy != 0)
             xcb_free_pixmap(m_connection, m_rootCopy);
+        if (m_dimmedCopy != 0)
+            xcb_free_pixmap(m_connection, m_dimmedCopy);
         m_rootCopy = 0;
+        m_dimmedCopy = 0;
         const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
         const Reply<xcb_generic_error_t> refused(xcb_request_check(
             m_connection, xcb_create_pixmap_checked(m_connection, firstScreen(m_connection)->root_depth,
@@ -577,6 +690,13 @@ private:
             return 0;
         m_rootCopy = pixmap;
         m_rootCopySize = size;
+        // Its dimmed twin, for the overlay's background; none when the server cannot hold it.
+        const xcb_pixmap_t dimmed = xcb_generate_id(m_connection);
+        const Reply<xcb_generic_error_t> dimmedRefused(xcb_request_check(
+            m_connection, xcb_create_pixmap_checked(m_connection, firstScreen(m_connection)->root_depth,
+                                                    dimmed, m_root, static_cast<uint16_t>(size.width()),
+                                                    static_cast<uint16_t>(size.height()))));
+        m_dimmedCopy = dimmedRefused ? 0 : dimmed;
         return pixmap;
     }
 
@@ -596,6 +716,8 @@ private:
     SharedSegment m_shared;
     // The last freeze's copy of the root; each freeze overwrites it.
     xcb_pixmap_t m_rootCopy = 0;
+    // The dimmed copy of the same, made by the overlay's picture; 0 when there is none.
+    xcb_pixmap_t m_dimmedCopy = 0;
     QSize m_rootCopySize;
     QSize m_expectedRootSize;
 };

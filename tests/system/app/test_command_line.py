@@ -380,6 +380,21 @@ class OneOffCaptures(CommandLine):
         self.assertEqual(pixels(os.path.join(self.work, "region.png")), expected)
         self.assertFalse(self.keyboard_grabbed(), "the keyboard is given back")
 
+    def test_region_drawn_up_and_left_after_a_click_writes_the_same_pixels(self):
+        self.start_terminal()
+        expected = self.reference((250, 150, 300, 170))
+        proc = self.spawn("--region", "--output", "region.png")
+        harness.wait_for(self.keyboard_grabbed, what="the overlay to take the keyboard")
+        # A click selects nothing and ends nothing; the drag that follows is the region.
+        for step in (["mousemove", "700", "500"], ["mousedown", "1"], ["mouseup", "1"],
+                     ["mousemove", "550", "320"], ["mousedown", "1"], ["mousemove", "400", "250"],
+                     ["mousemove", "250", "150"], ["mouseup", "1"]):
+            harness.xdotool(*step, env=self.env)
+            time.sleep(0.1)
+        _, err = proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual(pixels(os.path.join(self.work, "region.png")), expected)
+
     def test_escape_in_the_region_overlay_cancels_with_3_and_writes_nothing(self):
         proc = self.spawn("--region", "--output", "region.png")
         harness.wait_for(self.keyboard_grabbed, what="the overlay to take the keyboard")

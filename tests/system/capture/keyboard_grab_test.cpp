@@ -1,7 +1,10 @@
 // The overlay's hold on the keyboard against another program holding it, on the tests' X server.
 #include "platform/keyboard_grab.h"
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -9,7 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <functional>
 
 using namespace glanzer;
 
@@ -46,6 +49,15 @@ private:
     xcb_connection_t* m_connection;
 };
 
+// Lets events run until `condition` holds, for five seconds at most.
+bool waitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 5000)
+        QTest::qWait(5);
+    return condition();
+}
+
 TEST(KeyboardGrab, WaitsOutAShortHoldOfAnotherProgramAndGivesUpOnALongOne) {
     QWidget window;
     window.resize(60, 40);
@@ -55,18 +67,31 @@ TEST(KeyboardGrab, WaitsOutAShortHoldOfAnotherProgramAndGivesUpOnALongOne) {
 
     ASSERT_TRUE(other.grab());
     {
-        std::thread releaser([&other] {
-            std::this_thread::sleep_for(100ms);
-            other.release();
-        });
-        const KeyboardGrab grab(window.winId());
-        releaser.join();
-        EXPECT_TRUE(grab.held()) << "a hold of a tenth of a second must not cost the overlay its keys";
+        KeyboardGrab grab(window.winId());
+        QSignalSpy granted(&grab, &KeyboardGrab::granted);
+        QSignalSpy refused(&grab, &KeyboardGrab::refused);
+        grab.start();
+        // The attempt does not wait for the other program: the event loop runs meanwhile.
+        EXPECT_FALSE(grab.isHeld());
+        EXPECT_EQ(granted.count() + refused.count(), 0);
+        // The other program lets go a tenth of a second later, from the event loop.
+        QTimer::singleShot(100ms, [&other] { other.release(); });
+        EXPECT_TRUE(waitUntil([&] { return granted.count() + refused.count() > 0; }));
+        EXPECT_EQ(granted.count(), 1) << "a hold of a tenth of a second must not cost the overlay its keys";
+        EXPECT_EQ(refused.count(), 0);
+        EXPECT_TRUE(grab.isHeld());
+        EXPECT_FALSE(other.grab()) << "ours now";
     }
 
     ASSERT_TRUE(other.grab()) << "the keyboard is given back when the grab goes";
-    const KeyboardGrab refused(window.winId());
-    EXPECT_FALSE(refused.held());
+    KeyboardGrab refusedGrab(window.winId());
+    QSignalSpy granted(&refusedGrab, &KeyboardGrab::granted);
+    QSignalSpy refused(&refusedGrab, &KeyboardGrab::refused);
+    refusedGrab.start();
+    EXPECT_TRUE(waitUntil([&] { return refused.count() > 0; }));
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(granted.count(), 0);
+    EXPECT_FALSE(refusedGrab.isHeld());
     other.release();
 }
 

@@ -192,11 +192,11 @@ TEST_F(RegionCapture, KeyCombinationStartsItAndHoldingItAgainStacksNoOverlay) {
     EXPECT_FALSE(window.currentCapture().isPresent());
     EXPECT_EQ(captured.count(), 0);
 
-    // What the overlay shows is what the grab froze: the screen without the main window,
-    // with the pattern window where it stands.
-    const Raster shown = grabRoot();
-    EXPECT_TRUE(shown == rasterOf(overlay->frozenPicture(), overlay->frozenPicture().rect()));
-    EXPECT_TRUE(shown.cropped(pattern.deviceArea()) == pattern.raster());
+    // What the overlay shows, dimmed, is what the grab froze: the screen without the main
+    // window, with the pattern window where it stands.
+    const Raster frozen = rasterOf(overlay->frozenPicture(), overlay->frozenPicture().rect());
+    EXPECT_TRUE(isDimmed(grabRoot(), frozen));
+    EXPECT_TRUE(frozen.cropped(pattern.deviceArea()) == pattern.raster());
 
     // The combination held again while the overlay is open re-arms the capture; its tick
     // must not put a second overlay over the first.
@@ -225,8 +225,8 @@ TEST_F(RegionCapture, KeyCombinationStartsItAndHoldingItAgainStacksNoOverlay) {
     const QRect selected(260, 190, 521, 403);
     const Raster pasted = clipboardPng();
     EXPECT_EQ(QSize(pasted.width, pasted.height), selected.size());
-    EXPECT_TRUE(pasted == shown.cropped(selected));
-    EXPECT_TRUE(shownRaster(window) == shown.cropped(selected));
+    EXPECT_TRUE(pasted == frozen.cropped(selected));
+    EXPECT_TRUE(shownRaster(window) == frozen.cropped(selected));
     EXPECT_TRUE(window.currentCapture().isPresent());
 }
 
@@ -307,8 +307,8 @@ TEST_F(RegionCapture, CropIsTheFrozenScreenEvenWhenAWindowChangesDuringTheDrag) 
     RegionOverlay* overlay = waitForOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_FALSE(window.isVisible());
-    // The overlay shows the screen as it was, one to one.
-    EXPECT_TRUE(grabRoot() == frozen);
+    // The overlay shows the screen as it was, one to one, dimmed.
+    EXPECT_TRUE(isDimmed(grabRoot(), frozen));
 
     xdotool(args({"mousemove", "250", "200", "mousedown", "1"}));
     xdotool(args({"mousemove", "300", "260"}));
@@ -369,16 +369,24 @@ TEST_F(RegionCapture, ASecondRegionCaptureWhileTheOverlayIsOpenStacksNothing) {
     EXPECT_TRUE(overlaysOnScreen().isEmpty());
     EXPECT_TRUE(shownRaster(window) == frozen.cropped(QRect(900, 500, 40, 30)));
 
-    // The next region capture opens a fresh overlay on a fresh picture.
+    // The next region capture opens a fresh overlay on a fresh picture. A click there selects
+    // nothing: the capture and the clipboard stay as they were, and Escape ends it.
+    const Raster clipboardBefore = clipboardPng();
+    ASSERT_EQ(QSize(clipboardBefore.width, clipboardBefore.height), QSize(40, 30));
     hideForCapture();
     window.startCapture();
     RegionOverlay* next = waitForOverlay();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(overlaysOnScreen().size(), 1);
+    ASSERT_TRUE(waitUntil(keyboardGrabbed));
     xdotool(args({"mousemove", "10", "10", "mousedown", "1", "mouseup", "1"}));
+    xdotool(args({"key", "Escape"}));
     ASSERT_TRUE(regionCaptureOver());
     ASSERT_TRUE(window.currentCapture().isPresent());
-    EXPECT_EQ(window.currentCapture().picture()->size(), QSize(1, 1));
+    EXPECT_TRUE(shownRaster(window) == frozen.cropped(QRect(900, 500, 40, 30)));
+    EXPECT_TRUE(rasterOf(*window.currentCapture().picture(), QRect(0, 0, 40, 30)) ==
+                frozen.cropped(QRect(900, 500, 40, 30)));
+    EXPECT_TRUE(clipboardPng() == clipboardBefore);
 }
 
 } // namespace

@@ -134,6 +134,16 @@ Raster rasterOf(const QImage& image, const QRect& rect) {
     return out;
 }
 
+bool isDimmed(const Raster& shown, const Raster& picture) {
+    if (shown.width != picture.width || shown.height != picture.height ||
+        shown.rgb.size() != picture.rgb.size())
+        return false;
+    for (qsizetype i = 0; i < shown.rgb.size(); ++i)
+        if (std::abs(int(uchar(shown.rgb[i])) - int(uchar(picture.rgb[i])) / 2) > 1)
+            return false;
+    return true;
+}
+
 Raster grabRoot() {
     const ToolResult grab = runTool(QStringLiteral("import"),
                                     {QStringLiteral("-window"), QStringLiteral("root"),

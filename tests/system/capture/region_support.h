@@ -51,6 +51,10 @@ struct Raster {
 // `rect` of a QImage, as 8-bit RGB.
 Raster rasterOf(const QImage& image, const QRect& rect);
 
+// Whether `shown` is `picture` at half brightness, as the region overlay dims the screen (the
+// X server and Qt may round one step apart).
+bool isDimmed(const Raster& shown, const Raster& picture);
+
 // The screen now, read by ImageMagick's `import` straight from the X server.
 Raster grabRoot();
 

@@ -27,14 +27,42 @@ class KeyCombination(harness.GlanzerTestCase):
             self.xterm.kill()
             self.xterm.wait(10)
 
-    def start_terminal(self):
-        # A terminal that shows nothing of what is typed into it.
+    def start_terminal(self, command="exec sleep 600"):
+        # A terminal that shows nothing of what is typed into it; in raw mode, a Ctrl+R typed
+        # there is a byte for the program in it, not a key the terminal acts on.
         self.xterm = subprocess.Popen(
             ["xterm", "-geometry", "80x24+100+100", "-title", TITLE, "-e", "sh", "-c",
-             "stty raw -echo; exec sleep 600"],
+             "stty raw -echo; " + command],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         terminal = harness.wait_for(lambda: harness.find_windows(TITLE, env=self.env), what="the terminal")[0]
         harness.xdotool("windowactivate", "--sync", str(terminal), env=self.env)
+        return terminal
+
+    def test_the_combination_captures_and_the_focused_terminal_receives_none_of_it(self):
+        window = self.start()
+        typed = os.path.join(self.home, "typed")
+        terminal = self.start_terminal(f"exec cat > '{typed}'")
+        # Caps Lock and Num Lock on change the modifier state the combination arrives with.
+        for lock in (None, "Caps_Lock", "Num_Lock"):
+            if lock:
+                harness.xdotool("key", lock, env=self.env)
+            harness.xdotool("windowactivate", "--sync", str(terminal), env=self.env)
+            self.watch.watch(window)
+            harness.xdotool("keydown", "ctrl+shift+r", env=self.env)
+            harness.wait_for(lambda: window not in harness.find_windows("Glanzer", env=self.env),
+                             what=f"the capture to start ({lock})")
+            harness.xdotool("keyup", "ctrl+shift+r", env=self.env)
+            harness.wait_for(lambda: window in harness.find_windows("Glanzer", env=self.env),
+                             what=f"the main window back with the capture ({lock})")
+            if lock:
+                harness.xdotool("key", lock, env=self.env)
+        # What the terminal gets from here on is the first it gets at all.
+        harness.xdotool("windowactivate", "--sync", str(terminal), env=self.env)
+        harness.xdotool("type", "marker", env=self.env)
+        harness.wait_for(lambda: os.path.exists(typed) and os.path.getsize(typed) >= len("marker"),
+                         what="the marker in the terminal's file")
+        with open(typed, "rb") as f:
+            self.assertEqual(f.read(), b"marker")
 
     def test_ctrl_shift_r_hides_the_window_and_brings_it_back(self):
         window = self.start()

@@ -229,6 +229,30 @@ class WaylandDesktop(unittest.TestCase):
         self.assertIsNotNone(self.viewer_shows(window, expected.crop((0, 0, 150, 60))),
                              "the viewer does not show the region")
 
+    def test_region_drawn_any_way_after_a_click_gives_the_same_pixels_on_a_dimmed_screen(self):
+        window = self.start_window()
+        self.click(window["x"] + REGION_KIND[0], window["y"] + REGION_KIND[1])
+        reference = self.capture_from_toolbar(window)
+        harness.wait_for(lambda: self.node(fullscreen=True), what="the region overlay")
+        # A click selects nothing: the overlay stays for the drag that follows.
+        self.pointer("move 500 400", "down", "up")
+        self.pointer("move 330 170", "down", "move 250 140", "move 120 80", "move 30 20")
+
+        def dragged():
+            shot = self.grim()
+            # The light line of the outline just outside the selection's corner.
+            return shot if shot.getpixel((29, 19)) == (255, 208, 0) else None
+        shot = harness.wait_for(dragged, what="the selection outlined")
+        self.assertEqual(shot.crop((30, 20, 330, 170)).tobytes(), reference.crop((30, 20, 330, 170)).tobytes(),
+                         "the selection is not shown at full brightness")
+        for spot in ((400, 300), (20, 600), (1000, 100)):
+            dimmed = tuple(c // 2 for c in reference.getpixel(spot))
+            self.assertTrue(all(abs(a - b) <= 1 for a, b in zip(shot.getpixel(spot), dimmed)),
+                            f"{spot}: {shot.getpixel(spot)} is not {dimmed}")
+        self.pointer("up")
+        window = harness.wait_for(self.shown_window, what="the window back")
+        self.assertEqual(self.clipboard_picture().tobytes(), reference.crop((30, 20, 330, 170)).tobytes())
+
     def test_escape_closes_the_region_overlay(self):
         window = self.start_window()
         self.click(window["x"] + REGION_KIND[0], window["y"] + REGION_KIND[1])

@@ -64,4 +64,27 @@ TEST(KeyMatcher, MatchesOnlyTheChosenCombination) {
     }
 }
 
+TEST(KeyMatcher, OnlyCombinationsWithCtrlOrAltAndALetterAreTakenFromOtherPrograms) {
+    struct Case {
+        KeyCombination combination;
+        std::optional<KeySymbol> taken;
+    };
+    const Case cases[] = {
+        {{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_R}, XK_R},
+        {{Qt::ControlModifier, Qt::Key_A}, XK_A},
+        {{Qt::AltModifier, Qt::Key_Z}, XK_Z},
+        {{Qt::ControlModifier | Qt::AltModifier, Qt::Key_M}, XK_M},
+        // Typing: a letter alone, or a capital.
+        {{Qt::ShiftModifier, Qt::Key_R}, std::nullopt},
+        {{{}, Qt::Key_R}, std::nullopt},
+        // No letter, or a key that is none.
+        {{Qt::ControlModifier | Qt::ShiftModifier, std::nullopt}, std::nullopt},
+        {{Qt::ControlModifier, Qt::Key_5}, std::nullopt},
+        {{Qt::ControlModifier, Qt::Key_F1}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyMatcher::symbolToGrab(c.combination), c.taken)
+            << int(c.combination.modifiers) << " " << (c.combination.letter ? int(*c.combination.letter) : 0);
+}
+
 } // namespace
