@@ -83,7 +83,10 @@ TEST(KeyboardGrab, WaitsOutAShortHoldOfAnotherProgramAndGivesUpOnALongOne) {
         EXPECT_FALSE(other.grab()) << "ours now";
     }
 
-    ASSERT_TRUE(other.grab()) << "the keyboard is given back when the grab goes";
+    // The release goes on our connection, the other program's grab on its own: the server may
+    // serve the grab first, so the other program asks until the release has been served.
+    ASSERT_TRUE(waitUntil([&other] { return other.grab(); }))
+        << "the keyboard is given back when the grab goes";
     KeyboardGrab refusedGrab(window.winId());
     QSignalSpy granted(&refusedGrab, &KeyboardGrab::granted);
     QSignalSpy refused(&refusedGrab, &KeyboardGrab::refused);

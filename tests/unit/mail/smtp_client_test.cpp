@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace glanzer;
 
 namespace {
@@ -80,8 +82,9 @@ Outcome sendThrough(quint16 port, const QStringList& recipients,
     return sendThrough(settingsFor(port, timeout), recipients, body);
 }
 
-// How the program fares while a send runs: how late a 5 ms timer of its event loop fired at
-// worst, and how much the process's peak resident memory grew.
+// How the program fares while a send runs: how long its event loop went without serving a 5 ms
+// timer, at worst, in processor time (busy) and in time on the clock (busy or waiting), and how
+// much the process's peak resident memory grew.
 class Watch {
 public:
     Watch() {
@@ -93,12 +96,19 @@ public:
         m_startKiB = peakKiB();
         m_tick.setInterval(interval);
         QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            m_worst = std::max(m_worst, std::chrono::milliseconds(m_sinceTick.restart()) - interval);
+            m_worstWait = std::max(m_worstWait, std::chrono::milliseconds(m_sinceTick.restart()));
+            const std::chrono::nanoseconds now = threadTime();
+            m_worstBusy = std::max(m_worstBusy, now - m_lastThreadTime);
+            m_lastThreadTime = now;
         });
         m_sinceTick.start();
+        m_lastThreadTime = threadTime();
         m_tick.start();
     }
-    std::chrono::milliseconds worstLateness() const { return m_worst; }
+    std::chrono::milliseconds longestBusy() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_worstBusy);
+    }
+    std::chrono::milliseconds longestWait() const { return m_worstWait; }
     qint64 peakGrowthKiB() const { return peakKiB() - m_startKiB; }
 
 private:
@@ -112,10 +122,20 @@ private:
         return 0;
     }
 
+    // The processor time of this thread, the one of the event loop: a machine busy with other
+    // work makes the loop late on the clock, never busier.
+    static std::chrono::nanoseconds threadTime() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    }
+
     static constexpr std::chrono::milliseconds interval{5};
     QTimer m_tick;
     QElapsedTimer m_sinceTick;
-    std::chrono::milliseconds m_worst{0};
+    std::chrono::milliseconds m_worstWait{0};
+    std::chrono::nanoseconds m_worstBusy{0};
+    std::chrono::nanoseconds m_lastThreadTime{0};
     qint64 m_startKiB = 0;
 };
 
@@ -125,6 +145,9 @@ constexpr std::chrono::milliseconds longestBusyLoop{500};
 #else
 constexpr std::chrono::milliseconds longestBusyLoop{100};
 #endif
+// The longest it may go unserved on the clock: less than the two seconds of silence a waiting
+// send would sit through, far more than a loaded machine keeps a process waiting for a core.
+constexpr std::chrono::milliseconds longestUnserved{1500};
 // A flood of 64 MiB must not be kept.
 constexpr qint64 largestPeakGrowthKiB = 16 * 1024;
 
@@ -250,7 +273,8 @@ TEST(SmtpClient, MisbehavingServersGiveTheirErrorTextAndTheExactTranscriptWithou
         {
             const Watch watch;
             o = sendThrough(settings, c.recipients);
-            EXPECT_LE(watch.worstLateness(), longestBusyLoop) << c.scenario;
+            EXPECT_LE(watch.longestBusy(), longestBusyLoop) << c.scenario;
+            EXPECT_LE(watch.longestWait(), longestUnserved) << c.scenario;
             EXPECT_LE(watch.peakGrowthKiB(), largestPeakGrowthKiB) << c.scenario;
         }
         EXPECT_EQ(o.opened, c.opened) << c.scenario;
