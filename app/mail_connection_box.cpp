@@ -1,9 +1,9 @@
 #include "app/mail_connection_box.h"
 
-#include "lang/list_width.h"
 #include "app/mail_connection.h"
 #include "app/settings.h"
 #include "lang/language_texts.h"
+#include "lang/list_width.h"
 #include "mail/smtp_protocol.h"
 #include "platform/secret_store.h"
 

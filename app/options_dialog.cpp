@@ -1,11 +1,11 @@
 #include "app/options_dialog.h"
 
-#include "lang/list_width.h"
 #include "app/mail_connection_box.h"
 #include "app/settings.h"
 #include "capture/key_combination.h"
 #include "lang/key_table.h"
 #include "lang/language_texts.h"
+#include "lang/list_width.h"
 
 #include <QComboBox>
 #include <QEvent>
