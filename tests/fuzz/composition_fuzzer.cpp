@@ -270,7 +270,11 @@ void checkMessage(const QList<QByteArray>& lines, const MailDraft& draft, const 
         require(named == (expected.isEmpty() ? QList<QByteArray>{"<>"} : expected),
                 "To names the recipients");
     }
-    require(encodedWordsDecoded(headerValue(headers, "subject")) == Windows1252::encode(draft.subject),
+    // Texts Windows-1252 cannot hold go as UTF-8, as their charset says.
+    const QByteArray subject = headerValue(headers, "subject");
+    const bool subjectInUtf8 = subject.toLower().contains("=?utf-8?");
+    require(encodedWordsDecoded(subject) ==
+                (subjectInUtf8 ? draft.subject.toUtf8() : Windows1252::encode(draft.subject)),
             "the subject reads back");
     const QByteArray contentType = headerValue(headers, "content-type");
     require(contentType.trimmed().toLower().startsWith("multipart/mixed;"), "the message is multipart/mixed");
@@ -299,7 +303,9 @@ void checkMessage(const QList<QByteArray>& lines, const MailDraft& draft, const 
     const QByteArray content = parts[0].sliced(partAt).join("\r\n");
     require(encoding == "8bit" || encoding == "quoted-printable", "the body is 8bit or quoted-printable");
     const QByteArray body = encoding == "8bit" ? content : quotedPrintableDecoded(content, false);
-    const QByteArray expectedBody = Windows1252::encode(withCrLf(draft.body));
+    const bool bodyInUtf8 = parameter(headerValue(text, "content-type"), "charset").toLower() == "utf-8";
+    const QByteArray expectedBody =
+        bodyInUtf8 ? withCrLf(draft.body).toUtf8() : Windows1252::encode(withCrLf(draft.body));
     require(body.startsWith(expectedBody), "the body reads back");
     require(std::all_of(body.begin() + expectedBody.size(), body.end(),
                         [](char c) { return c == '\r' || c == '\n'; }),
