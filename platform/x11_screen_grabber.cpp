@@ -1,3 +1,4 @@
+#include "io/large_buffer.h"
 #include "platform/backend_factories.h"
 #include "platform/screen_grabber.h"
 #include "platform/x_connection.h"
@@ -97,6 +98,12 @@ void freeHeap(uchar* p) {
 
 PixelBuffer heapBuffer(qsizetype bytes) {
     return PixelBuffer(static_cast<uchar*>(std::calloc(static_cast<size_t>(bytes), 1)), &freeHeap);
+}
+
+// Memory a whole copy of the screen is about to fill: in huge pages, since faulting megabytes in
+// one small page at a time costs more than the copy itself on a virtual machine.
+PixelBuffer screenBuffer(qsizetype bytes) {
+    return PixelBuffer(LargeBuffer::allocate(static_cast<size_t>(bytes)).release(), &freeHeap);
 }
 
 // A block of screen pixels in a layout QImage reads directly.
@@ -468,7 +475,7 @@ private:
             replyOf(&xcb_shm_get_image_reply, m_connection, cookie);
         if (!reply)
             return std::nullopt;
-        PixelBuffer pixels(static_cast<uchar*>(std::malloc(static_cast<size_t>(bytes))), &freeHeap);
+        PixelBuffer pixels = screenBuffer(bytes);
         if (!pixels)
             return std::nullopt;
         std::memcpy(pixels.get(), address, static_cast<size_t>(bytes));
