@@ -4,7 +4,8 @@
 #      whole process grabbing the screen into a BMP file against scrot doing the same;
 #  (b) idle CPU of the running program plus the X server over 20 s, against a process that
 #      reads the whole keymap every millisecond;
-#  (c) delay tick to picture shown in the viewer, against the bare grab of the same screen.
+#  (c) delay tick to picture shown in the viewer, against the bare grab of the same screen; and a
+#      3 s delay set in the window, from the click to the picture taken.
 # Needs DISPLAY (a 1920x1080 server) and GLANZER_BIN_DIR; starts its own 3840x2160 server.
 set -euo pipefail
 
@@ -81,7 +82,7 @@ anchor=$(idle_share "$kpid")
 wait "$kpid" 2>/dev/null || true
 echo "    ours ${ours} %; anchor ${anchor} %"
 
-echo "(c) delay tick to picture shown in the viewer"
+echo "(c) delay tick to picture shown in the viewer; anchor: bare MIT-SHM grab + copy (goal: ratio <= 3)"
 for d in "$display4k" "$display1080"; do
   printf '    '
   DISPLAY=$d XDG_CONFIG_HOME="$work/config" "$bin/bench_capture_tick" 2>/dev/null || echo "failed on $d"

@@ -1,18 +1,23 @@
 // Time from the delay tick of a whole-screen capture to the picture painted in the viewer,
-// beside the bare MIT-SHM grab-and-copy of the same screen.
+// beside the bare MIT-SHM grab-and-copy of the same screen; and with a delay of 3 s set in the
+// window, the time from the click on the camera button to the picture taken.
 #include "app/backends.h"
 #include "app/main_window.h"
 #include "bench/capture/shm_floor.h"
 #include "capture/capture_sequence.h"
 #include "viewer/picture_box.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -135,5 +140,38 @@ int main(int argc, char** argv) {
         "tick to picture shown, %dx%d: %.2f ms (median of %d); anchor, bare SHM grab + copy: %.2f ms; "
         "ratio %.2f\n",
         size.width(), size.height(), tick, runs, anchor, anchor > 0 ? tick / anchor : 0.0);
+
+    // The click on the camera button, with 3 s in the delay field: the picture is taken after the
+    // delay plus the half second the window needs to get out of the way.
+    auto* delayField = window.findChild<QSpinBox*>(QStringLiteral("captureDelayField"));
+    auto* toolbar = window.findChild<QToolBar*>(QStringLiteral("toolbar"));
+    auto* cameraAction = window.findChild<QAction*>(QStringLiteral("captureButton"));
+    auto* camera = toolbar != nullptr && cameraAction != nullptr
+                       ? qobject_cast<QToolButton*>(toolbar->widgetForAction(cameraAction))
+                       : nullptr;
+    if (delayField == nullptr || camera == nullptr) {
+        std::fputs("the main window lacks its delay field or its camera button\n", stderr);
+        return 1;
+    }
+    delayField->setValue(3);
+    QElapsedTimer sinceClick;
+    std::vector<double> delayed;
+    QObject::connect(&window.captureSequence(), &CaptureSequence::captured, &window,
+                     [&] { delayed.push_back(sinceClick.nsecsElapsed() / 1e6); });
+    for (int i = 0; i < 3; ++i) {
+        const size_t before = delayed.size();
+        waitFor([&] { return window.isVisible() && camera->isVisible(); }, 10000);
+        sinceClick.start();
+        camera->click();
+        if (!waitFor([&] { return delayed.size() > before; }, 10000)) {
+            std::fputs("the delayed picture was never taken\n", stderr);
+            return 1;
+        }
+    }
+    delayField->setValue(0);
+    const auto [fewest, most] = std::minmax_element(delayed.begin(), delayed.end());
+    std::printf("3 s delay set in the window, click to picture taken: %.0f to %.0f ms over %zu runs "
+                "(goal: between 3500 and 4000 ms)\n",
+                *fewest, *most, delayed.size());
     return 0;
 }
