@@ -2,9 +2,10 @@
 
 #include "viewer/fitting.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -23,29 +24,24 @@ void FullScreenView::showPicture(const QImage& picture, QScreen* screen) {
     const QRect area = screen != nullptr ? screen->geometry() : QRect();
     if (screen != nullptr)
         setScreen(screen);
+    // Painted from the picture itself, only where the screen needs it: nothing scales the whole
+    // capture before the view shows.
+    m_picture = picture;
+    m_placement = Fitting::place(picture.width(), picture.height(), area.width(), area.height());
     setGeometry(area);
     showFullScreen();
     // The keys that close it reach it.
     activateWindow();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-
-    m_canvas = QImage(area.size(), QImage::Format_RGB32);
-    m_canvas.fill(palette().color(QPalette::Window));
-    const std::optional<Fitting::Placement> placement =
-        Fitting::place(picture.width(), picture.height(), area.width(), area.height());
-    if (placement && !picture.isNull()) {
-        QPainter painter(&m_canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF target(placement->x, placement->y, placement->width, placement->height);
-        painter.drawImage(target, picture, QRectF(0, 0, picture.width(), placement->sourceHeight));
-    }
-    update();
-    QApplication::restoreOverrideCursor();
 }
 
-void FullScreenView::paintEvent(QPaintEvent*) {
+void FullScreenView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawImage(0, 0, m_canvas);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    if (!m_placement || m_picture.isNull())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF target(m_placement->x, m_placement->y, m_placement->width, m_placement->height);
+    painter.drawImage(target, m_picture, QRectF(0, 0, m_picture.width(), m_placement->sourceHeight));
 }
 
 void FullScreenView::mouseReleaseEvent(QMouseEvent* event) {

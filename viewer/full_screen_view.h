@@ -1,7 +1,11 @@
 #pragma once
 
+#include "viewer/fitting.h"
+
 #include <QImage>
 #include <QWidget>
+
+#include <optional>
 
 class QScreen;
 
@@ -14,8 +18,8 @@ class FullScreenView : public QWidget {
 public:
     explicit FullScreenView(QWidget* parent = nullptr);
 
-    // Covers `screen` (the primary one when null) and draws `picture` on it once, showing the
-    // wait cursor meanwhile. When the picture cannot be placed the view stays blank until closed.
+    // Covers `screen` (the primary one when null) and shows `picture` on it. When the picture
+    // cannot be placed the view stays blank until closed.
     void showPicture(const QImage& picture, QScreen* screen = nullptr);
 
 protected:
@@ -24,7 +28,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QImage m_canvas; // what was drawn, kept for repaints
+    QImage m_picture;
+    std::optional<Fitting::Placement> m_placement;
 };
 
 } // namespace glanzer
