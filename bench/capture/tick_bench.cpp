@@ -68,14 +68,18 @@ private:
     bool m_waiting = false;
 };
 
-// Runs events until `done` holds; false after `ms` milliseconds.
+// Runs events until `done` holds; false after `ms` milliseconds. It sleeps between events: a
+// loop that polls would take from the X server and the window manager the processor time the
+// figure waits on.
 template <typename Predicate> bool waitFor(Predicate done, int ms) {
     QElapsedTimer clock;
     clock.start();
+    QTimer wake;
+    wake.start(50);
     while (!done()) {
         if (clock.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
