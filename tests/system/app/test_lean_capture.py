@@ -1,6 +1,8 @@
 """A one-off capture to a file or standard output starts only what it needs: traced with strace,
 the program opens no font file, reaches neither the session bus nor another process, and leaves
-no settings behind, while the picture is still the screen's."""
+no settings behind. The picture it writes straight from the grab's shared memory is still the
+screen's, a window partly off the screen included."""
+import io
 import os
 import re
 import shutil
@@ -9,10 +11,13 @@ import sys
 import tempfile
 import unittest
 
+from PIL import Image
+
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 import harness  # noqa: E402
 
-FONT_FILES = re.compile(r'"(/etc/fonts|/usr/share/fonts|/usr/share/fontconfig|/var/cache/fontconfig|[^"]*/\.?fontconfig)')
+FONT_FILES = re.compile(r'"(/etc/fonts|/usr/share/fonts|/usr/share/fontconfig|/var/cache/fontconfig'
+                        r'|[^"]*/\.?fontconfig)')
 
 
 class LeanCapture(harness.GlanzerTestCase):
@@ -27,9 +32,10 @@ class LeanCapture(harness.GlanzerTestCase):
     def traced(self, *args):
         """The program's exit code, standard output and the lines strace wrote of it and its children."""
         log = os.path.join(self.home, "trace")
-        proc = subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,open,connect,execve,clone,clone3,fork,vfork",
-                               "-o", log, harness.GLANZER, *args], env=self.env, cwd=self.work,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        calls = "trace=openat,open,connect,execve,clone,clone3,fork,vfork"
+        proc = subprocess.run(["strace", "-f", "-qq", "-e", calls, "-o", log, harness.GLANZER, *args],
+                              env=self.env, cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=120)
         with open(log) as f:
             return proc, f.read().splitlines()
 
@@ -59,6 +65,35 @@ class LeanCapture(harness.GlanzerTestCase):
                        stderr=subprocess.PIPE, timeout=120)
         with open(log) as f:
             self.assertTrue(any(FONT_FILES.search(line) for line in f), "the Qt GUI reads the font configuration")
+
+    def test_a_window_partly_off_the_screen_comes_back_with_black_outside(self):
+        terminal = "glanzer-lean-terminal"
+        xterm = subprocess.Popen(["xterm", "-geometry", "60x15+300+200", "-title", terminal, "-e", "sleep", "600"],
+                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(xterm.wait, 10)
+        self.addCleanup(xterm.kill)
+        window = harness.wait_for(lambda: harness.find_windows(terminal, env=self.env), what="the terminal")[0]
+        harness.xdotool("windowmove", "--sync", str(window), "-200", "-100", env=self.env)
+        harness.xdotool("windowactivate", "--sync", str(window), env=self.env)
+        x, y, width, height = harness.window_geometry(window, env=self.env)
+        extents = harness.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], env=self.env).stdout
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        frame = (x - left, y - top, width + left + right, height + top + bottom)
+        self.assertLess(frame[0], 0)
+        self.assertLess(frame[1], 0)
+
+        proc, _ = self.traced("--window", "--output", "window.png")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        root = subprocess.run(["import", "-window", "root", "png:-"], env=self.env, check=True,
+                              stdout=subprocess.PIPE, timeout=30).stdout
+        with Image.open(os.path.join(self.work, "window.png")) as grabbed, Image.open(io.BytesIO(root)) as screen:
+            grabbed, screen = grabbed.convert("RGB"), screen.convert("RGB")
+            self.assertEqual(grabbed.size, frame[2:])
+            visible = grabbed.crop((-frame[0], -frame[1], frame[2], frame[3]))
+            shown = screen.crop((0, 0, frame[0] + frame[2], frame[1] + frame[3]))
+            self.assertEqual(visible.tobytes(), shown.tobytes())
+            for outside in ((0, 0), (-frame[0] - 1, 5), (5, -frame[1] - 1)):
+                self.assertEqual(grabbed.getpixel(outside), (0, 0, 0), outside)
 
 
 if __name__ == "__main__":
