@@ -33,9 +33,10 @@ class LeanCapture(harness.GlanzerTestCase):
         """The program's exit code, standard output and the lines strace wrote of it and its children."""
         log = os.path.join(self.home, "trace")
         calls = "trace=openat,open,connect,execve,clone,clone3,fork,vfork"
+        # LeakSanitizer cannot run under ptrace; the untraced tests of the same runs look for leaks.
+        env = dict(self.env, ASAN_OPTIONS=":".join(filter(None, [self.env.get("ASAN_OPTIONS"), "detect_leaks=0"])))
         proc = subprocess.run(["strace", "-f", "-qq", "-e", calls, "-o", log, harness.GLANZER, *args],
-                              env=self.env, cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=120)
+                              env=env, cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         with open(log) as f:
             return proc, f.read().splitlines()
 
@@ -44,6 +45,7 @@ class LeanCapture(harness.GlanzerTestCase):
         for args in (["--screen", "--output", "shot.png"], ["--screen", "-o", "-"], ["-s", "-o", "shot.jpg"]):
             proc, trace = self.traced(*args)
             self.assertEqual(proc.returncode, 0, (args, proc.stderr))
+            self.assertEqual(proc.stdout[:8], b"\x89PNG\r\n\x1a\n" if args[-1] == "-" else b"", args)
             self.assertEqual([line for line in trace if FONT_FILES.search(line)], [], args)
             self.assertEqual([line for line in trace if "connect(" in line and bus in line], [], args)
             # Threads aside, the program is the only process: nothing is started, no bus daemon launched.
@@ -52,19 +54,14 @@ class LeanCapture(harness.GlanzerTestCase):
                               if re.search(r"\b(v?fork|clone3?)\(", line) and "CLONE_THREAD" not in line], [], args)
         with open(os.path.join(self.work, "shot.png"), "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
-        self.assertEqual(proc.stdout, b"")
         self.assertEqual(sorted(os.listdir(self.work)), ["shot.jpg", "shot.png"])
         self.assertEqual(os.listdir(self.config), [], "no settings written")
 
     def test_the_trace_sees_the_fonts_of_a_run_with_qt_gui(self):
         # Forced Null backends take the path with Qt's GUI, which reads the font configuration.
-        env = dict(self.env, GLANZER_BACKENDS="null")
-        log = os.path.join(self.home, "trace")
-        subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat,open", "-o", log, harness.GLANZER, "--screen",
-                        "--output", "shot.png"], env=env, cwd=self.work, stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE, timeout=120)
-        with open(log) as f:
-            self.assertTrue(any(FONT_FILES.search(line) for line in f), "the Qt GUI reads the font configuration")
+        self.env = dict(self.env, GLANZER_BACKENDS="null")
+        _, trace = self.traced("--screen", "--output", "shot.png")
+        self.assertTrue(any(FONT_FILES.search(line) for line in trace), "the Qt GUI reads the font configuration")
 
     def test_a_window_partly_off_the_screen_comes_back_with_black_outside(self):
         terminal = "glanzer-lean-terminal"
@@ -82,7 +79,8 @@ class LeanCapture(harness.GlanzerTestCase):
         self.assertLess(frame[0], 0)
         self.assertLess(frame[1], 0)
 
-        proc, _ = self.traced("--window", "--output", "window.png")
+        proc = subprocess.run([harness.GLANZER, "--window", "--output", "window.png"], env=self.env, cwd=self.work,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         self.assertEqual(proc.returncode, 0, proc.stderr)
         root = subprocess.run(["import", "-window", "root", "png:-"], env=self.env, check=True,
                               stdout=subprocess.PIPE, timeout=30).stdout
