@@ -170,7 +170,8 @@ public:
 
     // The segment's pixels, now owned by the caller; the next reserve() makes a new segment.
     PixelBuffer handOver() {
-        // They are about to be read from end to end: mapped in one call, not a fault at a time.
+        // They are about to be read from end to end: mapped in one call where the kernel can, not a
+        // fault at a time.
         madvise(m_address, m_bytes, MADV_POPULATE_READ);
         PixelBuffer pixels(m_address, [](uchar* address) { shmdt(address); });
         m_address = nullptr;
