@@ -3,6 +3,7 @@
 #include "app/backends.h"
 #include "app/command_line.h"
 #include "app/instance_bus.h"
+#include "app/lean_capture.h"
 #include "app/main_window.h"
 #include "app/one_capture.h"
 #include "platform/background_child.h"
@@ -122,6 +123,8 @@ int run(int argc, char** argv) {
     if (oneCapture && oneCapture->clipboard)
         if (const std::optional<int> exitCode = BackgroundChild::start())
             return *exitCode;
+    if (oneCapture && LeanCapture::applies(*oneCapture, LeanCapture::environment()))
+        return LeanCapture::run(*oneCapture);
 
     // A Wayland desktop runs the program natively unless told otherwise: under XWayland it would
     // see only the other XWayland programs.

@@ -2,22 +2,18 @@
 
 #include "app/backends.h"
 #include "app/grab_report_text.h"
+#include "app/lean_capture.h"
 #include "capture/capture_sequence.h"
-#include "io/atomic_file.h"
 #include "output/png_writer.h"
-#include "output/save_format.h"
 #include "platform/background_child.h"
 #include "platform/clipboard_manager.h"
 #include "platform/portal_screenshot.h"
-#include "platform/standard_streams.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace glanzer {
@@ -27,24 +23,8 @@ namespace {
 using Result = OneCaptureRun::Result;
 
 Result failure(const QString& what) {
-    std::fprintf(stderr, "glanzer: %s\n", qPrintable(what));
+    LeanCapture::tellFailure(what);
     return {CommandLine::Failed, std::nullopt};
-}
-
-Result cannotWrite(const QString& file, const QString& reason) {
-    return failure(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(file), reason));
-}
-
-// The reason standard output could not take the whole picture; empty when it did.
-QString writeToStandardOutput(const QImage& picture) {
-    int error = 0;
-    const QString encoded = PngWriter::encode(picture, [&error](const void* data, std::size_t size) {
-        error = StandardStreams::writeToOutput(data, size);
-        return error == 0 ? QString() : QStringLiteral("not written");
-    });
-    if (error != 0)
-        return CommandLine::standardOutputFailure(error);
-    return encoded.isEmpty() ? QString() : CommandLine::standardOutputFailure(encoded);
 }
 
 // Puts the picture on the clipboard as PNG only: a clipboard manager saves every form
@@ -69,19 +49,12 @@ OneCaptureRun::OneCaptureRun(CommandLine::OneCapture command, QObject* parent)
 OneCaptureRun::~OneCaptureRun() = default;
 
 void OneCaptureRun::start() {
-    const std::optional<CommandLine::Output>& output = m_command.output;
-    if (output && output->toStandardOutput() && StandardStreams::outputWasClosed()) {
-        finish(failure(CommandLine::standardOutputFailure(EBADF)));
-        return;
-    }
-    if (output && !output->toStandardOutput()) {
-        // Before the capture: the user should not drag a region for a file that cannot be.
-        AtomicFile probe(output->path, AtomicFile::SpecialFiles::WriteInto);
-        if (!probe.check()) {
-            finish(cannotWrite(output->path, probe.errorString()));
+    // Before the capture: the user should not drag a region for a file that cannot be.
+    if (m_command.output)
+        if (const QString refused = LeanCapture::refusedOutput(*m_command.output); !refused.isEmpty()) {
+            finish(failure(refused));
             return;
         }
-    }
 
     m_backends = createBackends(BackendUse::OneCapture);
     m_sequence = std::make_unique<CaptureSequence>(*m_backends.screen, *m_backends.keys);
@@ -95,8 +68,7 @@ void OneCaptureRun::start() {
     connect(sequence, &CaptureSequence::cancelled, this, [this] { m_cancelled = true; });
     connect(sequence, &CaptureSequence::failed, this, [this](GrabReport why) { m_failure = why; });
     connect(sequence, &CaptureSequence::tookWholeScreen, this, [] {
-        std::fprintf(stderr, "glanzer: %s\n",
-                     qPrintable(GrabReportText::commandLineReason(GrabReport::WholeScreenInstead)));
+        LeanCapture::tellFailure(GrabReportText::commandLineReason(GrabReport::WholeScreenInstead));
     });
     // Queued: the sequence may still be at work (an overlay closing) when it says so.
     connect(sequence, &CaptureSequence::windowWanted, this, &OneCaptureRun::captureOver,
@@ -123,18 +95,11 @@ void OneCaptureRun::captureOver() {
 }
 
 void OneCaptureRun::serve(const QImage& picture) {
-    const std::optional<CommandLine::Output>& output = m_command.output;
-    if (output && output->toStandardOutput()) {
-        if (const QString failed = writeToStandardOutput(picture); !failed.isEmpty()) {
+    if (m_command.output)
+        if (const QString failed = LeanCapture::write(picture, *m_command.output); !failed.isEmpty()) {
             finish(failure(failed));
             return;
         }
-    } else if (output) {
-        if (const std::optional<SaveFailure> failed = writePicture(picture, output->path, output->format)) {
-            finish(cannotWrite(failed->file, failed->reason));
-            return;
-        }
-    }
     const Result done{CommandLine::Done,
                       m_command.toViewer() ? std::optional<QImage>(picture) : std::nullopt};
     if (!m_command.clipboard) {

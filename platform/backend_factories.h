@@ -16,6 +16,9 @@ class SecretStore;
 // The system backends that exist. Each X11 one needs the X connection Qt opened and gives
 // null without it; a Null backend works everywhere and finds nothing (no picture, no key).
 std::unique_ptr<InstantScreenGrabber> makeX11ScreenGrabber();
+// The same for a process that grabs once: each picture holds the shared memory the display
+// server wrote it into, instead of a copy of it.
+std::unique_ptr<InstantScreenGrabber> makeX11ScreenGrabberForOneGrab();
 std::unique_ptr<InstantScreenGrabber> makeNullScreenGrabber();
 
 // The desktop's Screenshot portal on the session bus, for Wayland desktops. Never null: a bus or

@@ -7,6 +7,7 @@
 #include <xcb/shm.h>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
@@ -173,6 +174,17 @@ public:
     }
 
     xcb_shm_seg_t segment() const { return m_segment; }
+
+    // The segment's pixels, now owned by the caller; the next reserve() makes a new segment.
+    PixelBuffer handOver() {
+        // They are about to be read from end to end: mapped in one call where the kernel can, not a
+        // fault at a time.
+        madvise(m_address, m_bytes, MADV_POPULATE_READ);
+        PixelBuffer pixels(m_address, [](uchar* address) { shmdt(address); });
+        m_address = nullptr;
+        m_bytes = 0;
+        return pixels;
+    }
 
 private:
     void release(bool detachServer) {
@@ -364,9 +376,11 @@ private:
 // grab to the next, plain GetImage when the server has no MIT-SHM. Every call is synchronous.
 class X11ScreenGrabber final : public InstantScreenGrabber {
 public:
-    X11ScreenGrabber(xcb_connection_t* c, xcb_window_t root)
+    // `once`: the process grabs once, and the picture keeps the shared segment itself.
+    X11ScreenGrabber(xcb_connection_t* c, xcb_window_t root, bool once)
         : m_connection(c)
         , m_root(root)
+        , m_once(once)
         , m_layout(rootLayout(c))
         , m_shared(c) {
         const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
@@ -475,6 +489,9 @@ private:
             replyOf(&xcb_shm_get_image_reply, m_connection, cookie);
         if (!reply)
             return std::nullopt;
+        // Spares a copy of every pixel, and the memory it would take.
+        if (m_once)
+            return Bitmap{m_shared.handOver(), area.size(), bpl, m_layout->format};
         PixelBuffer pixels = screenBuffer(bytes);
         if (!pixels)
             return std::nullopt;
@@ -718,6 +735,7 @@ private:
 
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
+    bool m_once;
     std::optional<PixelLayout> m_layout; // none: a display whose pixels are not read
     bool m_hasSharedMemory = false;
     SharedSegment m_shared;
@@ -731,12 +749,24 @@ private:
 
 } // namespace
 
-std::unique_ptr<InstantScreenGrabber> makeX11ScreenGrabber() {
+namespace {
+
+std::unique_ptr<InstantScreenGrabber> makeX11Grabber(bool once) {
     xcb_connection_t* c = XConnection::get();
     const xcb_window_t root = XConnection::root(c);
     if (root == 0)
         return nullptr;
-    return std::make_unique<X11ScreenGrabber>(c, root);
+    return std::make_unique<X11ScreenGrabber>(c, root, once);
+}
+
+} // namespace
+
+std::unique_ptr<InstantScreenGrabber> makeX11ScreenGrabber() {
+    return makeX11Grabber(false);
+}
+
+std::unique_ptr<InstantScreenGrabber> makeX11ScreenGrabberForOneGrab() {
+    return makeX11Grabber(true);
 }
 
 } // namespace glanzer

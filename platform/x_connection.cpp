@@ -6,13 +6,23 @@ namespace glanzer {
 
 namespace XConnection {
 
+namespace {
+
+xcb_connection_t* own = nullptr;
+
+} // namespace
+
 xcb_connection_t* get() {
-    // A console application (QCoreApplication) has no display at all.
+    // A console application (QCoreApplication), or none, has no display but its own.
     const auto* app = qobject_cast<const QGuiApplication*>(QCoreApplication::instance());
     if (app == nullptr)
-        return nullptr;
+        return own;
     const auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
     return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+void useOwn(xcb_connection_t* connection) {
+    own = connection;
 }
 
 xcb_window_t root(xcb_connection_t* connection) {

@@ -10,8 +10,13 @@ namespace glanzer {
 // platform's own sources include this: nothing outside it sees xcb.
 namespace XConnection {
 
-// Qt's connection, or null when the application does not run on an X display (offscreen).
+// Qt's connection, or null when the application does not run on an X display (offscreen). In a
+// run without Qt's display, the program's own connection once `useOwn` has been given one.
 xcb_connection_t* get();
+
+// The connection get() gives where Qt opened none; the caller keeps it open for as long as it
+// is used.
+void useOwn(xcb_connection_t* connection);
 
 // The first screen's root window, or 0 without a connection.
 xcb_window_t root(xcb_connection_t* connection);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The whole program from the command line, `glanzer --screen --output x.png`, beside scrot and
 # maim writing the same screen in the same run, at 1920x1080 and 3840x2160: wall time (best of
-# seven) and file size. Then the PNG settings measured on the same screens.
+# seven) and file size, each beside its anchor (scrot's whole process) and goal. Then the peak
+# memory of the capture at each size against the picture's bytes, and the PNG settings measured
+# on the same screens.
 set -euo pipefail
 bin=${GLANZER_BIN_DIR:?}
 work=$(mktemp -d "$bin/bench-cli.XXXXXX")
@@ -24,6 +26,16 @@ convert "$work/4k.png" -crop 1920x1080+0+0 +repage "$work/hd.png"
 
 source "$(dirname "$0")/../timing.sh"
 size() { stat -c %s "$1"; }
+# The lowest peak resident set of ${runs} runs of a command, in KiB.
+best_peak_kib() {
+  local best=999999999
+  for _ in $(seq "$runs"); do
+    local kib
+    kib=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)
+    [ "$kib" -lt "$best" ] && best=$kib
+  done
+  echo "$best"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 measure() {
@@ -33,9 +45,19 @@ measure() {
   g=$(best_ms "$bin/app/glanzer" --screen --output "$work/g.png")
   s=$(best_ms scrot --overwrite "$work/s.png")
   m=$(best_ms maim "$work/m.png")
-  printf '%-10s glanzer %5d ms %9d B | scrot %5d ms %9d B | maim %5d ms %9d B | vs scrot: time %sx (goal <= 0.5), size %sx (goal <= 1.1)\n' \
-    "$label" "$g" "$(size "$work/g.png")" "$s" "$(size "$work/s.png")" "$m" "$(size "$work/m.png")" \
-    "$(ratio "$g" "$s")" "$(ratio "$(size "$work/g.png")" "$(size "$work/s.png")")"
+  printf '%-10s glanzer --screen -o x.png %5d ms | anchor: scrot %5d ms | ratio %sx | goal <= 0.5x   (maim %d ms)\n' \
+    "$label" "$g" "$s" "$(ratio "$g" "$s")" "$m"
+  printf '%-10s file size %9d B | anchor: scrot %9d B | ratio %sx | goal <= 1.1x   (maim %d B)\n' \
+    "$label" "$(size "$work/g.png")" "$(size "$work/s.png")" \
+    "$(ratio "$(size "$work/g.png")" "$(size "$work/s.png")")" "$(size "$work/m.png")"
+  # Peak resident memory (best of the runs), less what the program holds before it captures
+  # anything (its libraries: the peak of --version), against the picture's 4 bytes a pixel.
+  local peak start pixels
+  peak=$(best_peak_kib "$bin/app/glanzer" --screen --output "$work/g.png")
+  start=$(best_peak_kib "$bin/app/glanzer" --version)
+  pixels=$(identify -format '%w %h' "$picture" | awk '{ print $1 * $2 * 4 / 1024 }')
+  printf '%-10s peak memory %6d KiB (%d KiB at start) | picture %6d KiB | capture %sx the picture | goal <= 1.2x plus the encoder'"'"'s buffers (zlib, under 0.5 MiB)\n' \
+    "$label" "$peak" "$start" "$pixels" "$(ratio "$((peak - start))" "$pixels")"
   if ! compare -metric AE "$work/g.png" "$picture" null: 2>/dev/null; then
     echo "  (glanzer's file differs from the screen)"
   fi
