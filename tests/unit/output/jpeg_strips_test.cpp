@@ -130,7 +130,10 @@ TEST(JpegStrips, JoinedScanDecodesAsOnePieceWould) {
                          .arg(c.size.height())
                          .arg(c.strips)
                          .toStdString());
-        const QImage picture = ImageTools::photoLike(c.size.width(), c.size.height());
+        // Cut from a larger photo: the tiny ones are too small to draw.
+        const QImage picture =
+            ImageTools::photoLike(std::max(c.size.width(), 64), std::max(c.size.height(), 64))
+                .copy(QRect(QPoint(0, 0), c.size));
         ASSERT_EQ(picture.format(), QImage::Format_RGB32);
         const QByteArray ours = joined(JpegWriter::encodeStrips(picture, 90, c.strips));
 
