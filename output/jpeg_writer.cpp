@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -200,12 +201,19 @@ struct Encoder {
         out.m_strips.resize(std::size_t(plan.strips));
         {
             std::vector<std::jthread> workers;
-            for (int i = 1; i < plan.strips; ++i)
-                workers.emplace_back([&, i] {
+            for (int i = 1; i < plan.strips; ++i) {
+                const auto encodeStrip = [&, i] {
                     const int top = i * plan.rowsPerStrip;
                     out.m_strips[std::size_t(i)] =
                         encodeRows(pixels, top, std::min(plan.rowsPerStrip, pixels.height - top), quality);
-                });
+                };
+                try {
+                    workers.emplace_back(encodeStrip);
+                } catch (const std::system_error&) {
+                    // No thread to be had: the strip is encoded here.
+                    encodeStrip();
+                }
+            }
             out.m_strips[0] = encodeRows(pixels, 0, plan.rowsPerStrip, quality);
         }
         for (const Encoded::Strip& strip : out.m_strips)
@@ -277,13 +285,15 @@ int stripsFor(int width, int height) {
 }
 
 Encoded encodeStrips(const QImage& picture, int quality, int strips) {
-    if (const std::optional<int> format = turboFormat(picture.format()))
+    // A null picture goes to the encoder as it is, which refuses it in its own words.
+    const std::optional<int> format = picture.isNull() ? TJPF_BGRX : turboFormat(picture.format());
+    if (format)
         return Encoder::encode({picture.constBits(), int(picture.bytesPerLine()), picture.width(),
                                 picture.height(), *format, false},
                                quality, strips);
     // Formats a capture never comes in: converted whole first.
     const QImage converted = picture.convertToFormat(QImage::Format_RGB32);
-    if (converted.isNull() && !picture.isNull())
+    if (converted.isNull())
         throw Error(QString::fromLocal8Bit(std::strerror(ENOMEM)));
     return encodeStrips(converted, quality, strips);
 }

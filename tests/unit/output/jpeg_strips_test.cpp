@@ -196,6 +196,10 @@ TEST(JpegStrips, EveryPictureFormatWritesTheFileOfItsDib) {
         EXPECT_GT(bytes.size(), 100);
         EXPECT_TRUE(bytes == readFile(fromDib));
     }
+    // A null picture is refused by the encoder, and nothing is written.
+    const QString none = dir.filePath(QStringLiteral("none.jpg"));
+    EXPECT_THROW(JpegWriter::write(QImage(), none, 90), JpegWriter::Error);
+    EXPECT_FALSE(QFile::exists(none));
 }
 
 } // namespace
