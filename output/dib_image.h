@@ -8,6 +8,34 @@
 
 namespace glanzer {
 
+// The rows of a picture as a DIB lays them out (blue-green-red, padded with zeros to a multiple
+// of four bytes), made one at a time into memory of the caller's: a writer can stream them out
+// without a copy of the whole picture. Reads the picture in place when its format allows, through
+// Qt's converter a strip of rows at a time otherwise.
+//
+// The picture must outlive the object and stay unchanged while it is used.
+class DibRows {
+public:
+    explicit DibRows(const QImage& picture);
+    DibRows(const DibRows&) = delete;
+    DibRows& operator=(const DibRows&) = delete;
+
+    // Row `y` of the picture (0 is the top) into `out`, which holds bmpRowBytes(width) bytes.
+    // False when the picture had to be converted and the memory for that could not be had.
+    bool convert(int y, unsigned char* out);
+
+private:
+    using Converter = void (*)(const uchar*, uchar*, int);
+
+    const QImage& m_picture;
+    Converter m_direct;
+    std::size_t m_pixelBytes;
+    std::size_t m_rowBytes;
+    // The rows of m_picture from m_stripTop in RGB32, when it cannot be read as it is.
+    QImage m_strip;
+    int m_stripTop = -1;
+};
+
 // A 24-bit device-independent bitmap: blue-green-red pixels, each row padded to a multiple
 // of four bytes, the bottom row first, as a BMP file holds them. The JPEG encoder and the
 // BMP writer read its buffer in place.

@@ -17,27 +17,25 @@ QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The one place a format picks its writer. PNG reads the picture itself; the others read the
-// bottom-up blue-green-red copy, made on first use.
+// The one place a format picks its writer. PNG, BMP and JPEG read the picture itself; GIF reads
+// the bottom-up blue-green-red copy, made on first use.
 QString writeOne(const QImage& picture, DibImage& dib, const SaveTarget& target) {
-    if (target.format == SaveFormat::Png)
-        return PngWriter::write(picture, target.path);
-    if (dib.bits() == nullptr && !dib.createFrom(picture))
-        return systemReason(ENOMEM);
     switch (target.format) {
+    case SaveFormat::Png:
+        return PngWriter::write(picture, target.path);
     case SaveFormat::Bmp:
-        return BmpWriter::write(dib, target.path);
-    case SaveFormat::Gif:
-        return GifWriter::write(dib, target.path);
+        return BmpWriter::write(picture, target.path);
     case SaveFormat::Jpeg:
         try {
-            JpegWriter::write(dib, target.path, jpegQuality);
+            JpegWriter::write(picture, target.path, jpegQuality);
         } catch (const JpegWriter::Error& e) {
             return e.reason();
         }
         return {};
-    case SaveFormat::Png:
-        break;
+    case SaveFormat::Gif:
+        if (dib.bits() == nullptr && !dib.createFrom(picture))
+            return systemReason(ENOMEM);
+        return GifWriter::write(dib, target.path);
     }
     return {};
 }

@@ -26,11 +26,11 @@ struct SaveTarget {
     SaveFormat format;
 };
 
-// Writes `picture` to each target in turn, its pixels converted once for all of them. Each file
-// is written under a temporary name and renamed over its path once complete, so a failure
-// leaves no partial file and any file already there as it was; an existing FIFO or character
-// device is written into directly, and another special file refused. Stops at the first failure
-// and returns it; a null picture fails at the first target.
+// Writes `picture` to each target in turn. Each file is written under a temporary name and
+// renamed over its path once complete, so a failure leaves no partial file and any file already
+// there as it was; an existing FIFO or character device is written into directly, and another
+// special file refused. Stops at the first failure and returns it; a null picture fails at the
+// first target.
 std::optional<SaveFailure> writePicture(const QImage& picture, std::initializer_list<SaveTarget> targets);
 
 // Writes `picture` to `path` in `format`, as above.

@@ -214,15 +214,23 @@ std::optional<QByteArray> withValues(const QByteArray& bytes, const QString& pat
     }
     std::stable_sort(edits.begin(), edits.end(),
                      [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-    QByteArray out;
-    out.reserve(bytes.size() + added.size() + path.size() + 64);
+    // The whole file in one pass into one buffer of its exact size: the kept bytes are copied once.
+    qsizetype size = bytes.size();
+    for (const Edit& edit : edits)
+        size += edit.replacement.size() - (edit.end - edit.begin);
+    QByteArray out(size, Qt::Uninitialized);
+    char* to = out.data();
+    const auto put = [&to](QByteArrayView piece) {
+        if (!piece.isEmpty())
+            to = std::copy(piece.begin(), piece.end(), to);
+    };
     qsizetype kept = 0;
     for (const Edit& edit : edits) {
-        out.append(QByteArrayView(bytes).sliced(kept, edit.begin - kept));
-        out.append(edit.replacement);
+        put(QByteArrayView(bytes).sliced(kept, edit.begin - kept));
+        put(edit.replacement);
         kept = edit.end;
     }
-    out.append(QByteArrayView(bytes).sliced(kept));
+    put(QByteArrayView(bytes).sliced(kept));
     return out;
 }
 

@@ -18,6 +18,7 @@ jpeg=$(ms JpegSave)
 jpeg_anchor=$(ms JpegAnchorBareTurboJpeg)
 bmp=$(ms BmpSave)
 bmp_anchor=$(ms BmpAnchorPlainWrite)
+bmp_ready=$(ms BmpReadyBufferWrite)
 gif=$(ms GifSave)
 im_jpeg=$(best_ms convert "$work/screen.png" -quality 90 -sampling-factor 4:2:0 "$work/im.jpg")
 im_gif=$(best_ms convert "$work/screen.png" -dither None "$work/im.gif")
@@ -25,15 +26,19 @@ im_gif=$(best_ms convert "$work/screen.png" -dither None "$work/im.gif")
 psnr() { compare -metric PSNR "$work/screen.png" "$1" null: 2>&1 | awk '{ print $1 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+printf '%s processors, load average %s\n' "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-44s %10s   %-40s %10s   %s\n' "measure (3840x2160 screenshot)" "ms" "anchor" "ms" "ratio"
-printf '%-44s %10s   %-40s %10s   %sx (goal <= 1.5)\n' "JPEG save: DIB + encode + write" "$jpeg" \
+printf '%-44s %10s   %-40s %10s   %sx (goal <= 0.8)\n' "JPEG save: strips on every core + write" "$jpeg" \
   "bare TurboJPEG BGRX compress + write" "$jpeg_anchor" "$(ratio "$jpeg" "$jpeg_anchor")"
 printf '%-44s %10s   %-40s %10s   %sx faster (goal >= 3)\n' "JPEG save" "$jpeg" \
   "convert -quality 90 -sampling-factor 4:2:0" "$im_jpeg" "$(ratio "$im_jpeg" "$jpeg")"
 printf '%-44s %10s   %-40s %10s   %sx faster (goal >= 3)\n' "GIF save: BMP + GIF" "$gif" \
   "convert -dither None" "$im_gif" "$(ratio "$im_gif" "$gif")"
-printf '%-44s %10s   %-40s %10s   %sx\n' "BMP save" "$bmp" "plain write of the same bytes" "$bmp_anchor" \
+printf '%-44s %10s   %-40s %10s   %sx (goal <= 1.2)\n' "BMP save: rows streamed + write" "$bmp" \
+  "plain write of the same bytes" "$bmp_anchor" \
   "$(ratio "$bmp" "$bmp_anchor")"
+printf '%-44s %10s   %-40s %10s   %sx\n' "  (beside it)" "$bmp" "write of a buffer made once" "$bmp_ready" \
+  "$(ratio "$bmp" "$bmp_ready")"
 printf 'GIF PSNR: ours %s dB, ImageMagick -dither None %s dB (goal: within 1 dB or better)\n' \
   "$(psnr "$work/ours.gif")" "$(psnr "$work/im.gif")"
 printf 'JPEG PSNR: ours %s dB, ImageMagick %s dB\n' "$(psnr "$work/ours.jpg")" "$(psnr "$work/im.jpg")"

@@ -1,8 +1,9 @@
 // Saving a 3840 × 2160 screenshot, each writer beside its anchor:
-//   JPEG save (DIB conversion, encode, write)  vs  bare TurboJPEG compress of the capture's own
-//                                                  BGRX pixels plus the write
-//   BMP save                                   vs  a plain write of the same number of bytes
-//   GIF save (BMP, then GIF)                   vs  ImageMagick, timed by bench.sh
+//   JPEG save (strips encoded side by side      vs  bare TurboJPEG compress of the capture's own
+//   from the capture's pixels, joined, write)      BGRX pixels on one thread plus the write
+//   BMP save (rows converted a few at a time)   vs  a plain write of the same number of bytes
+//                                                   and, beside it, the write of a buffer made once
+//   GIF save (BMP, then GIF)                    vs  ImageMagick, timed by bench.sh
 //
 // Usage: bench_output <screenshot.png> <output folder> [benchmark flags]
 #include "output/save_capture.h"
@@ -15,6 +16,7 @@
 #include <turbojpeg.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace glanzer;
@@ -70,11 +72,20 @@ void BmpAnchorPlainWrite(benchmark::State& state) {
     const qint64 size = 54 + qint64((g_capture.width() * 3 + 3) & ~3) * g_capture.height();
     const QString path = g_folder + QStringLiteral("/anchor.bmp");
     for (auto _ : state) {
-        // A fresh buffer each time, as the save makes a fresh DIB.
+        // A fresh buffer each time, filled then written: the anchor this figure has always had.
         const std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size)]);
         std::memset(bytes.get(), 0x5a, static_cast<size_t>(size));
         writeBytes(path, bytes.get(), size);
     }
+}
+
+void BmpReadyBufferWrite(benchmark::State& state) {
+    const qint64 size = 54 + qint64((g_capture.width() * 3 + 3) & ~3) * g_capture.height();
+    const QString path = g_folder + QStringLiteral("/ready.bmp");
+    const std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size)]);
+    std::memset(bytes.get(), 0x5a, static_cast<size_t>(size));
+    for (auto _ : state)
+        writeBytes(path, bytes.get(), size);
 }
 
 void GifSave(benchmark::State& state) {
@@ -87,6 +98,7 @@ BENCHMARK(JpegSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(JpegAnchorBareTurboJpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BmpSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BmpAnchorPlainWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BmpReadyBufferWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(GifSave)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv) {

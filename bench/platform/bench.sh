@@ -12,5 +12,6 @@ for n in (10000, 100000):
     startup, write = runs[f"StartUpLookups/{n}"], runs[f"WriteOneValue/{n}"]
     # Start-up makes 7 lookups, each reading the whole file.
     print(f"settings, {n:>6} values  start-up lookups {startup:7.1f} ms   one write {write:7.1f} ms   "
-          f"read + split lines {floor:6.2f} ms   ratio per lookup {startup / 7 / floor:.2f}, write {write / floor:.1f}")
+          f"read + split lines {floor:6.2f} ms   ratio per lookup {startup / 7 / floor:.2f}, write {write / floor:.1f}"
+          + (" (goal: write <= 3)" if n == 100000 else ""))
 '

@@ -98,3 +98,54 @@ TEST(BmpWriter, AnEmptyImageWritesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The picture's rows converted a few at a time give the file its whole DIB copy gives, for every
+// amount of row padding, rows that span several write buffers, and formats read in place or
+// converted a strip at a time.
+TEST(BmpWriter, RowsStreamedFromThePictureGiveTheFileOfItsDib) {
+    QTemporaryDir dir;
+    QImage photo(1031, 75, QImage::Format_ARGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgba(x * 7 + y, y * 13 - x, x ^ y, (x + y) % 256));
+    const std::pair<QImage, const char*> pictures[] = {
+        {photo.copy(0, 0, 1, 1), "1 x 1"},
+        {photo.copy(0, 0, 2, 3), "2 wide"},
+        {photo.copy(0, 0, 3, 5), "3 wide"},
+        {photo.copy(5, 7, 17, 9), "17 x 9, cut out"},
+        {photo.convertToFormat(QImage::Format_RGB32), "RGB32"},
+        {photo, "ARGB32"},
+        {photo.convertToFormat(QImage::Format_ARGB32_Premultiplied), "ARGB32 premultiplied"},
+        {photo.convertToFormat(QImage::Format_RGBA8888), "RGBA8888"},
+        {photo.convertToFormat(QImage::Format_RGB888), "RGB888"},
+        {photo.convertToFormat(QImage::Format_BGR888), "BGR888"},
+        {photo.convertToFormat(QImage::Format_RGB16), "RGB16"},
+        {photo.convertToFormat(QImage::Format_Grayscale8), "Grayscale8"},
+        {photo.convertToFormat(QImage::Format_RGB32).scaled(3001, 97), "several write buffers"},
+    };
+    const QString fromPicture = dir.filePath(QStringLiteral("picture.bmp"));
+    const QString fromDib = dir.filePath(QStringLiteral("dib.bmp"));
+    for (const auto& [picture, name] : pictures) {
+        SCOPED_TRACE(name);
+        DibImage dib;
+        ASSERT_TRUE(dib.createFrom(picture));
+        ASSERT_EQ(BmpWriter::write(picture, fromPicture), QString());
+        ASSERT_EQ(BmpWriter::write(dib, fromDib), QString());
+        QFile a(fromPicture);
+        QFile b(fromDib);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray bytes = a.readAll();
+        EXPECT_EQ(bytes.size(), qsizetype(bmpHeadersSize + dib.byteCount()));
+        EXPECT_TRUE(bytes == b.readAll());
+        // A translucent picture's colour channels are written as they are stored, alpha dropped.
+        if (!picture.hasAlphaChannel()) {
+            EXPECT_EQ(QImage(fromPicture).convertToFormat(QImage::Format_RGB32),
+                      picture.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+    EXPECT_EQ(BmpWriter::write(QImage(), fromPicture), QString::fromLocal8Bit(std::strerror(EINVAL)));
+}
+
+} // namespace

@@ -70,6 +70,17 @@ QImage decodeWithImageMagick(const QString& path) {
                                                     QStringLiteral("8"), QStringLiteral("ppm:-")}));
 }
 
+QImage decodeWithPil(const QString& path) {
+    static const QString script =
+        QStringLiteral("import sys\n"
+                       "from PIL import Image\n"
+                       "with Image.open(sys.argv[1]) as image:\n"
+                       "    rgb = image.convert('RGB')\n"
+                       "    sys.stdout.buffer.write(b'P6\\n%d %d\\n255\\n' % rgb.size + rgb.tobytes())\n");
+    // Debian's own Python, where python3-pil lives; another one may come first on PATH.
+    return parsePpm(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}));
+}
+
 QImage decodeWithGiflib(const QString& path) {
     int error = 0;
     const QByteArray name = QFile::encodeName(path);

@@ -19,6 +19,8 @@ QImage parsePpm(const QByteArray& bytes);
 QImage decodeWithDjpeg(const QString& path);
 // The file decoded by ImageMagick (any format it knows, found from the content).
 QImage decodeWithImageMagick(const QString& path);
+// The file decoded by Python's PIL (Debian's python3-pil), as RGB.
+QImage decodeWithPil(const QString& path);
 // The first image of a GIF file decoded by giflib.
 QImage decodeWithGiflib(const QString& path);
 
