@@ -10,6 +10,7 @@
 #include "platform/clipboard_manager.h"
 #include "platform/portal_screenshot.h"
 #include "platform/standard_streams.h"
+#include "platform/wayland_clipboard.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -141,6 +142,10 @@ void OneCaptureRun::serve(const QImage& picture) {
         finish(done);
         return;
     }
+    if (QGuiApplication::platformName().startsWith(u"wayland")) {
+        putOnWaylandClipboard(picture, done);
+        return;
+    }
     if (const QString reason = putOnClipboard(picture); !reason.isEmpty()) {
         finish(failure(QStringLiteral("cannot put the picture on the clipboard: %1").arg(reason)));
         return;
@@ -157,6 +162,22 @@ void OneCaptureRun::serve(const QImage& picture) {
             finish(done);
     });
     BackgroundChild::detach(CommandLine::Done);
+}
+
+void OneCaptureRun::putOnWaylandClipboard(const QImage& picture, const Result& done) {
+    const QByteArray png = PngWriter::toBytes(picture);
+    if (png.isEmpty()) {
+        finish(failure(QStringLiteral("cannot put the picture on the clipboard: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(ENOMEM)))));
+        return;
+    }
+    auto* clipboard = new WaylandClipboard(this);
+    connect(clipboard, &WaylandClipboard::finished, this, [this, done](const QString& why) {
+        finish(why.isEmpty()
+                   ? done
+                   : failure(QStringLiteral("cannot put the picture on the clipboard: %1").arg(why)));
+    });
+    clipboard->putPng(png);
 }
 
 void OneCaptureRun::finish(Result result) {

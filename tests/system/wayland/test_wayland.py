@@ -291,6 +291,58 @@ class WaylandDesktop(unittest.TestCase):
         harness.wait_for(self.shown_window, what="the window back")
         self.assertEqual(self.clipboard_picture().tobytes(), reference.crop((840, 30, 1140, 180)).tobytes())
 
+    def copy_text(self, text):
+        # The server wl-copy leaves behind must not hold the test's output open.
+        subprocess.run(["wl-copy", text], env=self.env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=10)
+
+    def picture_servers(self):
+        """The wl-copy processes serving a picture on this desktop."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    args = f.read().split(b"\0")
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    environ = f.read().split(b"\0")
+            except OSError:
+                continue
+            if os.path.basename(args[0]) == b"wl-copy" and args[1:3] == [b"--type", b"image/png"] and \
+                    f"WAYLAND_DISPLAY={self.env['WAYLAND_DISPLAY']}".encode() in environ:
+                found.append(pid)
+        return found
+
+    def test_screen_and_window_stay_on_the_clipboard_after_the_command(self):
+        before = self.grim()
+        for kind in ("--screen", "--window"):
+            with self.subTest(kind=kind):
+                self.copy_text("text before")
+                result = self.run_once(kind, "--clipboard")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.clipboard_picture().tobytes(), before.tobytes())
+        self.assertEqual(len(self.picture_servers()), 1)
+        # Another program taking the clipboard ends the server that kept the picture.
+        self.copy_text("text after")
+        harness.wait_for(lambda: not self.picture_servers(), what="the picture's server ended")
+
+    def test_clipboard_that_cannot_be_set_fails_and_says_why(self):
+        tools = os.path.join(self.home, "tools")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "wl-copy"), "w") as f:
+            f.write("#!/bin/sh\ncat >/dev/null\necho 'wl-copy: no seat here' >&2\nexit 1\n")
+        os.chmod(os.path.join(tools, "wl-copy"), 0o755)
+        cases = [(os.path.join(self.home, "nothing"), "wl-copy (package wl-clipboard) is not installed"),
+                 (tools, "wl-copy failed: wl-copy: no seat here")]
+        for path, reason in cases:
+            with self.subTest(reason=reason):
+                self.copy_text("text kept")
+                result = self.run_once("--screen", "--clipboard", env=dict(self.env, PATH=path))
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.strip().splitlines(),
+                                 [f"glanzer: cannot put the picture on the clipboard: {reason}"])
+                pasted = subprocess.run(["wl-paste", "-n"], env=self.env, stdout=subprocess.PIPE, timeout=10)
+                self.assertEqual(pasted.stdout, b"text kept")
+
     def clipboard_picture(self):
         """The picture on the clipboard, once the desktop offers one: the offer reaches it through
         the compositor, after the window is back."""
