@@ -80,6 +80,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The desktop binds the capture's shortcut (its portal, or its own settings): the program
+    // hears no keys of its own.
+    bool desktopOwnsShortcut() const { return m_backends.shortcut || m_backends.shortcutFromDesktop; }
     void buildMenus();
     void buildToolbar();
     // The view menu's marks follow the viewer's zoom.

@@ -3,6 +3,7 @@
 #include "app/backends.h"
 #include "app/grab_report_text.h"
 #include "capture/capture_sequence.h"
+#include "capture/monitor_area.h"
 #include "io/atomic_file.h"
 #include "output/png_writer.h"
 #include "output/save_format.h"
@@ -91,8 +92,9 @@ void OneCaptureRun::start() {
     // The clipboard is filled below, and only when asked.
     m_sequence->setRegionClipboardUse(RegionOverlay::Clipboard::Leave);
     CaptureSequence* sequence = m_sequence.get();
-    connect(sequence, &CaptureSequence::captured, this,
-            [this](const QImage& picture) { m_picture = picture; });
+    connect(sequence, &CaptureSequence::captured, this, [this](const QImage& picture) {
+        m_picture = m_command.monitorOnly ? MonitorArea::partInUse(picture) : picture;
+    });
     connect(sequence, &CaptureSequence::cancelled, this, [this] { m_cancelled = true; });
     connect(sequence, &CaptureSequence::failed, this, [this](GrabReport why) { m_failure = why; });
     connect(sequence, &CaptureSequence::tookWholeScreen, this, [] {
