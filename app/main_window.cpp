@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -584,10 +585,19 @@ void MainWindow::applyTexts() {
     keepTextsWhole();
 }
 
-void MainWindow::raiseWindow() {
+void MainWindow::raiseWindow(const QString& activationToken) {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
+    if (QGuiApplication::platformName().startsWith(u"wayland")) {
+        // Qt's Wayland shell activates with the token it finds in the environment, then forgets it.
+        if (activationToken.isEmpty()) {
+            qunsetenv("XDG_ACTIVATION_TOKEN");
+            QApplication::alert(this);
+        } else {
+            qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+        }
+    }
     activateWindow();
 }
 

@@ -17,6 +17,7 @@ import harness  # noqa: E402
 
 DIR = os.environ.get("GLANZER_WAYLAND_DIR", "")
 WLPOINTER = os.environ.get("WLPOINTER", "")
+WLTOKEN = os.environ.get("WLTOKEN", "")
 FAKE_PORTAL = os.path.join(os.path.dirname(__file__), "fake_portal.py")
 FIXTURE = os.path.join(os.path.dirname(__file__), "..", "wayland_fixture.sh")
 PYTHON = "/usr/bin/python3"
@@ -290,6 +291,29 @@ class WaylandDesktop(unittest.TestCase):
         self.pointer("move 840 30", "down", "move 1000 100", "move 1140 180", "up")
         harness.wait_for(self.shown_window, what="the window back")
         self.assertEqual(self.clipboard_picture().tobytes(), reference.crop((840, 30, 1140, 180)).tobytes())
+
+    def test_second_start_brings_the_window_forward_with_its_token(self):
+        # A desktop that gives the focus to a window activated with a valid token.
+        self.sway("focus_on_window_activation focus")
+        self.addCleanup(self.sway, "focus_on_window_activation urgent")
+        self.start_window()
+        for with_token in (True, False):
+            with self.subTest(with_token=with_token):
+                self.sway("[app_id=foot] focus")
+                harness.wait_for(lambda: self.node(app_id="foot")["focused"], what="the terminal focused")
+                env = dict(self.env)
+                env.pop("XDG_ACTIVATION_TOKEN", None)
+                if with_token:
+                    env["XDG_ACTIVATION_TOKEN"] = subprocess.run(
+                        [WLTOKEN], env=self.env, check=True, stdout=subprocess.PIPE, text=True, timeout=10).stdout.strip()
+                result = self.run_once(env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                if with_token:
+                    self.assertEqual(result.stderr, "")
+                    harness.wait_for(lambda: self.node(name="Glanzer")["focused"], what="the window focused")
+                else:
+                    self.assertIn("no activation token", result.stderr)
+                    self.assertTrue(self.node(app_id="foot")["focused"], "the window came forward without a token")
 
     def copy_text(self, text):
         # The server wl-copy leaves behind must not hold the test's output open.
