@@ -315,6 +315,30 @@ class WaylandDesktop(unittest.TestCase):
                     self.assertIn("no activation token", result.stderr)
                     self.assertTrue(self.node(app_id="foot")["focused"], "the window came forward without a token")
 
+    def test_screen_of_the_monitor_in_use_is_the_first_outputs_part(self):
+        # A desktop of its own: this sway cannot take an output away again.
+        desktop = tempfile.mkdtemp(prefix="wayland-monitor-", dir=harness.BIN_DIR)
+        os.chmod(desktop, 0o755)
+        subprocess.run([FIXTURE, "start", desktop, harness.GLANZER], check=True, stdout=subprocess.DEVNULL,
+                       timeout=60)
+        self.addCleanup(shutil.rmtree, desktop, True)
+        self.addCleanup(subprocess.run, [FIXTURE, "stop", desktop], check=True, stdout=subprocess.DEVNULL,
+                        timeout=60)
+        self.env = dict(self.env, **session_env(desktop))
+        self.env.update({"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, "config")})
+        self.sway("create_output")
+        second = harness.wait_for(lambda: [o["name"] for o in self.outputs() if o["name"] != "HEADLESS-1"],
+                                  what="a second output")[0]
+        self.sway(f"output {second} resolution 800x600 position 0 0")
+        self.sway("output HEADLESS-1 position 800 0")
+        harness.wait_for(lambda: self.grim().size == (2720, 1080), what="the desktop over both outputs")
+        before = self.wait_still()
+        result = self.run_once("--screen", "--monitor", "--output", "monitor.png")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        taken = picture(os.path.join(self.home, "monitor.png"))
+        self.assertEqual(taken.size, (1920, 1080))
+        self.assertEqual(taken.tobytes(), before.crop((800, 0, 2720, 1080)).tobytes())
+
     def copy_text(self, text):
         # The server wl-copy leaves behind must not hold the test's output open.
         subprocess.run(["wl-copy", text], env=self.env, check=True, stdout=subprocess.DEVNULL,
