@@ -21,6 +21,7 @@ struct Options {
     QCommandLineOption output{
         {QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("FILE")};
     QCommandLineOption clipboard{{QStringLiteral("c"), QStringLiteral("clipboard")}};
+    QCommandLineOption monitor{{QStringLiteral("m"), QStringLiteral("monitor")}};
 };
 
 Command oneCapture(const QCommandLineParser& parser, const Options& options, CaptureKind kind) {
@@ -51,6 +52,11 @@ Command oneCapture(const QCommandLineParser& parser, const Options& options, Cap
         }
     }
     command.clipboard = parser.isSet(options.clipboard);
+    if (parser.isSet(options.monitor)) {
+        if (kind != CaptureKind::Screen)
+            return Refused{QStringLiteral("--monitor goes with --screen only")};
+        command.monitorOnly = true;
+    }
     return command;
 }
 
@@ -61,7 +67,7 @@ Command parse(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.addOptions({options.help, options.version, options.capture, options.screen, options.window,
-                       options.region, options.delay, options.output, options.clipboard});
+                       options.region, options.delay, options.output, options.clipboard, options.monitor});
     if (!parser.parse(arguments))
         return Refused{parser.errorText()};
     if (parser.isSet(options.help))
@@ -95,7 +101,8 @@ Command parse(const QStringList& arguments) {
             QStringLiteral("--capture takes no capture kind: it uses the one chosen in the window")};
     if (chosen)
         return oneCapture(parser, options, *chosen);
-    for (const QCommandLineOption* needsKind : {&options.delay, &options.output, &options.clipboard})
+    for (const QCommandLineOption* needsKind :
+         {&options.delay, &options.output, &options.clipboard, &options.monitor})
         if (parser.isSet(*needsKind))
             return Refused{QStringLiteral("--%1 needs --screen, --window or --region")
                                .arg(needsKind->names().constLast())};
@@ -106,12 +113,15 @@ QString usage() {
     return QStringLiteral(
         "Usage: glanzer [--capture]\n"
         "       glanzer --screen|--window|--region [--delay MS] [--output FILE] [--clipboard]\n"
+        "       glanzer --screen --monitor [--delay MS] [--output FILE] [--clipboard]\n"
         "\n"
         "Without options, opens the window, or brings forward the one already open.\n"
         "\n"
         "      --capture      the open window (opened if none is) captures as its key\n"
         "                     combination does, with the kind of capture chosen in it\n"
         "  -s, --screen       capture the whole screen\n"
+        "  -m, --monitor      with --screen, only the monitor under the pointer (on Wayland,\n"
+        "                     the first output)\n"
         "  -w, --window       capture the active window with its frame\n"
         "  -r, --region       capture a rectangle dragged on the frozen screen (Escape cancels)\n"
         "  -d, --delay MS     wait MS milliseconds before capturing (0 to 3600000)\n"

@@ -39,6 +39,8 @@ struct OneCapture {
     int delayMs = 0;
     std::optional<Output> output;
     bool clipboard = false;
+    // A screen capture takes only the monitor under the pointer.
+    bool monitorOnly = false;
     // Neither a file nor the clipboard: the picture opens in the running window's viewer.
     bool toViewer() const { return !output && !clipboard; }
 };

@@ -12,12 +12,20 @@
 
 namespace glanzer {
 
-DesktopShortcutHint::DesktopShortcutHint(const LanguageTexts& texts, QWidget* parent)
+DesktopShortcutHint::DesktopShortcutHint(const LanguageTexts& texts, Binding binding, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("desktopShortcutHint"));
-    auto* explanation = new QLabel(texts.text(Lang::TextKey::DesktopShortcutHint), this);
+    auto* explanation = new QLabel(texts.text(binding == ByUser ? Lang::TextKey::DesktopShortcutHint
+                                                                : Lang::TextKey::DesktopShortcutBound),
+                                   this);
     explanation->setObjectName(QStringLiteral("shortcutExplanation"));
     explanation->setWordWrap(true);
+    if (binding == Bound) {
+        auto* layout = new QGridLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(explanation, 0, 0);
+        return;
+    }
     auto* commandField = new QLineEdit(QString::fromUtf16(command), this);
     commandField->setObjectName(QStringLiteral("shortcutCommand"));
     commandField->setReadOnly(true);

@@ -14,7 +14,13 @@ public:
     // What the desktop's shortcut runs: the open window captures as the key combination would.
     static constexpr const char16_t* command = u"glanzer --capture";
 
-    explicit DesktopShortcutHint(const LanguageTexts& texts, QWidget* parent = nullptr);
+    enum Binding {
+        ByUser, // the user binds the command in the desktop's settings
+        Bound,  // the desktop's shortcut portal bound it; its settings change the keys
+    };
+
+    explicit DesktopShortcutHint(const LanguageTexts& texts, Binding binding = ByUser,
+                                 QWidget* parent = nullptr);
 };
 
 } // namespace glanzer

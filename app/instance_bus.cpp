@@ -9,7 +9,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
+#include <QGuiApplication>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -46,7 +48,7 @@ public:
         , m_bus(bus) {}
 
 public slots:
-    void Raise() { emit m_bus->raiseRequested(); }
+    void Raise(const QString& activationToken) { emit m_bus->raiseRequested(activationToken); }
     void Capture() { emit m_bus->captureRequested(); }
     // `file`: a sealed memory file holding the picture as a PNG file's bytes. A descriptor,
     // not the bytes: a message of the bus carries no array over 64 MiB, and a screen of 8K
@@ -111,7 +113,14 @@ InstanceBus::Claim InstanceBus::claim() {
 }
 
 bool InstanceBus::askToRaise() {
-    return call(QStringLiteral("Raise"));
+    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (!call(QStringLiteral("Raise"), {token}))
+        return false;
+    if (token.isEmpty() && QGuiApplication::platformName().startsWith(u"wayland"))
+        std::fputs("glanzer: no activation token (XDG_ACTIVATION_TOKEN) from the desktop: the window already "
+                   "open asks for attention instead of coming forward.\n",
+                   stderr);
+    return true;
 }
 
 bool InstanceBus::askToCapture() {

@@ -24,13 +24,16 @@ public:
     // handled from the event loop, so whoever connects to the signals right after misses none.
     Claim claim();
 
-    // Asks the running instance; false when none answered (or it refused the picture).
+    // Asks the running instance; false when none answered (or it refused the picture). The
+    // raise passes on the activation token the desktop gave this start (XDG_ACTIVATION_TOKEN),
+    // without which a Wayland desktop only marks the window as wanting attention.
     static bool askToRaise();
     static bool askToCapture();
     static bool askToShow(const QImage& picture);
 
 signals:
-    void raiseRequested();
+    // `activationToken`: empty when the start that asked had none.
+    void raiseRequested(const QString& activationToken);
     void captureRequested();
     void showRequested(const QImage& picture);
 };

@@ -41,7 +41,8 @@ Environment environment() {
 }
 
 bool applies(const CommandLine::OneCapture& command, const Environment& environment) {
-    if (command.kind == CaptureKind::Region || !command.output || command.clipboard)
+    // The region needs its overlay, and the monitor in use is known from Qt's screens.
+    if (command.kind == CaptureKind::Region || !command.output || command.clipboard || command.monitorOnly)
         return false;
     if (!environment.backends.isEmpty() && environment.backends != "x11")
         return false;

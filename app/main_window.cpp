@@ -10,6 +10,7 @@
 #include "capture/capture_sequence.h"
 #include "capture/key_combination.h"
 #include "capture/key_matcher.h"
+#include "capture/monitor_area.h"
 #include "capture/region_overlay.h"
 #include "capture/scanner_acquisition.h"
 #include "io/system_error.h"
@@ -30,6 +31,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -127,7 +129,10 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
     });
     connect(m_sequence, &CaptureSequence::captured, this, [this](const QImage& picture) {
         captureOver();
-        m_capture->set(picture);
+        const bool monitorOnly = m_sequence->kind() == CaptureKind::Screen &&
+                                 Settings::screenExtentFromStored(m_settings.read(Settings::screenExtent)) ==
+                                     ScreenExtent::MonitorUnderPointer;
+        m_capture->set(monitorOnly ? MonitorArea::partInUse(picture, screen()) : picture);
     });
     // A capture the desktop refused or could not give, or one cancelled with Escape, leaves
     // the previous one in place.
@@ -533,8 +538,12 @@ void MainWindow::applyTexts() {
     const auto menuEntry = [](Lang::TextKey key, QAction* entry) {
         return nonEmpty(key, [entry](const QString& text) { entry->setText(text); });
     };
-    // The capture command names the key combination after its text.
+    // The capture command names the key combination after its text where the program hears it.
     const auto captureEntry = anyText(Lang::TextKey::StartCapture, [this](const QString& text) {
+        if (desktopOwnsShortcut()) {
+            m_startCaptureAction->setText(text);
+            return;
+        }
         const Settings::CombinationTexts keys = Settings::combinationTexts(m_sequence->combination());
         m_startCaptureAction->setText(text + QStringLiteral("  ") + keys.modifier1 + QStringLiteral("+ ") +
                                       keys.modifier2 + QStringLiteral("+ ") + keys.letter);
@@ -576,10 +585,19 @@ void MainWindow::applyTexts() {
     keepTextsWhole();
 }
 
-void MainWindow::raiseWindow() {
+void MainWindow::raiseWindow(const QString& activationToken) {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
+    if (QGuiApplication::platformName().startsWith(u"wayland")) {
+        // Qt's Wayland shell activates with the token it finds in the environment, then forgets it.
+        if (activationToken.isEmpty()) {
+            qunsetenv("XDG_ACTIVATION_TOKEN");
+            QApplication::alert(this);
+        } else {
+            qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+        }
+    }
     activateWindow();
 }
 
@@ -751,6 +769,10 @@ void MainWindow::openOptions() {
         m_options = new OptionsDialog(m_settings, *m_texts, this);
         if (m_backends.shortcutFromDesktop)
             m_options->addBelowCombination(new DesktopShortcutHint(*m_texts));
+        else if (m_backends.shortcut)
+            m_options->addBelowCombination(new DesktopShortcutHint(*m_texts, DesktopShortcutHint::Bound));
+        if (desktopOwnsShortcut())
+            m_options->setCombinationFromDesktop();
         m_options->setSecretStore(m_backends.secrets.get());
         connect(m_options, &OptionsDialog::combinationChosen, this,
                 [this](const KeyCombination& combination) {

@@ -48,8 +48,9 @@ public:
     // defaults, the key combination, the languages. A failing step is skipped.
     void load();
 
-    // Brings the window forward, restored if it was minimised.
-    void raiseWindow();
+    // Brings the window forward, restored if it was minimised. On Wayland the desktop lets it come
+    // forward with the activation token of the start that asked; without one it asks for attention.
+    void raiseWindow(const QString& activationToken = QString());
     // Shows `picture` on the viewer tab, as a capture just taken.
     void showPicture(const QImage& picture);
 
@@ -80,6 +81,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The desktop binds the capture's shortcut (its portal, or its own settings): the program
+    // hears no keys of its own.
+    bool desktopOwnsShortcut() const { return m_backends.shortcut || m_backends.shortcutFromDesktop; }
     void buildMenus();
     void buildToolbar();
     // The view menu's marks follow the viewer's zoom.

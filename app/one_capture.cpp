@@ -4,10 +4,12 @@
 #include "app/grab_report_text.h"
 #include "app/lean_capture.h"
 #include "capture/capture_sequence.h"
+#include "capture/monitor_area.h"
 #include "output/png_writer.h"
 #include "platform/background_child.h"
 #include "platform/clipboard_manager.h"
 #include "platform/portal_screenshot.h"
+#include "platform/wayland_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -63,8 +65,9 @@ void OneCaptureRun::start() {
     // The clipboard is filled below, and only when asked.
     m_sequence->setRegionClipboardUse(RegionOverlay::Clipboard::Leave);
     CaptureSequence* sequence = m_sequence.get();
-    connect(sequence, &CaptureSequence::captured, this,
-            [this](const QImage& picture) { m_picture = picture; });
+    connect(sequence, &CaptureSequence::captured, this, [this](const QImage& picture) {
+        m_picture = m_command.monitorOnly ? MonitorArea::partInUse(picture) : picture;
+    });
     connect(sequence, &CaptureSequence::cancelled, this, [this] { m_cancelled = true; });
     connect(sequence, &CaptureSequence::failed, this, [this](GrabReport why) { m_failure = why; });
     connect(sequence, &CaptureSequence::tookWholeScreen, this, [] {
@@ -106,6 +109,10 @@ void OneCaptureRun::serve(const QImage& picture) {
         finish(done);
         return;
     }
+    if (QGuiApplication::platformName().startsWith(u"wayland")) {
+        putOnWaylandClipboard(picture, done);
+        return;
+    }
     if (const QString reason = putOnClipboard(picture); !reason.isEmpty()) {
         finish(failure(QStringLiteral("cannot put the picture on the clipboard: %1").arg(reason)));
         return;
@@ -122,6 +129,22 @@ void OneCaptureRun::serve(const QImage& picture) {
             finish(done);
     });
     BackgroundChild::detach(CommandLine::Done);
+}
+
+void OneCaptureRun::putOnWaylandClipboard(const QImage& picture, const Result& done) {
+    const QByteArray png = PngWriter::toBytes(picture);
+    if (png.isEmpty()) {
+        finish(failure(QStringLiteral("cannot put the picture on the clipboard: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(ENOMEM)))));
+        return;
+    }
+    auto* clipboard = new WaylandClipboard(this);
+    connect(clipboard, &WaylandClipboard::finished, this, [this, done](const QString& why) {
+        finish(why.isEmpty()
+                   ? done
+                   : failure(QStringLiteral("cannot put the picture on the clipboard: %1").arg(why)));
+    });
+    clipboard->putPng(png);
 }
 
 void OneCaptureRun::finish(Result result) {

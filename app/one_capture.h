@@ -43,6 +43,8 @@ private:
     void captureOver();
     // Serves what the command asked for with the picture taken.
     void serve(const QImage& picture);
+    // On Wayland the picture goes to wl-copy, which keeps serving it once this program ends.
+    void putOnWaylandClipboard(const QImage& picture, const Result& done);
     void finish(Result result);
 
     CommandLine::OneCapture m_command;

@@ -73,9 +73,21 @@ OptionsDialog::OptionsDialog(SettingsStore settings, const LanguageTexts& texts,
     plus1->setAlignment(Qt::AlignCenter);
     plus2->setAlignment(Qt::AlignCenter);
     keyParts->addStretch(1);
+    m_extentLabel = named(new QLabel(Lang::frenchText(Lang::TextKey::ScreenCaptureExtent), m_keyFrame),
+                          "screenExtentLabel");
+    m_extentList = named(new QComboBox(m_keyFrame), "screenExtentList");
+    m_extentList->addItems(
+        {Lang::frenchText(Lang::TextKey::WholeDesktop), Lang::frenchText(Lang::TextKey::ScreenUnderPointer)});
+    m_extentLabel->setBuddy(m_extentList);
+    auto* extentParts = new QHBoxLayout;
+    extentParts->addWidget(m_extentLabel);
+    extentParts->addWidget(m_extentList);
+    extentParts->addStretch(1);
     auto* keyLayout = new QVBoxLayout(m_keyFrame);
     keyLayout->addWidget(m_keyLabel);
     keyLayout->addLayout(keyParts);
+    keyLayout->addSpacing(8);
+    keyLayout->addLayout(extentParts);
     keyLayout->addStretch(1);
 
     m_mailFrame = named(new QGroupBox(Lang::frenchText(Lang::TextKey::MailSettings), this), "mailFrame");
@@ -132,6 +144,11 @@ void OptionsDialog::addBelowCombination(QWidget* note) {
     note->show();
 }
 
+void OptionsDialog::setCombinationFromDesktop() {
+    for (QComboBox* list : {m_modifier1List, m_modifier2List, m_letterList})
+        list->setEnabled(false);
+}
+
 void OptionsDialog::loadStoredValues() {
     m_serverField->setText(m_settings.read(Settings::mailSmtp));
     m_senderField->setText(m_settings.read(Settings::mailEnvoiDe));
@@ -142,6 +159,8 @@ void OptionsDialog::loadStoredValues() {
     fillList(m_letterList, lists.letter, m_settings.read(Settings::cle3));
     for (QComboBox* list : {m_modifier1List, m_modifier2List, m_letterList})
         widenToEntries(*list);
+    m_extentList->setCurrentIndex(
+        int(Settings::screenExtentFromStored(m_settings.read(Settings::screenExtent))));
 }
 
 bool OptionsDialog::event(QEvent* event) {
@@ -165,6 +184,12 @@ void OptionsDialog::applyTexts() {
                                     return true;
                                 }};
     };
+    const auto entry = [this](Lang::TextKey key, ScreenExtent extent) {
+        return Lang::TextTarget{key, [this, extent](const QString& text) {
+                                    m_extentList->setItemText(int(extent), text);
+                                    return true;
+                                }};
+    };
     // A button without a caption could not be told from the other one.
     const Lang::TextTarget cancel{Lang::TextKey::Cancel, [this](const QString& text) {
                                       if (text.trimmed().isEmpty())
@@ -172,11 +197,15 @@ void OptionsDialog::applyTexts() {
                                       m_cancelButton->setText(text);
                                       return true;
                                   }};
-    m_languageFailed = !m_texts.applyTo(*this, {title(Lang::TextKey::Options, m_keyFrame),
-                                                caption(Lang::TextKey::CaptureKeys, m_keyLabel), cancel,
-                                                title(Lang::TextKey::MailSettings, m_mailFrame),
-                                                caption(Lang::TextKey::SmtpServer, m_serverLabel),
-                                                caption(Lang::TextKey::SenderAddress, m_senderLabel)});
+    m_languageFailed = !m_texts.applyTo(
+        *this,
+        {title(Lang::TextKey::Options, m_keyFrame), caption(Lang::TextKey::CaptureKeys, m_keyLabel), cancel,
+         title(Lang::TextKey::MailSettings, m_mailFrame), caption(Lang::TextKey::SmtpServer, m_serverLabel),
+         caption(Lang::TextKey::SenderAddress, m_senderLabel),
+         caption(Lang::TextKey::ScreenCaptureExtent, m_extentLabel),
+         entry(Lang::TextKey::WholeDesktop, ScreenExtent::WholeDesktop),
+         entry(Lang::TextKey::ScreenUnderPointer, ScreenExtent::MonitorUnderPointer)});
+    widenToEntries(*m_extentList);
     m_connection->applyTexts(m_texts);
 }
 
@@ -200,6 +229,8 @@ void OptionsDialog::store() {
     m_settings.write(Settings::cle1, modifier1);
     m_settings.write(Settings::cle2, modifier2);
     m_settings.write(Settings::cle3, letter);
+    m_settings.write(Settings::screenExtent,
+                     Settings::storedScreenExtent(static_cast<ScreenExtent>(m_extentList->currentIndex())));
     m_settings.write(Settings::mailSmtp, m_serverField->text());
     m_settings.write(Settings::mailEnvoiDe, m_senderField->text());
     m_connection->store(m_settings);

@@ -18,7 +18,8 @@ class MailConnectionBox;
 class SecretStore;
 struct KeyCombination;
 
-// The options dialog: the key combination that starts a capture, and the mail settings.
+// The options dialog: the key combination that starts a capture, what a screen capture takes,
+// and the mail settings.
 // Modeless; it reads the stored values when created and stores the new ones on "Ok".
 class OptionsDialog : public QDialog {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
 
     // Puts `note` under the key combination, the rest of the dialog moving down to make room.
     void addBelowCombination(QWidget* note);
+    // The desktop, not the program, binds the shortcut: the lists show the stored combination
+    // and cannot be changed, since the program would not hear it.
+    void setCombinationFromDesktop();
 
 signals:
     // "Ok" stored the values; the combination is to be put in force at once.
@@ -57,6 +61,8 @@ private:
     QComboBox* m_modifier1List = nullptr;
     QComboBox* m_modifier2List = nullptr;
     QComboBox* m_letterList = nullptr;
+    QLabel* m_extentLabel = nullptr;
+    QComboBox* m_extentList = nullptr; // in the order of ScreenExtent
     QGroupBox* m_mailFrame = nullptr;
     QLabel* m_serverLabel = nullptr;
     QLineEdit* m_serverField = nullptr;

@@ -25,6 +25,17 @@ constexpr KindName kindNames[] = {
 
 } // namespace
 
+ScreenExtent screenExtentFromStored(const QString& stored) {
+    return stored.trimmed() == storedScreenExtent(ScreenExtent::MonitorUnderPointer)
+               ? ScreenExtent::MonitorUnderPointer
+               : ScreenExtent::WholeDesktop;
+}
+
+QString storedScreenExtent(ScreenExtent extent) {
+    return extent == ScreenExtent::MonitorUnderPointer ? QStringLiteral("pointeur")
+                                                       : QStringLiteral("bureau");
+}
+
 CaptureKind kindFromStored(const QString& stored) {
     for (const KindName& k : kindNames)
         if (stored.trimmed() == QStringView(k.name))

@@ -2,6 +2,7 @@
 
 #include "capture/capture_kind.h"
 #include "capture/key_combination.h"
+#include "capture/monitor_area.h"
 #include "platform/settings_store.h"
 
 #include <QString>
@@ -39,6 +40,13 @@ inline const QString mailTrustedCertificate = QStringLiteral("MailCertificatAcce
 inline const QString captureKind = QStringLiteral("TypeCapture");
 inline const QString captureDelay = QStringLiteral("DelaiCapture");
 inline constexpr int longestCaptureDelay = 60;
+
+// What a screen capture takes: "bureau" (the whole desktop) or "pointeur" (the monitor under
+// the pointer). Missing or any other text means the whole desktop; it is not written at start-up.
+inline const QString screenExtent = QStringLiteral("EcranCapture");
+
+ScreenExtent screenExtentFromStored(const QString& stored);
+QString storedScreenExtent(ScreenExtent extent);
 
 CaptureKind kindFromStored(const QString& stored);
 QString storedKind(CaptureKind kind);

@@ -209,6 +209,12 @@ constexpr KeyText table[] = {
     {TextKey::KeyCombinationShared, u"F265", KeyUse::Message,
      u"La combinaison de touches parvient aussi aux autres programmes : un autre programme se l'est déjà "
      u"réservée."},
+    {TextKey::DesktopShortcutBound, u"F266", KeyUse::OptionsDialog,
+     u"Le bureau gère lui-même la combinaison de touches : changez-la dans ses réglages de raccourcis "
+     u"clavier."},
+    {TextKey::ScreenCaptureExtent, u"F267", KeyUse::OptionsDialog, u"Capture d'écran :"},
+    {TextKey::WholeDesktop, u"F268", KeyUse::OptionsDialog, u"tout le bureau"},
+    {TextKey::ScreenUnderPointer, u"F269", KeyUse::OptionsDialog, u"l'écran sous le pointeur"},
 };
 
 constexpr bool keyBefore(QStringView a, QStringView b) {

@@ -178,6 +178,10 @@ enum class TextKey {
     CountDown,
     PortalNotOwnFile,
     KeyCombinationShared,
+    DesktopShortcutBound,
+    ScreenCaptureExtent,
+    WholeDesktop,
+    ScreenUnderPointer,
 };
 Q_ENUM_NS(TextKey)
 

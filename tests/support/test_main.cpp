@@ -36,6 +36,14 @@ int main(int argc, char** argv) {
         qputenv("DISPLAY", display.toUtf8());
         qputenv("QT_QPA_PLATFORM", "xcb");
         app = std::make_unique<QApplication>(argc, argv);
+    } else if (kind == u"wayland") {
+        // The tests' Wayland desktop, as its fixture's environment names it.
+        if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            std::fputs("no Wayland desktop: the wayland fixture did not start\n", stderr);
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        app = std::make_unique<QApplication>(argc, argv);
     } else if (kind == u"widgets") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);

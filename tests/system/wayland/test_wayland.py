@@ -17,6 +17,7 @@ import harness  # noqa: E402
 
 DIR = os.environ.get("GLANZER_WAYLAND_DIR", "")
 WLPOINTER = os.environ.get("WLPOINTER", "")
+WLTOKEN = os.environ.get("WLTOKEN", "")
 FAKE_PORTAL = os.path.join(os.path.dirname(__file__), "fake_portal.py")
 FIXTURE = os.path.join(os.path.dirname(__file__), "..", "wayland_fixture.sh")
 PYTHON = "/usr/bin/python3"
@@ -290,6 +291,105 @@ class WaylandDesktop(unittest.TestCase):
         self.pointer("move 840 30", "down", "move 1000 100", "move 1140 180", "up")
         harness.wait_for(self.shown_window, what="the window back")
         self.assertEqual(self.clipboard_picture().tobytes(), reference.crop((840, 30, 1140, 180)).tobytes())
+
+    def test_second_start_brings_the_window_forward_with_its_token(self):
+        # A desktop that gives the focus to a window activated with a valid token.
+        self.sway("focus_on_window_activation focus")
+        self.addCleanup(self.sway, "focus_on_window_activation urgent")
+        self.start_window()
+        for with_token in (True, False):
+            with self.subTest(with_token=with_token):
+                self.sway("[app_id=foot] focus")
+                harness.wait_for(lambda: self.node(app_id="foot")["focused"], what="the terminal focused")
+                env = dict(self.env)
+                env.pop("XDG_ACTIVATION_TOKEN", None)
+                if with_token:
+                    env["XDG_ACTIVATION_TOKEN"] = subprocess.run(
+                        [WLTOKEN], env=self.env, check=True, stdout=subprocess.PIPE, text=True, timeout=10).stdout.strip()
+                result = self.run_once(env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                if with_token:
+                    self.assertEqual(result.stderr, "")
+                    harness.wait_for(lambda: self.node(name="Glanzer")["focused"], what="the window focused")
+                else:
+                    self.assertIn("no activation token", result.stderr)
+                    self.assertTrue(self.node(app_id="foot")["focused"], "the window came forward without a token")
+
+    def test_screen_of_the_monitor_in_use_is_the_first_outputs_part(self):
+        # A desktop of its own: this sway cannot take an output away again.
+        desktop = tempfile.mkdtemp(prefix="wayland-monitor-", dir=harness.BIN_DIR)
+        os.chmod(desktop, 0o755)
+        subprocess.run([FIXTURE, "start", desktop, harness.GLANZER], check=True, stdout=subprocess.DEVNULL,
+                       timeout=60)
+        self.addCleanup(shutil.rmtree, desktop, True)
+        self.addCleanup(subprocess.run, [FIXTURE, "stop", desktop], check=True, stdout=subprocess.DEVNULL,
+                        timeout=60)
+        self.env = dict(self.env, **session_env(desktop))
+        self.env.update({"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, "config")})
+        self.sway("create_output")
+        second = harness.wait_for(lambda: [o["name"] for o in self.outputs() if o["name"] != "HEADLESS-1"],
+                                  what="a second output")[0]
+        self.sway(f"output {second} resolution 800x600 position 0 0")
+        self.sway("output HEADLESS-1 position 800 0")
+        harness.wait_for(lambda: self.grim().size == (2720, 1080), what="the desktop over both outputs")
+        before = self.wait_still()
+        result = self.run_once("--screen", "--monitor", "--output", "monitor.png")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        taken = picture(os.path.join(self.home, "monitor.png"))
+        self.assertEqual(taken.size, (1920, 1080))
+        self.assertEqual(taken.tobytes(), before.crop((800, 0, 2720, 1080)).tobytes())
+
+    def copy_text(self, text):
+        # The server wl-copy leaves behind must not hold the test's output open.
+        subprocess.run(["wl-copy", text], env=self.env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=10)
+
+    def picture_servers(self):
+        """The wl-copy processes serving a picture on this desktop."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    args = f.read().split(b"\0")
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    environ = f.read().split(b"\0")
+            except OSError:
+                continue
+            if os.path.basename(args[0]) == b"wl-copy" and args[1:3] == [b"--type", b"image/png"] and \
+                    f"WAYLAND_DISPLAY={self.env['WAYLAND_DISPLAY']}".encode() in environ:
+                found.append(pid)
+        return found
+
+    def test_screen_and_window_stay_on_the_clipboard_after_the_command(self):
+        before = self.grim()
+        for kind in ("--screen", "--window"):
+            with self.subTest(kind=kind):
+                self.copy_text("text before")
+                result = self.run_once(kind, "--clipboard")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.clipboard_picture().tobytes(), before.tobytes())
+        self.assertEqual(len(self.picture_servers()), 1)
+        # Another program taking the clipboard ends the server that kept the picture.
+        self.copy_text("text after")
+        harness.wait_for(lambda: not self.picture_servers(), what="the picture's server ended")
+
+    def test_clipboard_that_cannot_be_set_fails_and_says_why(self):
+        tools = os.path.join(self.home, "tools")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "wl-copy"), "w") as f:
+            f.write("#!/bin/sh\ncat >/dev/null\necho 'wl-copy: no seat here' >&2\nexit 1\n")
+        os.chmod(os.path.join(tools, "wl-copy"), 0o755)
+        cases = [(os.path.join(self.home, "nothing"), "wl-copy (package wl-clipboard) is not installed"),
+                 (tools, "wl-copy failed: wl-copy: no seat here")]
+        for path, reason in cases:
+            with self.subTest(reason=reason):
+                self.copy_text("text kept")
+                result = self.run_once("--screen", "--clipboard", env=dict(self.env, PATH=path))
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.strip().splitlines(),
+                                 [f"glanzer: cannot put the picture on the clipboard: {reason}"])
+                pasted = subprocess.run(["wl-paste", "-n"], env=self.env, stdout=subprocess.PIPE, timeout=10)
+                self.assertEqual(pasted.stdout, b"text kept")
 
     def clipboard_picture(self):
         """The picture on the clipboard, once the desktop offers one: the offer reaches it through

@@ -76,6 +76,24 @@ TEST(CommandLine, OneCaptureInLongAndShortForms) {
     }
 }
 
+TEST(CommandLine, MonitorOnlyWithTheScreen) {
+    struct Case {
+        std::initializer_list<const char*> args;
+        bool monitorOnly;
+    };
+    const Case cases[] = {
+        {{"--screen"}, false},
+        {{"--screen", "--monitor"}, true},
+        {{"-sm", "-o", "x.png"}, true},
+        {{"--monitor", "-s", "-c"}, true},
+    };
+    for (const Case& c : cases) {
+        const Command command = parseArgs(c.args);
+        ASSERT_TRUE(std::holds_alternative<OneCapture>(command)) << shown(c.args);
+        EXPECT_EQ(std::get<OneCapture>(command).monitorOnly, c.monitorOnly) << shown(c.args);
+    }
+}
+
 TEST(CommandLine, RefusalsSayWhatIsWrong) {
     struct Case {
         std::initializer_list<const char*> args;
@@ -106,6 +124,9 @@ TEST(CommandLine, RefusalsSayWhatIsWrong) {
         {{"--screen", "--output", ""}, "the output file name is empty"},
         {{"--screen", "stray"}, "unexpected argument 'stray'"},
         {{"stray"}, "unexpected argument"},
+        {{"--monitor"}, "--monitor needs --screen"},
+        {{"--window", "--monitor"}, "--monitor goes with --screen only"},
+        {{"-rm"}, "--monitor goes with --screen only"},
     };
     for (const Case& c : cases) {
         const Command command = parseArgs(c.args);

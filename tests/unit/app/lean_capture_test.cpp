@@ -18,6 +18,11 @@ CommandLine::OneCapture capture(CaptureKind kind, bool toFile, bool toOutput, bo
     return command;
 }
 
+CommandLine::OneCapture monitorOnly(CommandLine::OneCapture command) {
+    command.monitorOnly = true;
+    return command;
+}
+
 TEST(LeanCapture, OnlyFileOrOutputCapturesOfScreenOrWindowOnX11) {
     const LeanCapture::Environment x11{"", "", ""};
     struct Case {
@@ -47,6 +52,8 @@ TEST(LeanCapture, OnlyFileOrOutputCapturesOfScreenOrWindowOnX11) {
          false},
         {"offscreen", capture(CaptureKind::Screen, true, false, false), {"offscreen", "", ""}, false},
         {"Null backends forced", capture(CaptureKind::Screen, true, false, false), {"", "", "null"}, false},
+        {"the monitor in use is known from Qt's screens",
+         monitorOnly(capture(CaptureKind::Screen, true, false, false)), x11, false},
         {"portal forced", capture(CaptureKind::ActiveWindow, true, false, false), {"", "", "portal"}, false},
     };
     for (const Case& c : cases)

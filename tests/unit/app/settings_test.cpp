@@ -67,4 +67,19 @@ TEST(Settings, CaptureKindAndDelayAsStored) {
         EXPECT_EQ(Settings::delayFromStored(QString::fromLatin1(d.stored)), d.seconds) << d.stored;
 }
 
+TEST(Settings, ScreenExtentAsStored) {
+    EXPECT_EQ(Settings::storedScreenExtent(ScreenExtent::WholeDesktop), QStringLiteral("bureau"));
+    EXPECT_EQ(Settings::storedScreenExtent(ScreenExtent::MonitorUnderPointer), QStringLiteral("pointeur"));
+    const struct {
+        const char* stored;
+        ScreenExtent extent;
+    } cases[] = {
+        {"pointeur", ScreenExtent::MonitorUnderPointer}, {" pointeur ", ScreenExtent::MonitorUnderPointer},
+        {"bureau", ScreenExtent::WholeDesktop},          {"", ScreenExtent::WholeDesktop},
+        {"Pointeur", ScreenExtent::WholeDesktop},        {"1", ScreenExtent::WholeDesktop},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Settings::screenExtentFromStored(QString::fromUtf8(c.stored)), c.extent) << c.stored;
+}
+
 } // namespace

@@ -182,6 +182,28 @@ TEST_F(OptionsDialogTest, OkStoresTheFiveValuesAndPutsTheKeysInForce) {
     EXPECT_EQ(child<QComboBox>(*dialog, "keyLetterList").currentText(), QStringLiteral("Q"));
 }
 
+TEST_F(OptionsDialogTest, ScreenExtentIsStoredAndShownAgain) {
+    start();
+    QPointer<OptionsDialog> dialog = open();
+    ASSERT_FALSE(dialog.isNull());
+    auto* extent = &child<QComboBox>(*dialog, "screenExtentList");
+    EXPECT_EQ(extent->currentText(), QStringLiteral("tout le bureau"));
+    EXPECT_EQ(child<QLabel>(*dialog, "screenExtentLabel").text(), QStringLiteral("Capture d'écran :"));
+    extent->setCurrentIndex(1);
+    child<QPushButton>(*dialog, "okButton").click();
+    EXPECT_TRUE(gone(dialog));
+    EXPECT_EQ(settings().read(Settings::screenExtent), QStringLiteral("pointeur"));
+
+    dialog = open();
+    ASSERT_FALSE(dialog.isNull());
+    extent = &child<QComboBox>(*dialog, "screenExtentList");
+    EXPECT_EQ(extent->currentText(), QStringLiteral("l'écran sous le pointeur"));
+    extent->setCurrentIndex(0);
+    child<QPushButton>(*dialog, "okButton").click();
+    EXPECT_TRUE(gone(dialog));
+    EXPECT_EQ(settings().read(Settings::screenExtent), QStringLiteral("bureau"));
+}
+
 TEST_F(OptionsDialogTest, OkWithoutChangesWritesTheSameValues) {
     settings().write(Settings::mailSmtp, QStringLiteral("smtp.example.org"));
     settings().write(Settings::cle3, QStringLiteral("oops"));
