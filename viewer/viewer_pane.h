@@ -25,6 +25,8 @@ public:
     void showActualSize();
     double zoom() const;
     bool fitsViewport() const { return m_fit; }
+    // The widget that shows the picture: a layer drawn over it takes the pointer there.
+    PictureBox& pictureBox() { return *m_picture; }
 
 signals:
     // A click on the picture.
