@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QColorDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -153,13 +152,10 @@ ToolStrip::ToolStrip(Editor& editor, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Each row goes into its ">>" menu where the window is too narrow for it.
     layout->addWidget(tools);
-    auto* second = new QHBoxLayout;
-    second->setSpacing(0);
-    second->addWidget(style);
-    second->addWidget(history);
-    second->addStretch(1);
-    layout->addLayout(second);
+    layout->addWidget(history);
+    layout->addWidget(style);
     setColour(initial.colour);
 }
 
