@@ -194,8 +194,6 @@ bool Editor::pointerPressed(QPoint at, Qt::MouseButton button) {
             repaint();
             if (!hit) {
                 // A click beside the selection only ends it; with none, it is a click on the picture.
-                if (hadSelection)
-                    m_points = {at};
                 return hadSelection;
             }
         }
@@ -214,9 +212,9 @@ bool Editor::pointerPressed(QPoint at, Qt::MouseButton button) {
     }
 }
 
-bool Editor::pointerMoved(QPoint at) {
+void Editor::pointerMoved(QPoint at) {
     if (m_points.isEmpty())
-        return false;
+        return;
     m_points << at;
     if (m_dragging && m_selected) {
         const Shape& before = m_beforeDrag.shapes.at(*m_selected);
@@ -224,22 +222,21 @@ bool Editor::pointerMoved(QPoint at) {
                                           ? Shapes::moved(before, at - m_points.constFirst())
                                           : Shapes::reshaped(before, m_handle, at, m_picture.size());
         repaint();
-        return true;
+        return;
     }
     const QRect before = m_drawing ? Shapes::bounds(*m_drawing) : QRect();
     m_drawing = Shapes::fromDrag(m_tool, m_style, m_points, m_picture.size());
     if (m_tool == Tool::Crop) {
         repaint();
-        return true;
+        return;
     }
     // Only what the shape covered and covers now is painted again.
     m_surface.updatePictureArea(before | (m_drawing ? Shapes::bounds(*m_drawing) : QRect()));
-    return true;
 }
 
-bool Editor::pointerReleased(QPoint at, Qt::MouseButton button) {
+void Editor::pointerReleased(QPoint at, Qt::MouseButton button) {
     if (button != Qt::LeftButton || m_points.isEmpty())
-        return false;
+        return;
     m_points << at;
     const QList<QPoint> points = std::exchange(m_points, {});
     m_drawing.reset();
@@ -250,7 +247,7 @@ bool Editor::pointerReleased(QPoint at, Qt::MouseButton button) {
             m_marks = m_beforeDrag;
             change(after);
         }
-        return true;
+        return;
     }
     if (m_tool == Tool::Crop) {
         const std::optional<QRect> crop =
@@ -258,12 +255,12 @@ bool Editor::pointerReleased(QPoint at, Qt::MouseButton button) {
         repaint();
         if (!crop) {
             emit emptyCropRefused();
-            return true;
+            return;
         }
         Marks after = m_marks;
         after.crop = crop;
         change(after);
-        return true;
+        return;
     }
     if (const std::optional<Shape> shape = Shapes::fromDrag(m_tool, m_style, points, m_picture.size())) {
         Marks after = m_marks;
@@ -272,7 +269,6 @@ bool Editor::pointerReleased(QPoint at, Qt::MouseButton button) {
     } else {
         repaint();
     }
-    return true;
 }
 
 void Editor::openTextEntry(QPoint at) {

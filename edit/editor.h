@@ -59,8 +59,8 @@ public:
 
     void paintOver(QPainter& painter, const QRect& exposed) override;
     bool pointerPressed(QPoint at, Qt::MouseButton button) override;
-    bool pointerMoved(QPoint at) override;
-    bool pointerReleased(QPoint at, Qt::MouseButton button) override;
+    void pointerMoved(QPoint at) override;
+    void pointerReleased(QPoint at, Qt::MouseButton button) override;
 
     // Restores `marks` as they were: for the history's steps.
     void restore(const Marks& marks);

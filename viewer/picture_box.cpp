@@ -59,7 +59,8 @@ QPointF PictureBox::toWidget(QPointF picturePoint) const {
 }
 
 QPoint PictureBox::toPicture(QPointF widgetPoint) const {
-    const QPointF point = widgetPoint * m_picture.devicePixelRatio() / m_zoom;
+    // The pointer's pixel stands for its centre: the picture's pixel drawn there, at any zoom.
+    const QPointF point = (widgetPoint + QPointF(0.5, 0.5)) * m_picture.devicePixelRatio() / m_zoom;
     return {int(std::floor(point.x())), int(std::floor(point.y()))};
 }
 
@@ -78,15 +79,17 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_layerHasPointer || !m_layer->pointerMoved(toPicture(event->position())))
+    if (m_layerHasPointer)
+        m_layer->pointerMoved(toPicture(event->position()));
+    else
         QWidget::mouseMoveEvent(event);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     if (m_layerHasPointer) {
         m_layerHasPointer = false;
-        if (m_layer->pointerReleased(toPicture(event->position()), event->button()))
-            return;
+        m_layer->pointerReleased(toPicture(event->position()), event->button());
+        return;
     }
     if (rect().contains(event->position().toPoint()))
         emit clicked();

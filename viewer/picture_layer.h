@@ -16,11 +16,11 @@ public:
 
     // Paints over the picture; `exposed` is the part to repaint.
     virtual void paintOver(QPainter& painter, const QRect& exposed) = 0;
-    // A button went down, the pointer moved with a button down, a button came up. True when the
-    // layer took the event: a press it takes is no click on the picture.
+    // A button went down: true when the layer takes it, and then the moves and the release that
+    // follow; a press it takes is no click on the picture.
     virtual bool pointerPressed(QPoint at, Qt::MouseButton button) = 0;
-    virtual bool pointerMoved(QPoint at) = 0;
-    virtual bool pointerReleased(QPoint at, Qt::MouseButton button) = 0;
+    virtual void pointerMoved(QPoint at) = 0;
+    virtual void pointerReleased(QPoint at, Qt::MouseButton button) = 0;
 };
 
 } // namespace glanzer
