@@ -52,20 +52,35 @@ void paintArrow(QPainter& painter, const Shape& shape) {
     painter.drawPolygon(QPolygonF({line.p2(), base + normal * half, base - normal * half}));
 }
 
-void paintStroke(QPainter& painter, const Shape& shape) {
+void paintStroke(QPainter& painter, const Shape& shape, const QRect& exposed) {
     const bool highlighter = shape.kind == Tool::Highlighter;
-    QColor colour = shape.style.colour;
-    if (highlighter)
-        colour.setAlpha(96);
     const int width = highlighter ? Shapes::highlighterWidth(shape.style) : shape.style.width;
-    painter.setPen(
-        QPen(colour, width, Qt::SolidLine, highlighter ? Qt::FlatCap : Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    // One path: a stroke over itself stays as translucent as anywhere else.
     QPainterPath path(shape.path.constFirst());
     for (qsizetype i = 1; i < shape.path.size(); ++i)
         path.lineTo(shape.path.at(i));
-    painter.drawPath(path);
+    if (!highlighter) {
+        painter.setPen(QPen(shape.style.colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        return;
+    }
+    // Drawn opaque on a layer of its own, then laid on at once: a stroke over itself stays as
+    // translucent as anywhere else. Without smoothing: a broad stroke's smoothed outline takes
+    // ten times as long to fill, and a marker's edge shows no steps worth the time.
+    const QRect area = Shapes::bounds(shape) & exposed;
+    if (area.isEmpty())
+        return;
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter onLayer(&layer);
+        onLayer.setRenderHint(QPainter::Antialiasing, false);
+        onLayer.translate(-area.topLeft());
+        onLayer.setPen(QPen(opaque(shape.style.colour), width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
+        onLayer.drawPath(path);
+    }
+    painter.setOpacity(96.0 / 255);
+    painter.drawImage(area.topLeft(), layer);
 }
 
 void paintPixelation(QPainter& painter, const QImage& picture, const Shape& shape, const QRect& exposed) {
@@ -86,17 +101,21 @@ QRgb averageColour(const QImage& picture, const QRect& block) {
     const QRect inside = block & picture.rect();
     if (inside.isEmpty())
         return qRgb(0, 0, 0);
-    const QImage part = picture.copy(inside).convertToFormat(QImage::Format_RGB32);
+    // Read in place where the pixels are 32-bit words already; other formats go through a copy.
+    const bool inPlace =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
+    const QImage part = inPlace ? picture : picture.copy(inside).convertToFormat(QImage::Format_RGB32);
+    const QRect area = inPlace ? inside : part.rect();
     std::uint64_t red = 0, green = 0, blue = 0;
-    for (int y = 0; y < part.height(); ++y) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(part.constScanLine(y));
-        for (int x = 0; x < part.width(); ++x) {
+        for (int x = area.left(); x <= area.right(); ++x) {
             red += qRed(line[x]);
             green += qGreen(line[x]);
             blue += qBlue(line[x]);
         }
     }
-    const std::uint64_t count = std::uint64_t(part.width()) * std::uint64_t(part.height());
+    const std::uint64_t count = std::uint64_t(area.width()) * std::uint64_t(area.height());
     return qRgb(int(red / count), int(green / count), int(blue / count));
 }
 
@@ -126,7 +145,7 @@ void paintShape(QPainter& painter, const QImage& picture, const Shape& shape, in
         break;
     case Tool::Pen:
     case Tool::Highlighter:
-        paintStroke(painter, shape);
+        paintStroke(painter, shape, exposed);
         break;
     case Tool::Text:
         painter.setPen(shape.style.colour);
