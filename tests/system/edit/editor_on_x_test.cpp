@@ -3,9 +3,11 @@
 // a masked and a pixelated secret saved in every format and copied, read back by decoders that
 // are not ours; a picture opened from a file, and one refused.
 #include "app/main_window.h"
+#include "app/settings.h"
 #include "edit/editor.h"
 #include "edit/renderer.h"
 #include "tests/support/tools.h"
+#include "tests/unit/mail/smtp_peers.h"
 #include "tests/unit/output/image_tools.h"
 #include "viewer/current_capture.h"
 #include "viewer/picture_box.h"
@@ -17,9 +19,14 @@
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -91,6 +98,7 @@ class EditorOnX : public ::testing::Test {
 protected:
     void SetUp() override {
         QFile::remove(SettingsStore::defaultFilePath());
+        prepareSettings();
         window.load();
         window.resize(1400, 950);
         window.show();
@@ -101,6 +109,8 @@ protected:
         window.findChild<QSpinBox*>(QStringLiteral("lineWidth"))->setValue(5);
     }
     void TearDown() override { QFile::remove(SettingsStore::defaultFilePath()); }
+    // What the settings hold before the window reads them.
+    virtual void prepareSettings() {}
 
     ViewerPane& pane() { return *window.findChild<ViewerPane*>(QStringLiteral("viewerPane")); }
     PictureBox& box() { return pane().pictureBox(); }
@@ -541,6 +551,98 @@ TEST_F(EditorOnX, APictureOpenedFromAFileAndABombRefused) {
     // The capture and its marks are kept.
     EXPECT_EQ(window.currentCapture().picture()->convertToFormat(QImage::Format_RGB32), picture);
     EXPECT_EQ(editor().marks().shapes.size(), 1);
+}
+
+// The page printed to a PDF file through the print dialog, rasterised by pdftoppm.
+QImage printedPage(MainWindow& window, const QString& pdf) {
+    window.printCapture();
+    QPrintDialog* dialog = nullptr;
+    if (!spinUntil(
+            [&dialog] {
+                dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                return dialog != nullptr && dialog->isVisible();
+            },
+            15'000))
+        return {};
+    // With no printer installed the dialog prints to a PDF file, named in its own field.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (name == nullptr)
+        return {};
+    name->setText(pdf);
+    static_cast<QDialog*>(dialog)->accept();
+    if (!spinUntil([&pdf] { return QFileInfo(pdf).size() > 0; }, 30'000))
+        return {};
+    const QString prefix = pdf + QStringLiteral(".page");
+    TestTools::runTool(QStringLiteral("pdftoppm"), {"-r", "50", "-png", "-singlefile", pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+int pixelsNear(const QImage& picture, const QColor& colour, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            count += near(picture.pixel(x, y), colour, tolerance) ? 1 : 0;
+    return count;
+}
+
+TEST_F(EditorOnX, APrintedMaskShowsNothingOfTheSecret) {
+    QTemporaryDir dir;
+    // A secret in magenta on white, big enough to be seen on the printed page.
+    QImage picture = white(QSize(400, 200));
+    {
+        QPainter painter(&picture);
+        painter.fillRect(QRect(100, 60, 200, 80), Qt::magenta);
+    }
+    show(picture, false);
+    const QImage before = printedPage(window, dir.filePath(QStringLiteral("avant.pdf")));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_GT(pixelsNear(before, Qt::magenta, 30), 100) << "the secret shows on a page printed unmasked";
+
+    window.findChild<QAction*>(QStringLiteral("colour_005adc"))->trigger();
+    choose("toolMask", Tool::Mask);
+    drag({{90, 50}, {310, 150}});
+    const QImage after = printedPage(window, dir.filePath(QStringLiteral("apres.pdf")));
+    ASSERT_FALSE(after.isNull());
+    EXPECT_EQ(pixelsNear(after, Qt::magenta, 60), 0);
+    EXPECT_GT(pixelsNear(after, blue, 30), 100);
+}
+
+// The mail goes to aiosmtpd on this machine, without login.
+class EditorMailOnX : public EditorOnX {
+protected:
+    void prepareSettings() override {
+        SettingsStore store;
+        store.setKeyPath(Settings::keyPath(QStringLiteral("Glanzer")));
+        store.write(Settings::mailSmtp, QStringLiteral("127.0.0.1"));
+        store.write(Settings::mailEnvoiDe, QStringLiteral("moi@example.org"));
+        store.write(Settings::mailPort, QString::number(sink.port()));
+    }
+    SmtpSink sink;
+};
+
+TEST_F(EditorMailOnX, AMailedMaskShowsOnlyTheMasksColour) {
+    const QImage picture = secret(QSize(500, 300));
+    show(picture, false);
+    window.findChild<QAction*>(QStringLiteral("colour_005adc"))->trigger();
+    choose("toolMask", Tool::Mask);
+    const QRect hidden(96, 112, 272, 80);
+    drag({hidden.topLeft(), hidden.topLeft() + QPoint(hidden.width(), hidden.height())});
+    window.openMailDialog();
+    auto* dialog = window.findChild<QWidget*>(QStringLiteral("mailDialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("captureNameField"))->setText(QStringLiteral("masque"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("recipientsField"))
+        ->setText(QStringLiteral("ami@example.net"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("subjectField"))->setText(QStringLiteral("Capture"));
+    dialog->findChild<QPushButton*>(QStringLiteral("sendButton"))->click();
+    const QJsonArray parts = sink.message(1, 30'000)["parts"].toArray();
+    ASSERT_EQ(parts.size(), 2);
+    const QImage received = QImage::fromData(
+        QByteArray::fromBase64(parts[1].toObject()["payload"].toString().toLatin1()), "JPEG");
+    ASSERT_EQ(received.size(), picture.size());
+    // The JPEG's 16-pixel blocks wholly under the mask.
+    for (QRgb c : coloursIn(received, hidden.adjusted(16, 16, -16, -16)))
+        EXPECT_TRUE(near(c, blue, 8)) << QColor(c).name().toStdString();
 }
 
 } // namespace
