@@ -36,12 +36,13 @@ private:
 
 Editor::Editor(PictureBox& surface, QObject* parent)
     : QObject(parent)
-    , m_surface(surface) {
-    m_surface.setLayer(this);
+    , m_surface(&surface) {
+    surface.setLayer(this);
 }
 
 Editor::~Editor() {
-    m_surface.setLayer(nullptr);
+    if (m_surface)
+        m_surface->setLayer(nullptr);
 }
 
 void Editor::setPicture(const QImage& picture) {
@@ -65,9 +66,9 @@ void Editor::setTool(Tool tool) {
     m_tool = tool;
     if (tool != Tool::Select)
         m_selected.reset();
-    m_surface.setCursor(tool == Tool::Select ? Qt::ArrowCursor
-                        : tool == Tool::Text ? Qt::IBeamCursor
-                                             : Qt::CrossCursor);
+    m_surface->setCursor(tool == Tool::Select ? Qt::ArrowCursor
+                         : tool == Tool::Text ? Qt::IBeamCursor
+                                              : Qt::CrossCursor);
     repaint();
 }
 
@@ -77,7 +78,7 @@ void Editor::setStyle(const ShapeStyle& style) {
         return;
     Marks after = m_marks;
     Shape& shape = after.shapes[*m_selected];
-    // A mask keeps its colour opaque and a pixelation its blocks; both take what applies.
+    // Whatever the colour, the renderer keeps a mask opaque.
     shape.style = style;
     if (after != m_marks)
         change(after);
@@ -113,11 +114,12 @@ void Editor::restore(const Marks& marks) {
 }
 
 void Editor::repaint() {
-    m_surface.update();
+    if (m_surface)
+        m_surface->update();
 }
 
 int Editor::tolerance() const {
-    const double scale = m_surface.zoom() / std::max(0.01, m_picture.devicePixelRatio());
+    const double scale = m_surface->zoom() / std::max(0.01, m_picture.devicePixelRatio());
     return std::max(2, int(std::ceil(6 / std::max(0.01, scale))));
 }
 
@@ -231,7 +233,7 @@ void Editor::pointerMoved(QPoint at) {
         return;
     }
     // Only what the shape covered and covers now is painted again.
-    m_surface.updatePictureArea(before | (m_drawing ? Shapes::bounds(*m_drawing) : QRect()));
+    m_surface->updatePictureArea(before | (m_drawing ? Shapes::bounds(*m_drawing) : QRect()));
 }
 
 void Editor::pointerReleased(QPoint at, Qt::MouseButton button) {
@@ -273,10 +275,10 @@ void Editor::pointerReleased(QPoint at, Qt::MouseButton button) {
 
 void Editor::openTextEntry(QPoint at) {
     m_textAt = at;
-    auto* entry = new QLineEdit(&m_surface);
+    auto* entry = new QLineEdit(m_surface.data());
     entry->setObjectName(QStringLiteral("editorTextEntry"));
     QFont font = entry->font();
-    font.setPixelSize(std::max(6, int(m_style.fontSize * m_surface.zoom() / m_picture.devicePixelRatio())));
+    font.setPixelSize(std::max(6, int(m_style.fontSize * m_surface->zoom() / m_picture.devicePixelRatio())));
     entry->setFont(font);
     QPalette palette = entry->palette();
     palette.setColor(QPalette::Text, m_style.colour);
@@ -284,7 +286,7 @@ void Editor::openTextEntry(QPoint at) {
     entry->setFrame(false);
     entry->setMinimumWidth(120);
     entry->adjustSize();
-    entry->move(m_surface.toWidget(at).toPoint());
+    entry->move(m_surface->toWidget(at).toPoint());
     connect(entry, &QLineEdit::returnPressed, this, [this] { closeTextEntry(true); });
     m_textEntry = entry;
     entry->show();

@@ -80,7 +80,8 @@ private:
     void repaint();
     void paintSelection(QPainter& painter) const;
 
-    PictureBox& m_surface;
+    // Either may go first when their window closes.
+    QPointer<PictureBox> m_surface;
     QImage m_picture;
     Marks m_marks;
     QUndoStack m_history;

@@ -41,10 +41,6 @@ QPoint clamped(QPoint point, QSize picture) {
             std::clamp(point.y(), 0, std::max(0, picture.height()))};
 }
 
-bool isBoxed(Tool tool) {
-    return tool == Tool::Rectangle || tool == Tool::Ellipse || tool == Tool::Mask || tool == Tool::Pixelate;
-}
-
 QRect box(QPoint a, QPoint b) {
     return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
             QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y()))};

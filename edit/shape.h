@@ -74,9 +74,6 @@ std::optional<Shape> textAt(QPoint at, const QString& text, const ShapeStyle& st
 // The box between two corners: a shape's area for the boxed tools.
 QRect box(QPoint a, QPoint b);
 
-// Whether the tool's shape is a box (rectangle, ellipse, mask, pixelation).
-bool isBoxed(Tool tool);
-
 // The area the shape covers on the picture, its line width included. A text's and a step's
 // area depend on the font: `textSize` gives it.
 QRect bounds(const Shape& shape, QSize textSize = {});
