@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <cstring>
 
 namespace glanzer {
@@ -22,6 +23,8 @@ struct Options {
         {QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("FILE")};
     QCommandLineOption clipboard{{QStringLiteral("c"), QStringLiteral("clipboard")}};
     QCommandLineOption monitor{{QStringLiteral("m"), QStringLiteral("monitor")}};
+    const QCommandLineOption* takesNoPicture[7] = {&capture, &screen,    &window, &region,
+                                                   &output,  &clipboard, &monitor};
 };
 
 Command oneCapture(const QCommandLineParser& parser, const Options& options, CaptureKind kind) {
@@ -74,9 +77,13 @@ Command parse(const QStringList& arguments) {
         return ShowHelp{};
     if (parser.isSet(options.version))
         return ShowVersion{};
-    if (!parser.positionalArguments().isEmpty())
-        return Refused{
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst())};
+    const QStringList positional = parser.positionalArguments();
+    // One picture file may be named, to open in the window; nothing else takes an argument.
+    const bool windowOnly =
+        std::none_of(std::begin(options.takesNoPicture), std::end(options.takesNoPicture),
+                     [&parser](const QCommandLineOption* option) { return parser.isSet(*option); });
+    if (positional.size() > (windowOnly ? 1 : 0))
+        return Refused{QStringLiteral("unexpected argument '%1'").arg(positional.at(windowOnly ? 1 : 0))};
     for (const QCommandLineOption* once : {&options.delay, &options.output})
         if (parser.values(*once).size() > 1)
             return Refused{QStringLiteral("--%1 is given more than once").arg(once->names().constLast())};
@@ -106,16 +113,18 @@ Command parse(const QStringList& arguments) {
         if (parser.isSet(*needsKind))
             return Refused{QStringLiteral("--%1 needs --screen, --window or --region")
                                .arg(needsKind->names().constLast())};
-    return StartWindow{parser.isSet(options.capture)};
+    return StartWindow{parser.isSet(options.capture), positional.value(0)};
 }
 
 QString usage() {
     return QStringLiteral(
         "Usage: glanzer [--capture]\n"
+        "       glanzer PICTURE\n"
         "       glanzer --screen|--window|--region [--delay MS] [--output FILE] [--clipboard]\n"
         "       glanzer --screen --monitor [--delay MS] [--output FILE] [--clipboard]\n"
         "\n"
         "Without options, opens the window, or brings forward the one already open.\n"
+        "With PICTURE (a PNG, JPEG, BMP or GIF file), opens it there to mark up, print or mail.\n"
         "\n"
         "      --capture      the open window (opened if none is) captures as its key\n"
         "                     combination does, with the kind of capture chosen in it\n"

@@ -24,6 +24,8 @@ inline constexpr int maxDelayMs = 3'600'000;
 // combination does.
 struct StartWindow {
     bool capture = false;
+    // A picture file to open in the viewer, as the user named it; empty for none.
+    QString picture;
 };
 
 // Where a one-off capture's file goes: a path, or standard output (always PNG).

@@ -12,6 +12,7 @@
 #include "version.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -27,11 +28,15 @@ namespace {
 struct WindowRequest {
     bool capture = false;
     std::optional<QImage> picture;
+    // A picture file to open, its path absolute.
+    QString pictureFile = {};
 };
 
 bool askRunningInstance(const WindowRequest& request) {
     if (request.picture)
         return InstanceBus::askToShow(*request.picture);
+    if (!request.pictureFile.isEmpty())
+        return InstanceBus::askToOpen(request.pictureFile);
     return request.capture ? InstanceBus::askToCapture() : InstanceBus::askToRaise();
 }
 
@@ -54,9 +59,12 @@ std::unique_ptr<RunningWindow> startWindow(const WindowRequest& request) {
     QObject::connect(&running->bus, &InstanceBus::raiseRequested, window, &MainWindow::raiseWindow);
     QObject::connect(&running->bus, &InstanceBus::captureRequested, window, &MainWindow::startCapture);
     QObject::connect(&running->bus, &InstanceBus::showRequested, window, &MainWindow::showPicture);
+    QObject::connect(&running->bus, &InstanceBus::openRequested, window, &MainWindow::openPicture);
     window->show();
     if (request.picture)
         window->showPicture(*request.picture);
+    else if (!request.pictureFile.isEmpty())
+        window->openPicture(request.pictureFile);
     else if (request.capture)
         window->startCapture();
     return running;
@@ -161,7 +169,10 @@ int run(int argc, char** argv) {
         startOneCapture(running, *oneCapture);
     } else {
         QApplication::setQuitOnLastWindowClosed(true);
-        running.window = startWindow({std::get<CommandLine::StartWindow>(command).capture, std::nullopt});
+        const auto& start = std::get<CommandLine::StartWindow>(command);
+        const QString file =
+            start.picture.isEmpty() ? QString() : QFileInfo(start.picture).absoluteFilePath();
+        running.window = startWindow({start.capture, std::nullopt, file});
         if (!running.window)
             return CommandLine::Done;
     }

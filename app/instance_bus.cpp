@@ -79,6 +79,12 @@ public slots:
             Qt::QueuedConnection);
     }
 
+    // The file is read once the answer has gone: the caller does not wait on a large picture.
+    void OpenPicture(const QString& path) {
+        QMetaObject::invokeMethod(
+            m_bus, [bus = m_bus, path] { emit bus->openRequested(path); }, Qt::QueuedConnection);
+    }
+
 private:
     InstanceBus* m_bus;
 };
@@ -139,6 +145,10 @@ bool InstanceBus::askToShow(const QImage& picture) {
     if (!encoded.isEmpty() || file.seal() != 0)
         return false;
     return call(QStringLiteral("ShowPicture"), {QVariant::fromValue(QDBusUnixFileDescriptor(file.fd()))});
+}
+
+bool InstanceBus::askToOpen(const QString& path) {
+    return call(QStringLiteral("OpenPicture"), {path});
 }
 
 #include "instance_bus.moc"

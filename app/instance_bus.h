@@ -30,12 +30,15 @@ public:
     static bool askToRaise();
     static bool askToCapture();
     static bool askToShow(const QImage& picture);
+    // Asks it to open the picture file at `path` (absolute: the instance runs elsewhere).
+    static bool askToOpen(const QString& path);
 
 signals:
     // `activationToken`: empty when the start that asked had none.
     void raiseRequested(const QString& activationToken);
     void captureRequested();
     void showRequested(const QImage& picture);
+    void openRequested(const QString& path);
 };
 
 } // namespace glanzer

@@ -6,6 +6,7 @@
 #include "app/grab_report_text.h"
 #include "app/mail_connection.h"
 #include "app/options_dialog.h"
+#include "app/picture_file.h"
 #include "app/settings.h"
 #include "capture/capture_sequence.h"
 #include "capture/key_combination.h"
@@ -13,6 +14,8 @@
 #include "capture/monitor_area.h"
 #include "capture/region_overlay.h"
 #include "capture/scanner_acquisition.h"
+#include "edit/editor.h"
+#include "edit/tool_strip.h"
 #include "io/system_error.h"
 #include "lang/key_table.h"
 #include "lang/language_choice.h"
@@ -182,6 +185,9 @@ void MainWindow::buildMenus() {
     m_startCaptureAction =
         m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::StartCapture), this, &MainWindow::startCapture);
     m_startCaptureAction->setObjectName(QStringLiteral("startCaptureAction"));
+    m_openPictureAction = m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::OpenPicture), this,
+                                                &MainWindow::openPictureFile);
+    m_openPictureAction->setObjectName(QStringLiteral("openPictureAction"));
     m_fileMenu->addSeparator();
     m_saveAction =
         m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::Save), this, &MainWindow::saveCapture);
@@ -197,9 +203,9 @@ void MainWindow::buildMenus() {
     m_quitAction->setObjectName(QStringLiteral("quitAction"));
     // The keys act in this window only: while a dialog has the keyboard they reach the dialog.
     const std::pair<QAction*, QKeyCombination> keys[] = {
-        {m_startCaptureAction, Qt::CTRL | Qt::Key_N}, {m_saveAction, Qt::CTRL | Qt::Key_S},
-        {m_printAction, Qt::CTRL | Qt::Key_P},        {m_copyAction, Qt::CTRL | Qt::Key_C},
-        {m_quitAction, Qt::CTRL | Qt::Key_Q},
+        {m_startCaptureAction, Qt::CTRL | Qt::Key_N}, {m_openPictureAction, Qt::CTRL | Qt::Key_O},
+        {m_saveAction, Qt::CTRL | Qt::Key_S},         {m_printAction, Qt::CTRL | Qt::Key_P},
+        {m_copyAction, Qt::CTRL | Qt::Key_C},         {m_quitAction, Qt::CTRL | Qt::Key_Q},
     };
     for (const auto& [action, key] : keys) {
         action->setShortcut(key);
@@ -371,6 +377,12 @@ void MainWindow::buildClientArea() {
 
     m_viewer = new ViewerPane(*m_capture, body);
     m_viewer->hide();
+    // Follows the capture after the viewer: each new picture comes without marks.
+    m_editor = new Editor(m_viewer->pictureBox(), this);
+    connect(m_capture, &CurrentCapture::changed, m_editor,
+            [this] { m_editor->setPicture(m_capture->picture().value_or(QImage())); });
+    m_toolStrip = new ToolStrip(*m_editor, m_viewer);
+    m_viewer->putAbovePicture(m_toolStrip);
 
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(6, 6, 6, 6);
@@ -380,6 +392,8 @@ void MainWindow::buildClientArea() {
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("statusBar"));
     setStatusBar(status);
+    connect(m_toolStrip, &ToolStrip::note, status,
+            [status](const QString& text) { status->showMessage(text); });
 }
 
 void MainWindow::showZoom() {
@@ -581,7 +595,9 @@ void MainWindow::applyTexts() {
                          menuEntry(Lang::TextKey::FitToViewport, m_fitAction),
                          menuEntry(Lang::TextKey::ActualSize, m_actualSizeAction),
                          tooltip(Lang::TextKey::CopyCapture, m_copyButton),
+                         menuEntry(Lang::TextKey::OpenPicture, m_openPictureAction),
                      });
+    m_toolStrip->applyTexts(*m_texts);
     keepTextsWhole();
 }
 
@@ -606,6 +622,42 @@ void MainWindow::showPicture(const QImage& picture) {
     m_tabs->setCurrentIndex(1);
     showSelectedTab();
     raiseWindow();
+}
+
+QImage MainWindow::outgoingPicture() const {
+    return m_editor->burntIn();
+}
+
+void MainWindow::openPictureFile() {
+    if (m_openDialog && m_openDialog->isVisible()) {
+        m_openDialog->raise();
+        m_openDialog->activateWindow();
+        return;
+    }
+    auto* dialog = new QFileDialog(this);
+    dialog->setObjectName(QStringLiteral("openPictureDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setOptions(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilter(m_texts->text(Lang::TextKey::PictureFiles));
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        const QString path = dialog->selectedFiles().value(0);
+        if (result == QDialog::Accepted && !path.isEmpty())
+            openPicture(path);
+    });
+    m_openDialog = dialog;
+    dialog->open();
+}
+
+void MainWindow::openPicture(const QString& path) {
+    const QImage picture = PictureFile::read(path);
+    if (picture.isNull()) {
+        showMessage(QStringLiteral("pictureUnreadable"),
+                    m_texts->text(Lang::TextKey::PictureUnreadable) + u'\n' + QDir::toNativeSeparators(path));
+        return;
+    }
+    showPicture(picture);
 }
 
 void MainWindow::startCapture() {
@@ -643,7 +695,7 @@ void MainWindow::openFullScreenView() {
         m_fullScreen->close();
     m_fullScreen = new FullScreenView(this);
     // On the monitor the user works on: the one that holds this window.
-    m_fullScreen->showPicture(*m_capture->picture(), screen());
+    m_fullScreen->showPicture(outgoingPicture(), screen());
 }
 
 void MainWindow::saveCapture() {
@@ -655,7 +707,7 @@ void MainWindow::saveCapture() {
         return;
     }
     // The picture shown now is the one saved, whatever is captured while the dialog is open.
-    const QImage picture = *m_capture->picture();
+    const QImage picture = outgoingPicture();
     // Qt's own dialog, the same on every desktop, and one a test can drive.
     auto* dialog = new QFileDialog(this);
     dialog->setObjectName(QStringLiteral("saveDialog"));
@@ -705,7 +757,7 @@ void MainWindow::printCapture() {
         return;
     }
     // The picture shown now is the one printed, whatever is captured while the dialog is open.
-    const QImage picture = *m_capture->picture();
+    const QImage picture = outgoingPicture();
     // With no printer installed the dialog still offers printing to a PDF file. The printer
     // lives as long as the dialog that sets it up.
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
@@ -723,7 +775,7 @@ void MainWindow::printCapture() {
 void MainWindow::copyCapture() {
     if (!m_capture->isPresent())
         return;
-    std::unique_ptr<QMimeData> forms = clipboardForms(*m_capture->picture());
+    std::unique_ptr<QMimeData> forms = clipboardForms(outgoingPicture());
     if (!forms) {
         showMessage(QStringLiteral("copyFailed"), m_texts->text(Lang::TextKey::ClipboardRefused));
         return;
@@ -754,7 +806,7 @@ void MainWindow::openMailDialog() {
     }
     // The dialog sends the picture shown when it opened, whatever is captured meanwhile.
     m_mail = new MailDialog(
-        m_mailSettings, [picture = *m_capture->picture()] { return picture; }, *m_texts, this);
+        m_mailSettings, [picture = outgoingPicture()] { return picture; }, *m_texts, this);
     m_mail->setSecretStore(m_backends.secrets.get());
     connect(m_mail, &MailDialog::certificateTrusted, this, [this](const TrustedCertificate& certificate) {
         m_settings.write(Settings::mailTrustedCertificate, MailConnection::storedCertificate(certificate));

@@ -27,11 +27,13 @@ namespace glanzer {
 class AboutBox;
 class CaptureSequence;
 class CurrentCapture;
+class Editor;
 class FullScreenView;
 class LanguageTexts;
 class MailDialog;
 class OptionsDialog;
 class ScannerAcquisition;
+class ToolStrip;
 class ViewerPane;
 struct KeyCombination;
 
@@ -62,11 +64,20 @@ public:
     // Puts the capture on the clipboard; a clipboard another program keeps is told.
     void copyCapture();
     void openMailDialog();
+    // Asks for a picture file and opens it as the capture.
+    void openPictureFile();
+    // Opens the picture in `path` as the capture; a file that is no picture Glanzer takes is
+    // refused with a message and the capture shown stays.
+    void openPicture(const QString& path);
     void openOptions();
     void openHelp();
     void openAbout();
 
     CurrentCapture& currentCapture() { return *m_capture; }
+    Editor& editor() { return *m_editor; }
+    // The capture with its marks burnt in: the one picture that is saved, printed, mailed and
+    // copied.
+    QImage outgoingPicture() const;
     CaptureSequence& captureSequence() { return *m_sequence; }
     LanguageTexts& texts() { return *m_texts; }
     const MailSettings& mailSettings() const { return m_mailSettings; }
@@ -137,6 +148,7 @@ private:
 
     QMenu* m_fileMenu = nullptr;
     QAction* m_startCaptureAction = nullptr;
+    QAction* m_openPictureAction = nullptr;
     QAction* m_saveAction = nullptr;
     QAction* m_printAction = nullptr;
     QAction* m_copyAction = nullptr;
@@ -161,6 +173,8 @@ private:
     QSpinBox* m_delayField = nullptr;
     QLabel* m_secondsLabel = nullptr;
     ViewerPane* m_viewer = nullptr;
+    Editor* m_editor = nullptr;
+    ToolStrip* m_toolStrip = nullptr;
     QTimer* m_countdown = nullptr;
     int m_secondsLeft = 0;
 
@@ -181,6 +195,7 @@ private:
     QPointer<AboutBox> m_about;
     // One of each at a time; a closed one waits for its deletion.
     QPointer<QFileDialog> m_saveDialog;
+    QPointer<QFileDialog> m_openDialog;
     QPointer<QPrintDialog> m_printDialog;
     QPointer<QMessageBox> m_exitQuestion;
     // Ok was pressed in the exit question: the next close event is the real one.

@@ -53,12 +53,17 @@ ViewerPane::ViewerPane(const CurrentCapture& capture, QWidget* parent)
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(0);
-    layout->addWidget(m_viewport, 0, 0);
-    layout->addWidget(m_vertical, 0, 1);
-    layout->addWidget(m_horizontal, 1, 0);
+    // The first row is left for controls above the picture.
+    layout->addWidget(m_viewport, 1, 0);
+    layout->addWidget(m_vertical, 1, 1);
+    layout->addWidget(m_horizontal, 2, 0);
 
     connect(m_picture, &PictureBox::clicked, this, &ViewerPane::pictureClicked);
     connect(&m_capture, &CurrentCapture::changed, this, &ViewerPane::showCapture);
+}
+
+void ViewerPane::putAbovePicture(QWidget* controls) {
+    static_cast<QGridLayout*>(layout())->addWidget(controls, 0, 0, 1, 2);
 }
 
 double ViewerPane::zoom() const {

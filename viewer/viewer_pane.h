@@ -25,6 +25,10 @@ public:
     void showActualSize();
     double zoom() const;
     bool fitsViewport() const { return m_fit; }
+    // The widget that shows the picture: a layer drawn over it takes the pointer there.
+    PictureBox& pictureBox() { return *m_picture; }
+    // Puts `controls` inside the frame, above the picture.
+    void putAbovePicture(QWidget* controls);
 
 signals:
     // A click on the picture.

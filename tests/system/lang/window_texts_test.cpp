@@ -51,13 +51,13 @@ namespace {
 const QSet<QString>& frenchWords() {
     static const QSet<QString> words = [] {
         const QSet<QString> shared = {
-            "options",  "source",  "mode",    "capture", "captures", "confirmation", "acquisition",
-            "mail",     "smtp",    "web",     "site",    "active",   "visible",      "page",
-            "type",     "version", "glanzer", "twain",   "images",   "bitmap",       "compuserve",
-            "png",      "jpg",     "bmp",     "gif",     "ppp",      "impression",   "port",
-            "starttls", "login",   "plain",   "image",   "local",    "ehlo",         "tls",
-            "ssl",      "sha",     "256",     "xdg",     "desktop",  "portal",       "bus",
-            "message",  "scanner", "100"};
+            "options",  "source",  "mode",    "capture", "captures",  "confirmation", "acquisition",
+            "mail",     "smtp",    "web",     "site",    "active",    "visible",      "page",
+            "type",     "version", "glanzer", "twain",   "images",    "bitmap",       "compuserve",
+            "png",      "jpg",     "bmp",     "gif",     "ppp",       "impression",   "port",
+            "starttls", "login",   "plain",   "image",   "local",     "ehlo",         "tls",
+            "ssl",      "sha",     "256",     "xdg",     "desktop",   "portal",       "bus",
+            "message",  "scanner", "100",     "jpeg",    "rectangle", "ellipse"};
         QSet<QString> found = {"regarder", "dossier",     "fichier", "fichiers", "imprimante", "ouvrir",
                                "annuler",  "enregistrer", "taille",  "nouveau",  "oui",        "non"};
         for (const Lang::KeyText& k : Lang::keyTable())

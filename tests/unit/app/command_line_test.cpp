@@ -25,6 +25,9 @@ std::string shown(std::initializer_list<const char*> args) {
 TEST(CommandLine, WindowStartsAndHelp) {
     EXPECT_FALSE(std::get<StartWindow>(parseArgs({})).capture);
     EXPECT_TRUE(std::get<StartWindow>(parseArgs({"--capture"})).capture);
+    EXPECT_TRUE(std::get<StartWindow>(parseArgs({})).picture.isEmpty());
+    EXPECT_EQ(std::get<StartWindow>(parseArgs({"shot one.png"})).picture, QStringLiteral("shot one.png"));
+    EXPECT_FALSE(std::get<StartWindow>(parseArgs({"shot.png"})).capture);
     for (auto args : {std::initializer_list<const char*>{"--help"}, {"-h"}, {"--screen", "--help"}})
         EXPECT_TRUE(std::holds_alternative<ShowHelp>(parseArgs(args))) << shown(args);
     for (auto args : {std::initializer_list<const char*>{"--version"}, {"-v"}})
@@ -123,10 +126,12 @@ TEST(CommandLine, RefusalsSayWhatIsWrong) {
         {{"--screen", "--output", "noextension"}, "cannot tell the format"},
         {{"--screen", "--output", ""}, "the output file name is empty"},
         {{"--screen", "stray"}, "unexpected argument 'stray'"},
-        {{"stray"}, "unexpected argument"},
         {{"--monitor"}, "--monitor needs --screen"},
         {{"--window", "--monitor"}, "--monitor goes with --screen only"},
         {{"-rm"}, "--monitor goes with --screen only"},
+        {{"a.png", "b.png"}, "unexpected argument 'b.png'"},
+        {{"--capture", "a.png"}, "unexpected argument 'a.png'"},
+        {{"-c", "a.png"}, "unexpected argument 'a.png'"},
     };
     for (const Case& c : cases) {
         const Command command = parseArgs(c.args);

@@ -193,8 +193,8 @@ TEST_F(MainWindowTest, LayoutInPixelsAndMenus) {
     QStringList fileMenu;
     for (QAction* a : child<QMenu>(window, "fileMenu")->actions())
         fileMenu << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(fileMenu, QStringList({"&Commencer la capture", "-", "&Enregistrer", "&Imprimer", "C&opier",
-                                     "-", "&Quitter"}));
+    EXPECT_EQ(fileMenu, QStringList({"&Commencer la capture", "&Ouvrir une image…", "-", "&Enregistrer",
+                                     "&Imprimer", "C&opier", "-", "&Quitter"}));
     QStringList bar;
     for (QAction* a : window.menuBar()->actions())
         bar << a->text();
