@@ -188,7 +188,7 @@ void RegionOverlay::mousePressEvent(QMouseEvent* event) {
 void RegionOverlay::mouseMoveEvent(QMouseEvent* event) {
     if (!RubberBandRules::moveActs(event->buttons(), m_dragging))
         return;
-    setBand(RubberBandRules::stretch(m_band, devicePoint(event)));
+    setBand(RubberBandRules::keptOnOutput(RubberBandRules::stretch(m_band, devicePoint(event)), m_outputs));
 }
 
 void RegionOverlay::mouseReleaseEvent(QMouseEvent* event) {
@@ -218,6 +218,14 @@ void RegionOverlay::accept() {
     close();
 }
 
+void RegionOverlay::placeOn(QScreen* screen, qreal scale) {
+    m_frozen.setDevicePixelRatio(scale);
+    if (m_shown == nullptr)
+        m_dimmed.setDevicePixelRatio(scale);
+    setScreen(screen);
+    setGeometry(screen->geometry());
+}
+
 void RegionOverlay::showOverScreen() {
     if (QGuiApplication::platformName().startsWith(u"wayland"))
         showFullScreen();
@@ -244,7 +252,8 @@ void RegionOverlay::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down:
-        setBand(RubberBandRules::nudge(m_band, event->key(), event->modifiers(), m_frozen.size()));
+        setBand(RubberBandRules::keptOnOutput(
+            RubberBandRules::nudge(m_band, event->key(), event->modifiers(), m_frozen.size()), m_outputs));
         return;
     default:
         QWidget::keyPressEvent(event);

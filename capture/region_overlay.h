@@ -8,7 +8,10 @@
 #include <QRegion>
 #include <QWidget>
 
+class QScreen;
+
 #include <memory>
+#include <utility>
 
 namespace glanzer {
 
@@ -43,8 +46,16 @@ public:
 
     void setClipboardUse(Clipboard use) { m_clipboardUse = use; }
 
+    // The monitors' parts of the picture: a drag stays on the one where it starts.
+    void setOutputs(QList<QRect> outputs) { m_outputs = std::move(outputs); }
+
+    // Where windows cannot place themselves (Wayland), the overlay covers `screen` alone with a
+    // picture of that output, `scale` picture pixels to one logical pixel (the scale the desktop
+    // took the picture at, which may differ from the toolkit's own ratio at a fractional scale).
+    void placeOn(QScreen* screen, qreal scale);
+
     // Shows the overlay over the whole screen: placed at 0, 0 by itself on X11, made full-screen
-    // by the compositor where windows cannot place themselves (Wayland).
+    // on its output by the compositor where windows cannot place themselves (Wayland).
     void showOverScreen();
 
     QPaintEngine* paintEngine() const override;
@@ -95,6 +106,7 @@ private:
     // Held while the overlay shows.
     std::unique_ptr<KeyboardGrab> m_keyboardGrab;
     Clipboard m_clipboardUse = Clipboard::Fill;
+    QList<QRect> m_outputs;
     RubberBand m_band;       // in device pixels
     bool m_dragging = false; // from a left-button press to its release
     bool m_clipboardEmptied = false;

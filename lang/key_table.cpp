@@ -209,6 +209,11 @@ constexpr KeyText table[] = {
     {TextKey::KeyCombinationShared, u"F265", KeyUse::Message,
      u"La combinaison de touches parvient aussi aux autres programmes : un autre programme se l'est déjà "
      u"réservée."},
+    {TextKey::OutputsChanged, u"F273", KeyUse::Message,
+     u"Les écrans ont changé pendant la sélection : rien n'a été capturé."},
+    {TextKey::PictureFitsNoOutputs, u"F274", KeyUse::Message,
+     u"L'image rendue par le portail de capture ne correspond à aucune disposition des écrans : elle est "
+     u"montrée entière sur l'écran principal."},
 };
 
 constexpr bool keyBefore(QStringView a, QStringView b) {

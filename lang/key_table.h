@@ -178,6 +178,8 @@ enum class TextKey {
     CountDown,
     PortalNotOwnFile,
     KeyCombinationShared,
+    OutputsChanged,
+    PictureFitsNoOutputs,
 };
 Q_ENUM_NS(TextKey)
 

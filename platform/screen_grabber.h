@@ -52,6 +52,8 @@ enum class GrabReport {
     NotPicture,
     NotOwnFile,
     WrongSize,
+    OutputsChanged,
+    PictureFitsNoOutputs,
 };
 
 // What a grab reads.
