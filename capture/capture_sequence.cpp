@@ -129,14 +129,15 @@ void CaptureSequence::keyTick() {
 void CaptureSequence::showRegionOverlay(Grabbed frozen) {
     if (frozen.report != GrabReport::Done)
         emit failed(frozen.report);
-    if (frozen.picture.isNull()) {
+    if (frozen.picture.isNull() && !frozen.shown) {
         // Nothing to select from: bring the window back rather than leave the program unseen.
         emit windowWanted();
         return;
     }
     closeOverlays();
     const QList<OutputPlace> outputs = currentOutputs();
-    const std::optional<QList<QRect>> parts = pictureParts(outputs, frozen.picture.size());
+    const QSize size = frozen.picture.isNull() ? frozen.shown->size() : frozen.picture.size();
+    const std::optional<QList<QRect>> parts = pictureParts(outputs, size);
     if (!QGuiApplication::platformName().startsWith(u"wayland")) {
         // Placed at the root's corner, one window covers every monitor.
         RegionOverlay* overlay = addOverlay({std::move(frozen.picture), std::move(frozen.shown)});

@@ -42,7 +42,8 @@ public:
     explicit RegionOverlay(FrozenScreen frozen, QWidget* parent = nullptr);
     ~RegionOverlay() override;
 
-    const QImage& frozenPicture() const { return m_frozen; }
+    // The frozen picture, read back from the display server first where it holds it.
+    const QImage& frozenPicture();
 
     void setClipboardUse(Clipboard use) { m_clipboardUse = use; }
 
@@ -98,6 +99,10 @@ private:
     void accept();
 
     QImage m_frozen;
+    // The frozen picture's size, and its pixels to one logical pixel of the overlay.
+    QSize m_size;
+    qreal m_ratio = 1;
+    bool m_readQueued = false;
     // The frozen picture at half brightness, for painting through Qt; null when the server paints.
     QImage m_dimmed;
     // The server paints the picture itself, dimmed, as the window's background; the selection,
