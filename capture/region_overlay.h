@@ -38,7 +38,8 @@ public:
     static constexpr QRgb outlineDark = 0xff102060;
 
     // `frozen.picture` is the whole root window in device pixels; the overlay covers the screen
-    // from 0, 0 with it. When `frozen.shown` holds the same picture, the display server paints it.
+    // from 0, 0 with it. When `frozen.shown` holds the same picture, the display server paints it,
+    // and a null `frozen.picture` is read back from there once the overlay shows.
     explicit RegionOverlay(FrozenScreen frozen, QWidget* parent = nullptr);
     ~RegionOverlay() override;
 

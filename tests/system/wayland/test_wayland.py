@@ -359,15 +359,19 @@ class WaylandDesktop(unittest.TestCase):
             with self.subTest(window_on=output):
                 self.sway(f"focus output {output}")
                 window = self.start_window()
-                self.click(window["x"] + REGION_KIND[0], window["y"] + REGION_KIND[1])
-                self.capture_from_toolbar(window)
-                harness.wait_for(lambda: len(self.overlays()) == len(layout), what="the overlays")
-                subprocess.run(["wtype", "-s", "100", "-k", "Escape"], env=self.env, check=True, timeout=30)
-                harness.wait_for(lambda: not self.overlays(), what="the overlays closed by Escape")
-                harness.wait_for(self.shown_window, what="the window back")
-                self.glanzer.kill()
-                self.glanzer.wait(10)
-                harness.wait_for(lambda: self.node(name="Glanzer") is None, what="the window gone")
+                try:
+                    # A window listed but not yet drawn takes no clicks: wait until it is on the screen.
+                    self.wait_still()
+                    self.click(window["x"] + REGION_KIND[0], window["y"] + REGION_KIND[1])
+                    self.capture_from_toolbar(window)
+                    harness.wait_for(lambda: len(self.overlays()) == len(layout), what="the overlays")
+                    subprocess.run(["wtype", "-s", "100", "-k", "Escape"], env=self.env, check=True, timeout=30)
+                    harness.wait_for(lambda: not self.overlays(), what="the overlays closed by Escape")
+                    harness.wait_for(self.shown_window, what="the window back")
+                finally:
+                    self.glanzer.kill()
+                    self.glanzer.wait(10)
+                    harness.wait_for(lambda: self.node(name="Glanzer") is None, what="the window gone")
 
     def test_region_on_each_of_two_outputs(self):
         second, reference = self.own_desktop("output {second} resolution 1920x1080 position 1920 0 scale 1")
