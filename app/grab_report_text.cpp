@@ -49,6 +49,14 @@ std::optional<Texts> textsOf(GrabReport report) {
     case GrabReport::WrongSize:
         return Texts{Lang::TextKey::PortalWrongSize,
                      "the screenshot portal's picture is not the size of the screen"};
+    case GrabReport::OutputsChanged:
+        return Texts{Lang::TextKey::OutputsChanged,
+                     "the screens changed during the selection: nothing was captured"};
+    case GrabReport::PictureFitsNoOutputs:
+        return Texts{
+            Lang::TextKey::PictureFitsNoOutputs,
+            "the screenshot portal's picture matches no layout of the screens: it is shown whole on the "
+            "primary screen"};
     }
     return std::nullopt;
 }

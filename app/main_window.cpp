@@ -144,6 +144,8 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
         statusBar()->showMessage(GrabReportText::message(why, *m_texts));
     });
     connect(m_sequence, &CaptureSequence::cancelled, this, &MainWindow::restorePictureBeforeCapture);
+    connect(m_sequence, &CaptureSequence::notice, this,
+            [this](GrabReport what) { statusBar()->showMessage(GrabReportText::message(what, *m_texts)); });
     connect(m_texts, &LanguageTexts::selectionChanged, this, [this] {
         if (m_combinationShared)
             statusBar()->showMessage(m_texts->text(Lang::TextKey::KeyCombinationShared));

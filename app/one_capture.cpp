@@ -70,6 +70,9 @@ void OneCaptureRun::start() {
     });
     connect(sequence, &CaptureSequence::cancelled, this, [this] { m_cancelled = true; });
     connect(sequence, &CaptureSequence::failed, this, [this](GrabReport why) { m_failure = why; });
+    connect(sequence, &CaptureSequence::notice, this, [](GrabReport what) {
+        std::fprintf(stderr, "glanzer: %s\n", qPrintable(GrabReportText::commandLineReason(what)));
+    });
     connect(sequence, &CaptureSequence::tookWholeScreen, this, [] {
         LeanCapture::tellFailure(GrabReportText::commandLineReason(GrabReport::WholeScreenInstead));
     });

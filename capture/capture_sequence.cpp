@@ -4,8 +4,14 @@
 #include "capture/key_matcher.h"
 #include "capture/region_overlay.h"
 #include "platform/key_watch.h"
+#include "platform/output_layout.h"
 #include "platform/screen_grabber.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace glanzer {
@@ -26,7 +32,8 @@ CaptureSequence::CaptureSequence(ScreenGrabber& screen, KeyWatch& keys, CaptureC
 }
 
 CaptureSequence::~CaptureSequence() {
-    delete m_overlay;
+    for (const QPointer<RegionOverlay>& overlay : std::as_const(m_overlays))
+        delete overlay;
 }
 
 void CaptureSequence::setDelay(int milliseconds) {
@@ -34,7 +41,16 @@ void CaptureSequence::setDelay(int milliseconds) {
 }
 
 RegionOverlay* CaptureSequence::regionOverlay() const {
-    return m_overlay;
+    const QList<RegionOverlay*> overlays = regionOverlays();
+    return overlays.isEmpty() ? nullptr : overlays.first();
+}
+
+QList<RegionOverlay*> CaptureSequence::regionOverlays() const {
+    QList<RegionOverlay*> overlays;
+    for (const QPointer<RegionOverlay>& overlay : m_overlays)
+        if (overlay)
+            overlays.append(overlay);
+    return overlays;
 }
 
 void CaptureSequence::start() {
@@ -60,8 +76,9 @@ void CaptureSequence::delayOver() {
     case CaptureSteps::Take::RegionOverlay:
         // Held keys re-arm the capture while the overlay is open; a second overlay would lie
         // unseen under the first, so the one on screen stays the only one.
-        if (m_overlay && m_overlay->isVisible())
-            m_overlay->raise();
+        if (RegionOverlay* shown = regionOverlay(); shown != nullptr && shown->isVisible())
+            for (RegionOverlay* overlay : regionOverlays())
+                overlay->raise();
         else
             grab(GrabTarget::FrozenScreen, &CaptureSequence::showRegionOverlay, step.showWindow);
         break;
@@ -112,23 +129,82 @@ void CaptureSequence::keyTick() {
 void CaptureSequence::showRegionOverlay(Grabbed frozen) {
     if (frozen.report != GrabReport::Done)
         emit failed(frozen.report);
-    if (frozen.picture.isNull()) {
+    if (frozen.picture.isNull() && !frozen.shown) {
         // Nothing to select from: bring the window back rather than leave the program unseen.
         emit windowWanted();
         return;
     }
-    m_overlay = new RegionOverlay({std::move(frozen.picture), std::move(frozen.shown)});
-    m_overlay->setClipboardUse(m_regionClipboardUse);
-    connect(m_overlay, &RegionOverlay::cropped, this, [this](const QImage& crop) {
+    closeOverlays();
+    const QList<OutputPlace> outputs = currentOutputs();
+    const QSize size = frozen.picture.isNull() ? frozen.shown->size() : frozen.picture.size();
+    const std::optional<QList<QRect>> parts = pictureParts(outputs, size);
+    if (!QGuiApplication::platformName().startsWith(u"wayland")) {
+        // Placed at the root's corner, one window covers every monitor.
+        RegionOverlay* overlay = addOverlay({std::move(frozen.picture), std::move(frozen.shown)});
+        if (parts)
+            overlay->setOutputs(*parts);
+    } else if (!parts || outputs.size() < 2) {
+        if (!parts)
+            emit notice(GrabReport::PictureFitsNoOutputs);
+        QScreen* primary = QGuiApplication::primaryScreen();
+        const QSize logical = primary->geometry().size();
+        // The whole picture within the output, each of its pixels on as many device pixels as
+        // the output's scale allows.
+        const qreal scale = std::max(qreal(frozen.picture.width()) / logical.width(),
+                                     qreal(frozen.picture.height()) / logical.height());
+        addOverlay({std::move(frozen.picture), nullptr})->placeOn(primary, scale);
+    } else {
+        // The primary output's overlay last, so that it takes the keyboard first.
+        for (qsizetype i = outputs.size() - 1; i >= 0; --i) {
+            const QRect part = parts->at(i);
+            if (part.isEmpty() || outputs[i].screen == nullptr)
+                continue;
+            addOverlay({frozen.picture.copy(part), nullptr})
+                ->placeOn(outputs[i].screen, qreal(part.width()) / outputs[i].logical.width());
+        }
+    }
+    for (auto added : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved})
+        m_outputWatch.append(connect(qApp, added, this, &CaptureSequence::outputsChanged));
+    for (RegionOverlay* overlay : regionOverlays())
+        overlay->showOverScreen();
+}
+
+RegionOverlay* CaptureSequence::addOverlay(FrozenScreen frozen) {
+    auto* overlay = new RegionOverlay(std::move(frozen));
+    m_overlays.append(overlay);
+    overlay->setClipboardUse(m_regionClipboardUse);
+    connect(overlay, &RegionOverlay::cropped, this, [this, overlay](const QImage& crop) {
+        closeOverlays(overlay);
         emit captured(crop);
         // Before the overlay closes, so the program is never left without a window.
         emit windowWanted();
     });
-    connect(m_overlay, &RegionOverlay::cancelled, this, [this] {
+    connect(overlay, &RegionOverlay::cancelled, this, [this, overlay] {
+        closeOverlays(overlay);
         emit cancelled();
         emit windowWanted();
     });
-    m_overlay->showOverScreen();
+    return overlay;
+}
+
+void CaptureSequence::closeOverlays(const RegionOverlay* kept) {
+    for (const QMetaObject::Connection& watch : std::as_const(m_outputWatch))
+        disconnect(watch);
+    m_outputWatch.clear();
+    for (const QPointer<RegionOverlay>& overlay : std::as_const(m_overlays))
+        if (overlay && overlay != kept) {
+            overlay->disconnect(this);
+            overlay->close();
+        }
+    m_overlays.removeIf([kept](const QPointer<RegionOverlay>& overlay) { return overlay != kept; });
+}
+
+void CaptureSequence::outputsChanged() {
+    if (regionOverlays().isEmpty())
+        return;
+    closeOverlays();
+    emit failed(GrabReport::OutputsChanged);
+    emit windowWanted();
 }
 
 } // namespace glanzer

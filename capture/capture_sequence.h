@@ -7,6 +7,7 @@
 #include "platform/screen_grabber.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -50,8 +51,12 @@ public:
     // while a grab waits for the desktop's answer is ignored: that grab is this capture.
     void start();
 
-    // The region overlay while it shows; null otherwise.
+    // The region overlay while it shows (the primary output's where there is one per output);
+    // null otherwise.
     RegionOverlay* regionOverlay() const;
+    // Every region overlay while they show: one per output where windows cannot place
+    // themselves (Wayland), one over every monitor elsewhere.
+    QList<RegionOverlay*> regionOverlays() const;
 
 signals:
     // A capture starts: the previous picture is gone; `hideWindow` asks the main window to
@@ -61,6 +66,9 @@ signals:
     void captured(const QImage& picture);
     // The screen could not be read for the reason given: there is no picture.
     void failed(GrabReport why);
+    // Something the user should know while the capture goes on (the region overlay shows the
+    // whole picture on one output because it fits none of their layouts).
+    void notice(GrabReport what);
     // The whole screen was taken where the active window was asked for (the desktop gave no
     // window); `captured` follows with it.
     void tookWholeScreen();
@@ -75,6 +83,11 @@ private:
     void delayOver();
     void keyTick();
     void showRegionOverlay(Grabbed frozen);
+    RegionOverlay* addOverlay(FrozenScreen frozen);
+    // Closes every overlay but `kept` without a word from them, and stops watching the outputs.
+    void closeOverlays(const RegionOverlay* kept = nullptr);
+    // Outputs came or went while the overlay showed: what it shows is no longer the desktop.
+    void outputsChanged();
     // Asks the screen for `target`; `then` gets the outcome, at once or once the desktop answers,
     // and the window is wanted back after it when `showWindow`.
     void grab(GrabTarget target, void (CaptureSequence::*then)(Grabbed), bool showWindow);
@@ -88,7 +101,8 @@ private:
     std::unique_ptr<CaptureClock::Timer> m_delay;
     // Runs only while a key is down anywhere: an idle program then costs nothing.
     std::unique_ptr<CaptureClock::Timer> m_keyPoll;
-    QPointer<RegionOverlay> m_overlay;
+    QList<QPointer<RegionOverlay>> m_overlays;
+    QList<QMetaObject::Connection> m_outputWatch;
     RegionOverlay::Clipboard m_regionClipboardUse = RegionOverlay::Clipboard::Fill;
     // From asking the screen for a picture to its answer.
     bool m_grabUnderWay = false;

@@ -60,6 +60,7 @@ RegionOverlay::RegionOverlay(FrozenScreen frozen, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::X11BypassWindowManagerHint)
     , m_frozen(std::move(frozen.picture))
+    , m_size(m_frozen.isNull() && frozen.shown ? frozen.shown->size() : m_frozen.size())
     , m_shown(std::move(frozen.shown)) {
     setObjectName(QStringLiteral("regionOverlay"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -69,8 +70,9 @@ RegionOverlay::RegionOverlay(FrozenScreen frozen, QWidget* parent)
 
     // Shown at the interface scale's ratio, the picture lands one to one on device pixels. (A
     // picture handed over by move is not copied here; a shared one is, once.)
-    m_frozen.setDevicePixelRatio(devicePixelRatio());
-    const QSizeF size = m_frozen.deviceIndependentSize();
+    m_ratio = devicePixelRatio();
+    m_frozen.setDevicePixelRatio(m_ratio);
+    const QSizeF size = QSizeF(m_size) / m_ratio;
     setGeometry(0, 0, int(std::ceil(size.width())), int(std::ceil(size.height())));
 
     // Drawn through Qt, a full-screen picture first fills a fresh window buffer of its size, which
@@ -78,8 +80,10 @@ RegionOverlay::RegionOverlay(FrozenScreen frozen, QWidget* parent)
     // server too), it is on screen as soon as the window is mapped.
     if (m_shown) {
         setAttribute(Qt::WA_PaintOnScreen);
-        if (!m_shown->setAsBackground(winId()))
+        if (!m_shown->setAsBackground(winId())) {
+            frozenPicture();
             m_shown.reset();
+        }
         setAttribute(Qt::WA_PaintOnScreen, m_shown != nullptr);
     }
     if (!m_shown)
@@ -100,7 +104,7 @@ const QImage& RegionOverlay::labelFor(QSize size) {
     const QFontMetrics metrics(font());
     const int padding = 3;
     const QSize logical(metrics.horizontalAdvance(text) + 2 * padding, metrics.height() + 2 * padding);
-    const qreal ratio = m_frozen.devicePixelRatio();
+    const qreal ratio = m_ratio;
     m_label = QImage((QSizeF(logical) * ratio).toSize(), QImage::Format_RGB32);
     m_label.setDevicePixelRatio(ratio);
     m_label.fill(QColor::fromRgb(outlineDark));
@@ -118,12 +122,12 @@ RegionOverlay::Decor RegionOverlay::decorOf(const RubberBand& band) {
     const QImage& label = labelFor(area.size());
     // The outline lies outside the selection, so every selected pixel shows as it will be copied.
     return {area, ringAround(area, 1), ringAround(area, 2),
-            QRect(RubberBandRules::labelPosition(area.adjusted(-2, -2, 2, 2), label.size(), m_frozen.size()),
+            QRect(RubberBandRules::labelPosition(area.adjusted(-2, -2, 2, 2), label.size(), m_size),
                   label.size())};
 }
 
 QRegion RegionOverlay::toLogical(const QRegion& device) const {
-    const qreal ratio = m_frozen.devicePixelRatio();
+    const qreal ratio = m_ratio;
     QRegion logical;
     for (const QRect& r : device) {
         const QRectF scaled(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio);
@@ -133,11 +137,11 @@ QRegion RegionOverlay::toLogical(const QRegion& device) const {
 }
 
 QRegion RegionOverlay::toDevice(const QRegion& logical) const {
-    const qreal ratio = m_frozen.devicePixelRatio();
+    const qreal ratio = m_ratio;
     QRegion device;
     for (const QRect& r : logical)
         device += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
-    return device & m_frozen.rect();
+    return device & QRect(QPoint(0, 0), m_size);
 }
 
 void RegionOverlay::drawMarks(const Decor& decor, const QRegion& within) {
@@ -157,14 +161,20 @@ void RegionOverlay::paintEvent(QPaintEvent* event) {
     const Decor decor = decorOf(m_band);
     const QRegion exposed = toDevice(event->region());
     if (m_shown) {
-        // The server has already given the exposed part its dimmed background.
+        // The server has already given the exposed part its dimmed background. The picture is
+        // read back once it shows, before the user has had time to select anything.
+        if (m_frozen.isNull() && !m_readQueued) {
+            m_readQueued = true;
+            QMetaObject::invokeMethod(
+                this, [this] { frozenPicture(); }, Qt::QueuedConnection);
+        }
         m_shown->showBright(winId(), rectsOf((QRegion(decor.selection) - decor.marks()) & exposed));
         drawMarks(decor, exposed);
         return;
     }
     QPainter painter(this);
     // Drawn in device pixels, so every picture pixel lies on its own screen pixel.
-    painter.scale(1 / m_frozen.devicePixelRatio(), 1 / m_frozen.devicePixelRatio());
+    painter.scale(1 / m_ratio, 1 / m_ratio);
     const QRegion bright = QRegion(decor.selection) & exposed;
     for (const QRect& r : exposed - bright)
         painter.drawImage(QRectF(r), m_dimmed, QRectF(r));
@@ -188,7 +198,7 @@ void RegionOverlay::mousePressEvent(QMouseEvent* event) {
 void RegionOverlay::mouseMoveEvent(QMouseEvent* event) {
     if (!RubberBandRules::moveActs(event->buttons(), m_dragging))
         return;
-    setBand(RubberBandRules::stretch(m_band, devicePoint(event)));
+    setBand(RubberBandRules::keptOnOutput(RubberBandRules::stretch(m_band, devicePoint(event)), m_outputs));
 }
 
 void RegionOverlay::mouseReleaseEvent(QMouseEvent* event) {
@@ -204,9 +214,18 @@ void RegionOverlay::mouseReleaseEvent(QMouseEvent* event) {
     setBand({});
 }
 
+const QImage& RegionOverlay::frozenPicture() {
+    if (m_frozen.isNull() && m_shown) {
+        m_frozen = m_shown->read();
+        m_frozen.setDevicePixelRatio(m_ratio);
+    }
+    return m_frozen;
+}
+
 void RegionOverlay::accept() {
-    const QRect area = RubberBandRules::cropRect(m_band, m_frozen.size());
-    if (area.isEmpty())
+    const QRect area = RubberBandRules::cropRect(m_band, m_size);
+    // Nothing selected, or a picture the server could not give back: the overlay stays.
+    if (area.isEmpty() || frozenPicture().isNull())
         return;
     m_dragging = false;
     // The crop comes from the frozen picture, which never holds the dimming nor the outline.
@@ -216,6 +235,15 @@ void RegionOverlay::accept() {
         QGuiApplication::clipboard()->setImage(crop);
     emit cropped(crop);
     close();
+}
+
+void RegionOverlay::placeOn(QScreen* screen, qreal scale) {
+    m_ratio = scale;
+    m_frozen.setDevicePixelRatio(scale);
+    if (m_shown == nullptr)
+        m_dimmed.setDevicePixelRatio(scale);
+    setScreen(screen);
+    setGeometry(screen->geometry());
 }
 
 void RegionOverlay::showOverScreen() {
@@ -244,7 +272,8 @@ void RegionOverlay::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down:
-        setBand(RubberBandRules::nudge(m_band, event->key(), event->modifiers(), m_frozen.size()));
+        setBand(RubberBandRules::keptOnOutput(
+            RubberBandRules::nudge(m_band, event->key(), event->modifiers(), m_size), m_outputs));
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -276,7 +305,7 @@ QPoint RegionOverlay::devicePoint(const QMouseEvent* event) const {
     // The scene position keeps the fraction a fractional interface scale gives; position() is
     // rounded to whole logical pixels and can land one device pixel off. The overlay is its
     // own window, so both are measured from the same corner.
-    return RubberBandRules::toDevicePixels(event->scenePosition(), m_frozen.devicePixelRatio());
+    return RubberBandRules::toDevicePixels(event->scenePosition(), m_ratio);
 }
 
 void RegionOverlay::setBand(const RubberBand& band) {

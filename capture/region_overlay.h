@@ -8,7 +8,10 @@
 #include <QRegion>
 #include <QWidget>
 
+class QScreen;
+
 #include <memory>
+#include <utility>
 
 namespace glanzer {
 
@@ -35,16 +38,26 @@ public:
     static constexpr QRgb outlineDark = 0xff102060;
 
     // `frozen.picture` is the whole root window in device pixels; the overlay covers the screen
-    // from 0, 0 with it. When `frozen.shown` holds the same picture, the display server paints it.
+    // from 0, 0 with it. When `frozen.shown` holds the same picture, the display server paints it,
+    // and a null `frozen.picture` is read back from there once the overlay shows.
     explicit RegionOverlay(FrozenScreen frozen, QWidget* parent = nullptr);
     ~RegionOverlay() override;
 
-    const QImage& frozenPicture() const { return m_frozen; }
+    // The frozen picture, read back from the display server first where it holds it.
+    const QImage& frozenPicture();
 
     void setClipboardUse(Clipboard use) { m_clipboardUse = use; }
 
+    // The monitors' parts of the picture: a drag stays on the one where it starts.
+    void setOutputs(QList<QRect> outputs) { m_outputs = std::move(outputs); }
+
+    // Where windows cannot place themselves (Wayland), the overlay covers `screen` alone with a
+    // picture of that output, `scale` picture pixels to one logical pixel (the scale the desktop
+    // took the picture at, which may differ from the toolkit's own ratio at a fractional scale).
+    void placeOn(QScreen* screen, qreal scale);
+
     // Shows the overlay over the whole screen: placed at 0, 0 by itself on X11, made full-screen
-    // by the compositor where windows cannot place themselves (Wayland).
+    // on its output by the compositor where windows cannot place themselves (Wayland).
     void showOverScreen();
 
     QPaintEngine* paintEngine() const override;
@@ -87,6 +100,10 @@ private:
     void accept();
 
     QImage m_frozen;
+    // The frozen picture's size, and its pixels to one logical pixel of the overlay.
+    QSize m_size;
+    qreal m_ratio = 1;
+    bool m_readQueued = false;
     // The frozen picture at half brightness, for painting through Qt; null when the server paints.
     QImage m_dimmed;
     // The server paints the picture itself, dimmed, as the window's background; the selection,
@@ -95,6 +112,7 @@ private:
     // Held while the overlay shows.
     std::unique_ptr<KeyboardGrab> m_keyboardGrab;
     Clipboard m_clipboardUse = Clipboard::Fill;
+    QList<QRect> m_outputs;
     RubberBand m_band;       // in device pixels
     bool m_dragging = false; // from a left-button press to its release
     bool m_clipboardEmptied = false;

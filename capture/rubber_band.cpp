@@ -135,6 +135,22 @@ QPoint toDevicePixels(QPointF logical, qreal devicePixelRatio) {
     return {nearestInt(logical.x() * devicePixelRatio), nearestInt(logical.y() * devicePixelRatio)};
 }
 
+RubberBand keptOnOutput(RubberBand band, const QList<QRect>& outputs) {
+    for (const QRect& output : outputs) {
+        if (!output.contains(band.anchor))
+            continue;
+        // The corner is the first pixel past the band: it may lie just past the output's edge.
+        band.corner = {std::clamp(band.corner.x(), output.left(), output.left() + output.width()),
+                       std::clamp(band.corner.y(), output.top(), output.top() + output.height())};
+        return band;
+    }
+    return band;
+}
+
+QRect nativeCrop(QPointF from, QPointF to, qreal scale, QSize picture) {
+    return cropRect({toDevicePixels(from, scale), toDevicePixels(to, scale), true}, picture);
+}
+
 } // namespace RubberBandRules
 
 } // namespace glanzer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -57,6 +58,15 @@ QPoint labelPosition(const QRect& selection, QSize label, QSize screen);
 // device pixel ratio and rounded to the nearest pixel, ties to even. Beyond the range of int
 // it is the nearest int; a coordinate that is not a number gives 0.
 QPoint toDevicePixels(QPointF logical, qreal devicePixelRatio);
+
+// The band kept on the output where it starts: its last corner goes no farther than the edges
+// of the first of `outputs` (rectangles of the picture) that holds its anchor. A band whose
+// anchor lies on none is left as it is.
+RubberBand keptOnOutput(RubberBand band, const QList<QRect>& outputs);
+
+// The pixels of a picture of `picture` size that a drag from `from` to `to` selects, both in
+// the window's logical coordinates over a picture of `scale` pixels per logical pixel.
+QRect nativeCrop(QPointF from, QPointF to, qreal scale, QSize picture);
 
 } // namespace RubberBandRules
 

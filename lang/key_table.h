@@ -221,6 +221,8 @@ enum class TextKey {
     PictureUnreadable,
     RedactionNote,
     EmptyCrop,
+    OutputsChanged,
+    PictureFitsNoOutputs,
 };
 Q_ENUM_NS(TextKey)
 

@@ -1,9 +1,7 @@
 #include "platform/backend_factories.h"
+#include "platform/output_layout.h"
 #include "platform/portal_screenshot.h"
 #include "platform/screen_grabber.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <functional>
 #include <utility>
@@ -12,33 +10,11 @@ namespace glanzer {
 
 namespace {
 
-// Where a screen lies on the desktop, in device pixels.
-QRect deviceArea(const QScreen& screen) {
-    const QRect geometry = screen.geometry();
-    const qreal ratio = screen.devicePixelRatio();
-    return {QPoint(qRound(geometry.x() * ratio), qRound(geometry.y() * ratio)),
-            QSize(qRound(geometry.width() * ratio), qRound(geometry.height() * ratio))};
-}
-
-QRect desktopArea() {
-    QRect desktop;
-    for (const QScreen* screen : QGuiApplication::screens())
-        desktop |= deviceArea(*screen);
-    return desktop;
-}
-
-// The desktop's size in device pixels: the pictures the portal gives cover all of it.
-QSize desktopSize() {
-    return desktopArea().size();
-}
-
-// The part of the desktop's picture the region overlay shows: it goes full screen on the
-// primary screen, and shows that screen's own part so that the crop is what the user sees.
-QImage primaryScreenPart(const QImage& desktop) {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (desktop.isNull() || primary == nullptr || QGuiApplication::screens().size() < 2)
-        return desktop;
-    return desktop.copy(deviceArea(*primary).translated(-desktopArea().topLeft()));
+// Whether `picture` is the whole desktop: the portal composes it over every output's logical
+// place, at a scale of its own (the native one of a fractionally scaled output, where the
+// toolkit may know only the next whole number).
+bool isWholeDesktop(QSize picture) {
+    return pictureParts(currentOutputs(), picture).has_value();
 }
 
 using Outcome = PortalScreenshot::Outcome;
@@ -59,7 +35,7 @@ void ask(const QDBusConnection& bus, bool interactive, std::chrono::milliseconds
 
 // A picture of another size is not this screen: the overlay and the crop would not match.
 Outcome checkedWholeScreen(Outcome outcome) {
-    if (outcome.report == GrabReport::Done && outcome.picture.size() != desktopSize())
+    if (outcome.report == GrabReport::Done && !isWholeDesktop(outcome.picture.size()))
         return {{}, GrabReport::WrongSize};
     return outcome;
 }
@@ -85,10 +61,9 @@ public:
                         [done = std::move(done)](Outcome whole) { done(grabbed(std::move(whole))); });
             return;
         case GrabTarget::FrozenScreen:
-            wholeScreen(receiver, [done = std::move(done)](Outcome whole) {
-                whole.picture = primaryScreenPart(whole.picture);
-                done(grabbed(std::move(whole)));
-            });
+            // Cut per output by the overlay, which also tells a picture that fits no layout.
+            ask(m_bus, false, m_plainLimit, receiver,
+                [done = std::move(done)](Outcome whole) { done(grabbed(std::move(whole))); });
             return;
         case GrabTarget::ActiveWindow:
             activeWindow(receiver, std::move(done));
@@ -112,7 +87,7 @@ private:
             [bus = m_bus, limit = m_plainLimit, receiver, done = std::move(done)](Outcome picked) {
                 switch (picked.report) {
                 case GrabReport::Done:
-                    if (picked.picture.size() == desktopSize())
+                    if (isWholeDesktop(picked.picture.size()))
                         picked.report = GrabReport::WholeScreenInstead;
                     done(grabbed(std::move(picked)));
                     return;

@@ -29,10 +29,16 @@ public:
     virtual void drawImage(WId window, QPoint at, const QImage& image) = 0;
     // Gives `rects` of `window` back to the dimmed background.
     virtual void clearRects(WId window, const QList<QRect>& rects) = 0;
+    // The picture's size in device pixels.
+    virtual QSize size() const = 0;
+    // The picture's pixels read back from the server; null when they cannot be.
+    virtual QImage read() = 0;
 };
 
 // The whole screen as a picture, and the same instant held by the display server when it can
-// show it (null otherwise: the overlay then paints the picture itself).
+// show it (null otherwise: the overlay then paints the picture itself). Where the server holds
+// it, the picture may be null until `shown` reads it back: reading a full-screen picture costs
+// more than showing it, so it waits until the screen shows it.
 struct FrozenScreen {
     QImage picture;
     std::unique_ptr<ShownPicture> shown;
@@ -52,6 +58,8 @@ enum class GrabReport {
     NotPicture,
     NotOwnFile,
     WrongSize,
+    OutputsChanged,
+    PictureFitsNoOutputs,
 };
 
 // What a grab reads.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -235,12 +236,15 @@ public:
     // `owned`: the pixmaps are freed with the object; otherwise the grabber that made them keeps
     // them, `dimmed` among them (of the same size, ready for the dimmed copy). Owned, the
     // dimmed copy is made here.
-    X11ShownPicture(xcb_connection_t* c, xcb_pixmap_t pixmap, QSize size, bool owned, xcb_pixmap_t dimmed = 0)
+    // `read` reads the picture back from its pixmap; without it, the picture cannot be read back.
+    X11ShownPicture(xcb_connection_t* c, xcb_pixmap_t pixmap, QSize size, bool owned, xcb_pixmap_t dimmed = 0,
+                    std::function<QImage()> read = {})
         : m_connection(c)
         , m_pixmap(pixmap)
         , m_size(size)
         , m_owned(owned)
-        , m_keptDimmed(dimmed) {}
+        , m_keptDimmed(dimmed)
+        , m_read(std::move(read)) {}
     X11ShownPicture(const X11ShownPicture&) = delete;
     X11ShownPicture& operator=(const X11ShownPicture&) = delete;
 
@@ -319,6 +323,10 @@ public:
         xcb_flush(m_connection);
     }
 
+    QSize size() const override { return m_size; }
+
+    QImage read() override { return connected() && m_read ? m_read() : QImage(); }
+
 private:
     bool connected() const { return XConnection::get() == m_connection; }
 
@@ -368,6 +376,7 @@ private:
     QSize m_size;
     bool m_owned;
     xcb_pixmap_t m_keptDimmed;
+    std::function<QImage()> m_read;
     xcb_pixmap_t m_dimmed = 0;
     xcb_gcontext_t m_gc = 0;
 };
@@ -435,11 +444,15 @@ public:
         const xcb_pixmap_t pixmap = area.isEmpty() ? 0 : rootCopyPixmap(area.size());
         if (pixmap != 0) {
             copyRoot(pixmap, area.size());
-            // Read back from the copy, not from the screen, which may have changed in between.
-            if (std::optional<Bitmap> read = grabArea(pixmap, area))
-                return {pictureOf(std::move(*read)),
-                        std::make_unique<X11ShownPicture>(m_connection, pixmap, area.size(), false,
-                                                          m_dimmedCopy)};
+            // Read back from the copy, not from the screen, which may have changed in between; and
+            // only once the copy shows, since it costs more than showing it. The copy stays until
+            // the next freeze, which no overlay outlives.
+            return {QImage(),
+                    std::make_unique<X11ShownPicture>(
+                        m_connection, pixmap, area.size(), false, m_dimmedCopy, [this, pixmap, area] {
+                            std::optional<Bitmap> read = grabArea(pixmap, area);
+                            return read ? pictureOf(std::move(*read)) : QImage();
+                        })};
         }
         QImage picture = grabScreen();
         std::unique_ptr<ShownPicture> shown = show(picture);

@@ -190,6 +190,9 @@ int main(int argc, char** argv) {
     std::printf(
         "tick to overlay first paint %7.1f ms   grab + bare window's first paint %7.1f ms   ratio %.2f\n", t,
         g + b, t / (g + b));
-    std::printf("(one frame at 60 Hz: 16.7 ms)\n");
+    constexpr double frameMs = 1000.0 / 60;
+    std::printf(
+        "tick to overlay first paint %7.1f ms   one frame at 60 Hz %7.1f ms   %.2f frames (goal <= 0.75)\n",
+        t, frameMs, t / frameMs);
     return 0;
 }

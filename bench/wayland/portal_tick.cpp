@@ -1,20 +1,27 @@
 // The main window on a Wayland desktop takes the screen through the Screenshot portal, again and
 // again with no delay: the time from the capture's start to the window back on screen with the
-// picture in it. Prints the best of N runs in milliseconds.
+// picture in it. Prints the best of N runs in milliseconds. With `region`: from the capture's
+// start (the click, its delay included) to the region overlays shown, which Escape then closes.
+//
+// usage: bench_portal_tick RUNS [region]
 #include "app/backends.h"
 #include "app/main_window.h"
 #include "capture/capture_sequence.h"
+#include "capture/region_overlay.h"
 #include "viewer/current_capture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 using namespace glanzer;
@@ -27,7 +34,25 @@ int main(int argc, char** argv) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    window.captureSequence().setDelay(0);
+    const bool region = argc > 2 && std::strcmp(argv[2], "region") == 0;
+    CaptureSequence& sequence = window.captureSequence();
+    if (region) {
+        auto* kind = window.findChild<QRadioButton*>(QStringLiteral("captureKindRegion"));
+        if (kind == nullptr)
+            return 1;
+        kind->setChecked(true);
+    } else {
+        sequence.setDelay(0);
+    }
+    const auto shown = [&] {
+        if (!region)
+            return window.currentCapture().isPresent() && window.windowHandle() != nullptr &&
+                   window.windowHandle()->isExposed();
+        const QList<RegionOverlay*> overlays = sequence.regionOverlays();
+        return !overlays.isEmpty() && std::all_of(overlays.begin(), overlays.end(), [](RegionOverlay* o) {
+            return o->windowHandle() != nullptr && o->windowHandle()->isExposed();
+        });
+    };
 
     qint64 best = std::numeric_limits<qint64>::max();
     for (int i = 0; i < runs; ++i) {
@@ -40,8 +65,7 @@ int main(int argc, char** argv) {
         QTimer look;
         look.setTimerType(Qt::PreciseTimer);
         QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (window.currentCapture().isPresent() && window.windowHandle() != nullptr &&
-                window.windowHandle()->isExposed())
+            if (shown())
                 loop.quit();
         });
         QTimer deadline;
@@ -54,6 +78,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         best = std::min(best, clock.elapsed());
+        if (region) {
+            QTest::keyClick(sequence.regionOverlay(), Qt::Key_Escape);
+            if (!QTest::qWaitFor(
+                    [&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed(); },
+                    30000))
+                return 1;
+        }
     }
     std::printf("%lld\n", static_cast<long long>(best));
     return 0;

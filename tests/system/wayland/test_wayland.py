@@ -263,9 +263,11 @@ class WaylandDesktop(unittest.TestCase):
         harness.wait_for(lambda: self.node(fullscreen=True) is None, what="the overlay closed by Escape")
         harness.wait_for(self.shown_window, what="the window back")
 
-    def test_region_with_two_outputs_is_taken_on_the_primary_one(self):
-        # A desktop of its own: this sway cannot take an output away again.
-        desktop = tempfile.mkdtemp(prefix="wayland-two-", dir=harness.BIN_DIR)
+    def own_desktop(self, *commands):
+        """A desktop of its own (this sway cannot take an output away again) with a second output,
+        laid out by the sway `commands` ("{second}" names the second output); the desktop's
+        picture once the layout holds."""
+        desktop = tempfile.mkdtemp(prefix="wayland-outputs-", dir=harness.BIN_DIR)
         os.chmod(desktop, 0o755)
         subprocess.run([FIXTURE, "start", desktop, harness.GLANZER], check=True, stdout=subprocess.DEVNULL,
                        timeout=60)
@@ -277,20 +279,155 @@ class WaylandDesktop(unittest.TestCase):
         self.sway("create_output")
         second = harness.wait_for(lambda: [o["name"] for o in self.outputs() if o["name"] != "HEADLESS-1"],
                                   what="a second output")[0]
-        # The primary output is not at the desktop's corner: its part must be found in the picture.
-        self.sway(f"output {second} resolution 800x600 position 0 0")
-        self.sway("output HEADLESS-1 position 800 0")
-        harness.wait_for(lambda: self.grim().size == (2720, 1080), what="the desktop over both outputs")
+        for command in commands:
+            self.sway(command.format(second=second))
+        self.terminals = []
+        # A terminal full of numbers over each output: every drag holds pixels of its own.
+        for count, (output, colour) in enumerate((("HEADLESS-1", "102030"), (second, "203010")), 1):
+            self.sway(f"focus output {output}")
+            self.spawn(["foot", "-o", "font=monospace:size=14", "-o", f"colors.background={colour}", "sh", "-c",
+                        "seq -s ' ' 1 9000; exec sleep 600"])
+            windows = harness.wait_for(lambda: (lambda w: w if len(w) == count else None)(self.windows("foot")),
+                                       what=f"a terminal on {output}")
+            rect = next(o["rect"] for o in self.outputs() if o["name"] == output)
+            new = next(w["id"] for w in windows if w["id"] not in self.terminals)
+            self.terminals.append(new)
+            self.sway(f"[con_id={new}] resize set {rect['width']} {rect['height']}")
+            self.sway(f"[con_id={new}] move absolute position {rect['x']} {rect['y']}")
         self.sway("focus output HEADLESS-1")
-        window = self.start_window()
-        self.click(window["x"] + REGION_KIND[0], window["y"] + REGION_KIND[1])
-        reference = self.capture_from_toolbar(window)
-        overlay = harness.wait_for(lambda: self.node(fullscreen=True), what="the region overlay")
-        self.assertEqual((overlay["rect"]["x"], overlay["rect"]["y"], overlay["rect"]["width"],
-                          overlay["rect"]["height"]), (800, 0, 1920, 1080))
-        self.pointer("move 840 30", "down", "move 1000 100", "move 1140 180", "up")
-        harness.wait_for(self.shown_window, what="the window back")
-        self.assertEqual(self.clipboard_picture().tobytes(), reference.crop((840, 30, 1140, 180)).tobytes())
+        return second, self.wait_still()
+
+    def windows(self, app_id):
+        tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree", "-r"], env=self.env, check=True,
+                                         stdout=subprocess.PIPE, timeout=10).stdout)
+        stack, found = [tree], []
+        while stack:
+            n = stack.pop()
+            if n.get("app_id") == app_id:
+                found.append(n)
+            stack += n.get("nodes", []) + n.get("floating_nodes", [])
+        return found
+
+    def overlays(self):
+        """The full-screen windows and the output each lies on, by the output's name."""
+        tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree", "-r"], env=self.env, check=True,
+                                         stdout=subprocess.PIPE, timeout=10).stdout)
+        found = {}
+        for output in tree["nodes"]:
+            stack = list(output.get("nodes", []))
+            while stack:
+                n = stack.pop()
+                if n.get("fullscreen_mode") == 1 and n.get("type") in ("con", "floating_con"):
+                    found[output["name"]] = n["rect"]
+                stack += n.get("nodes", []) + n.get("floating_nodes", [])
+        return found
+
+    def region_from_the_command_line(self, drag, outputs=2, env=None):
+        """`glanzer --region -o region.png` with `drag` (virtual pointer commands) once its
+        overlays cover `outputs` outputs; the process's outcome, the overlays and the crop."""
+        proc = subprocess.Popen([harness.GLANZER, "--region", "-o", "region.png"], env=env or self.env,
+                                cwd=self.home, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.procs.append(proc)
+        shown = harness.wait_for(lambda: (lambda o: o if len(o) == outputs else None)(self.overlays()),
+                                 timeout=30, what=f"region overlays on {outputs} outputs")
+        self.pointer(*drag)
+        _, err = proc.communicate(timeout=30)
+        path = os.path.join(self.home, "region.png")
+        return proc.returncode, err, shown, picture(path) if os.path.exists(path) else None
+
+    def check_outputs(self, reference, layout, drags):
+        """`--screen` equals grim; each drag (logical corners on the desktop) gives grim's pixels
+        under it, at the scale grim composes the desktop at; Escape closes the overlays with
+        the main window on either output."""
+        result = self.run_once("--screen", "--output", "screen.png")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(picture(os.path.join(self.home, "screen.png")).tobytes(), reference.tobytes(),
+                         "--screen differs from grim")
+        scale = reference.width / max(r["x"] + r["width"] for r in layout.values())
+        for (x0, y0), (x1, y1) in drags:
+            with self.subTest(drag=((x0, y0), (x1, y1))):
+                code, err, shown, crop = self.region_from_the_command_line(
+                    [f"move {x0} {y0}", "down", f"move {(x0 + x1) // 2} {(y0 + y1) // 2}", f"move {x1} {y1}",
+                     "up"], outputs=len(layout))
+                self.assertEqual(code, 0, err)
+                self.assertEqual({name: (r["x"], r["y"], r["width"], r["height"]) for name, r in shown.items()},
+                                 {name: (r["x"], r["y"], r["width"], r["height"]) for name, r in layout.items()})
+                box = tuple(round(v * scale) for v in (x0, y0, x1, y1))
+                self.assertEqual(crop.size, (box[2] - box[0], box[3] - box[1]))
+                self.assertGreater(len(set(crop.getdata())), 2, "a drag over nothing proves nothing")
+                self.assertEqual(crop.tobytes(), reference.crop(box).tobytes(), "not grim's pixels under the drag")
+        for output in layout:
+            with self.subTest(window_on=output):
+                self.sway(f"focus output {output}")
+                window = self.start_window()
+                try:
+                    # A window listed but not yet drawn takes no clicks: wait until it is on the screen.
+                    self.wait_still()
+                    self.click(window["x"] + REGION_KIND[0], window["y"] + REGION_KIND[1])
+                    self.capture_from_toolbar(window)
+                    harness.wait_for(lambda: len(self.overlays()) == len(layout), what="the overlays")
+                    subprocess.run(["wtype", "-s", "100", "-k", "Escape"], env=self.env, check=True, timeout=30)
+                    harness.wait_for(lambda: not self.overlays(), what="the overlays closed by Escape")
+                    harness.wait_for(self.shown_window, what="the window back")
+                finally:
+                    self.glanzer.kill()
+                    self.glanzer.wait(10)
+                    harness.wait_for(lambda: self.node(name="Glanzer") is None, what="the window gone")
+
+    def test_region_on_each_of_two_outputs(self):
+        second, reference = self.own_desktop("output {second} resolution 1920x1080 position 1920 0 scale 1")
+        self.assertEqual(reference.size, (3840, 1080))
+        layout = {o["name"]: o["rect"] for o in self.outputs()}
+        # One drag on each output, and one that leaves the first: it ends at that output's edge.
+        self.check_outputs(reference, layout, [((30, 20), (330, 170)), ((1950, 40), (2400, 300))])
+        code, err, _, crop = self.region_from_the_command_line(
+            ["move 1800 100", "down", "move 1900 150", "move 2300 200", "up"])
+        self.assertEqual(code, 0, err)
+        self.assertEqual(crop.tobytes(), reference.crop((1800, 100, 1920, 200)).tobytes())
+
+    def test_region_on_outputs_scaled_1_5_and_2(self):
+        second, reference = self.own_desktop("output HEADLESS-1 scale 1.5",
+                                              "output {second} resolution 1920x1080 position 1280 0 scale 2")
+        layout = {o["name"]: o["rect"] for o in self.outputs()}
+        self.assertEqual(layout["HEADLESS-1"]["width"], 1280)
+        # grim composes the desktop at the highest scale.
+        self.assertEqual(reference.size, (4480, 1440))
+        self.check_outputs(reference, layout, [((30, 20), (331, 171)), ((1300, 30), (1701, 333)),
+                                               ((1000, 600), (1279, 719))])
+
+    def test_region_on_one_output_scaled_1_5(self):
+        self.sway("output HEADLESS-1 scale 1.5")
+        self.addCleanup(self.sway, "output HEADLESS-1 scale 1")
+        harness.wait_for(lambda: self.outputs()[0]["rect"]["width"] == 1280, what="the output at scale 1.5")
+        reference = self.wait_still()
+        # The native picture, not one at the next whole scale.
+        self.assertEqual(reference.size, (1920, 1080))
+        self.check_outputs(reference, {"HEADLESS-1": self.outputs()[0]["rect"]},
+                           [((3, 3), (301, 41)), ((7, 5), (200, 30))])
+
+    def test_outputs_that_change_close_the_overlay_and_nothing_is_taken(self):
+        second, _ = self.own_desktop("output {second} resolution 1280x720 position 1920 0")
+        proc = subprocess.Popen([harness.GLANZER, "--region", "-o", "region.png"], env=self.env, cwd=self.home,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.procs.append(proc)
+        harness.wait_for(lambda: len(self.overlays()) == 2, timeout=30, what="the overlays")
+        self.sway("create_output")
+        _, err = proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 1, err)
+        self.assertIn("the screens changed during the selection", err)
+        self.assertFalse(os.path.exists(os.path.join(self.home, "region.png")))
+        harness.wait_for(lambda: not self.overlays(), what="the overlays closed")
+
+    def test_portal_picture_of_no_layout_shows_whole_on_the_primary_output(self):
+        env, _ = self.private_bus("small")
+        # The 64x48 red picture fills the output's height: 1080 / 48 logical pixels to each of its pixels.
+        code, err, shown, crop = self.region_from_the_command_line(
+            ["move 45 45", "down", "move 300 300", "move 450 450", "up"], outputs=1, env=env)
+        self.assertEqual(code, 0, err)
+        self.assertIn("matches no layout of the screens", err)
+        self.assertEqual(list(shown), ["HEADLESS-1"])
+        self.assertEqual(crop.size, (18, 18))
+        self.assertEqual(set(crop.getdata()), {(255, 0, 0)})
 
     def test_second_start_brings_the_window_forward_with_its_token(self):
         # A desktop that gives the focus to a window activated with a valid token.
