@@ -119,8 +119,11 @@ MainWindow::MainWindow(Backends backends, QWidget* parent)
     connect(m_sequence, &CaptureSequence::started, this, [this](bool hideWindow) {
         // Kept until the capture is over: a region cancelled with Escape gives it back. The key
         // combination held down starts the capture again and again.
-        if (!m_captureUnderWay)
+        if (!m_captureUnderWay) {
+            m_editor->placeTypedText();
             m_pictureBeforeCapture = m_capture->picture();
+            m_marksBeforeCapture = m_editor->marks();
+        }
         m_captureUnderWay = true;
         m_capture->clear();
         // What the status line says belongs to the capture before this one.
@@ -627,6 +630,8 @@ void MainWindow::showPicture(const QImage& picture) {
 }
 
 QImage MainWindow::outgoingPicture() const {
+    // A text still being typed is part of what the user sees, so it leaves too.
+    m_editor->placeTypedText();
     return m_editor->burntIn();
 }
 
@@ -682,11 +687,17 @@ void MainWindow::captureOver() {
     }
     m_captureUnderWay = false;
     m_pictureBeforeCapture.reset();
+    m_marksBeforeCapture = {};
 }
 
 void MainWindow::restorePictureBeforeCapture() {
-    if (m_pictureBeforeCapture)
+    if (m_pictureBeforeCapture) {
+        const Editor::Marks marks = m_marksBeforeCapture;
         m_capture->set(*m_pictureBeforeCapture);
+        // The marks come back with their picture, as one step the user can undo.
+        if (marks != Editor::Marks{})
+            m_editor->change(marks);
+    }
     captureOver();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/backends.h"
+#include "edit/editor.h"
 #include "mail/mail_settings.h"
 #include "platform/settings_store.h"
 
@@ -27,7 +28,6 @@ namespace glanzer {
 class AboutBox;
 class CaptureSequence;
 class CurrentCapture;
-class Editor;
 class FullScreenView;
 class LanguageTexts;
 class MailDialog;
@@ -186,6 +186,7 @@ private:
     bool m_combinationShared = false;
     // The capture shown when the current one started, while it is under way.
     std::optional<QImage> m_pictureBeforeCapture;
+    Editor::Marks m_marksBeforeCapture;
     // The save dialog's filter chosen last, kept for the next save.
     int m_saveFilterIndex = 1;
 

@@ -57,6 +57,10 @@ void Editor::setPicture(const QImage& picture) {
     repaint();
 }
 
+void Editor::placeTypedText() {
+    closeTextEntry(true);
+}
+
 QImage Editor::burntIn() const {
     return Renderer::burnIn(m_picture, m_marks.shapes, m_marks.crop);
 }

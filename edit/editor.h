@@ -50,6 +50,8 @@ public:
     std::optional<int> selected() const { return m_selected; }
 
     void deleteSelected();
+    // Places the text being typed, if any, as Enter would.
+    void placeTypedText();
     // Back to the picture as it came, as one step of the history.
     void removeAnnotations();
     QUndoStack& history() { return m_history; }

@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "capture/capture_sequence.h"
 #include "capture/key_combination.h"
+#include "edit/editor.h"
 #include "lang/language_texts.h"
 #include "platform/screen_grabber.h"
 #include "viewer/current_capture.h"
@@ -427,6 +428,35 @@ TEST_F(MainWindowTest, TheStatusLineTellsOnlyTheLastCapture) {
             [&] { return captures == step.captures && failures == step.failures; }, 10000));
         EXPECT_EQ(status->currentMessage(), step.status) << step.captures << ' ' << step.failures;
     }
+}
+
+// A capture the desktop refuses gives back the picture before it with its marks, and a text still
+// being typed leaves with the picture.
+TEST_F(MainWindowTest, ARefusedCaptureGivesBackThePictureWithItsMarks) {
+    Backends backends = createBackends();
+    backends.screen = std::make_unique<ScriptedScreen>(std::vector{GrabReport::Refused});
+    MainWindow window(std::move(backends));
+    window.load();
+    window.show();
+    window.currentCapture().set(red(80, 60));
+    auto* editor = window.findChild<Editor*>();
+    ASSERT_NE(editor, nullptr);
+    Editor::Marks marked;
+    Shape mask;
+    mask.kind = Tool::Mask;
+    mask.start = QPoint(10, 10);
+    mask.end = QPoint(30, 20);
+    marked.shapes << mask;
+    editor->change(marked);
+    int failures = 0;
+    QObject::connect(&window.captureSequence(), &CaptureSequence::failed, [&] { ++failures; });
+
+    window.startCapture();
+    ASSERT_TRUE(TestTools::spinUntil([&] { return failures == 1 && window.isVisible(); }, 10000));
+    ASSERT_TRUE(window.currentCapture().isPresent());
+    EXPECT_EQ(*window.currentCapture().picture(), red(80, 60));
+    EXPECT_EQ(editor->marks(), marked);
+    EXPECT_EQ(window.outgoingPicture().pixelColor(20, 15), marked.shapes[0].style.colour);
 }
 
 // The kind and the delay chosen are stored, and a later start (a window, or `--capture`, which
