@@ -21,6 +21,10 @@ BLUE = (0, 0, 255)
 PATCH = (1520, 780, 400, 300)
 # Bounds for waits only: a sanitised build on a busy machine may take this long to start.
 BOUND = 120
+# Down keys from the File menu opened by a click, with no entry chosen yet, to "Enregistrer" and to
+# "Imprimer": the entries before them are "Commencer la capture" and "Ouvrir une image…".
+SAVE_ENTRY = 3
+PRINT_ENTRY = 4
 
 
 class KeptPicture(harness.GlanzerTestCase):
@@ -112,7 +116,7 @@ class KeptPicture(harness.GlanzerTestCase):
     def test_save_writes_the_picture_the_dialog_was_opened_for(self):
         window = self.start_glanzer()
         self.capture(window)
-        dialog = self.open_from_file_menu(window, 2)
+        dialog = self.open_from_file_menu(window, SAVE_ENTRY)
 
         self.paint(BLUE)
         self.capture(window)
@@ -137,7 +141,7 @@ class KeptPicture(harness.GlanzerTestCase):
     def test_print_prints_the_picture_the_dialog_was_opened_for(self):
         window = self.start_glanzer()
         self.capture(window)
-        dialog = self.open_from_file_menu(window, 3)
+        dialog = self.open_from_file_menu(window, PRINT_ENTRY)
 
         self.paint(BLUE)
         self.capture(window)
