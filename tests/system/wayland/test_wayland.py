@@ -263,10 +263,10 @@ class WaylandDesktop(unittest.TestCase):
         harness.wait_for(lambda: self.node(fullscreen=True) is None, what="the overlay closed by Escape")
         harness.wait_for(self.shown_window, what="the window back")
 
-    def own_desktop(self, *commands):
+    def two_output_desktop(self, *commands):
         """A desktop of its own (this sway cannot take an output away again) with a second output,
-        laid out by the sway `commands` ("{second}" names the second output); the desktop's
-        picture once the layout holds."""
+        laid out by the sway `commands` ("{second}" names the second output); the second output's
+        name."""
         desktop = tempfile.mkdtemp(prefix="wayland-outputs-", dir=harness.BIN_DIR)
         os.chmod(desktop, 0o755)
         subprocess.run([FIXTURE, "start", desktop, harness.GLANZER], check=True, stdout=subprocess.DEVNULL,
@@ -281,6 +281,12 @@ class WaylandDesktop(unittest.TestCase):
                                   what="a second output")[0]
         for command in commands:
             self.sway(command.format(second=second))
+        return second
+
+    def own_desktop(self, *commands):
+        """The desktop of `two_output_desktop` with a terminal over each output; the second output's
+        name and the desktop's picture once the layout holds."""
+        second = self.two_output_desktop(*commands)
         self.terminals = []
         # A terminal full of numbers over each output: every drag holds pixels of its own.
         for count, (output, colour) in enumerate((("HEADLESS-1", "102030"), (second, "203010")), 1):
@@ -453,21 +459,7 @@ class WaylandDesktop(unittest.TestCase):
                     self.assertTrue(self.node(app_id="foot")["focused"], "the window came forward without a token")
 
     def test_screen_of_the_monitor_in_use_is_the_first_outputs_part(self):
-        # A desktop of its own: this sway cannot take an output away again.
-        desktop = tempfile.mkdtemp(prefix="wayland-monitor-", dir=harness.BIN_DIR)
-        os.chmod(desktop, 0o755)
-        subprocess.run([FIXTURE, "start", desktop, harness.GLANZER], check=True, stdout=subprocess.DEVNULL,
-                       timeout=60)
-        self.addCleanup(shutil.rmtree, desktop, True)
-        self.addCleanup(subprocess.run, [FIXTURE, "stop", desktop], check=True, stdout=subprocess.DEVNULL,
-                        timeout=60)
-        self.env = dict(self.env, **session_env(desktop))
-        self.env.update({"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, "config")})
-        self.sway("create_output")
-        second = harness.wait_for(lambda: [o["name"] for o in self.outputs() if o["name"] != "HEADLESS-1"],
-                                  what="a second output")[0]
-        self.sway(f"output {second} resolution 800x600 position 0 0")
-        self.sway("output HEADLESS-1 position 800 0")
+        self.two_output_desktop("output {second} resolution 800x600 position 0 0", "output HEADLESS-1 position 800 0")
         harness.wait_for(lambda: self.grim().size == (2720, 1080), what="the desktop over both outputs")
         before = self.wait_still()
         result = self.run_once("--screen", "--monitor", "--output", "monitor.png")
