@@ -164,7 +164,10 @@ class WaylandDesktop(unittest.TestCase):
 
     def start_window(self, env=None):
         self.glanzer = self.spawn([harness.GLANZER], env=env)
-        return harness.wait_for(lambda: self.shown_window(), timeout=20, what="the main window")
+        window = harness.wait_for(lambda: self.shown_window(), timeout=20, what="the main window")
+        # Mapped is not yet drawn: a slow (sanitised) build can miss a click sent before it has painted.
+        self.wait_still()
+        return window
 
     def shown_window(self):
         if self.glanzer.poll() is not None:
