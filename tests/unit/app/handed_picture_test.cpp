@@ -2,9 +2,9 @@
 // and a header that claims too much takes no memory.
 #include "app/handed_picture.h"
 #include "output/png_writer.h"
+#include "tests/unit/app/png_claim.h"
 
 #include <QBuffer>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -20,25 +20,7 @@ QImage pattern(int width, int height) {
     return picture;
 }
 
-// The checksum PNG chunks end with (ISO 3309), bit by bit.
-quint32 crc32(const char* data, int size) {
-    quint32 crc = 0xFFFFFFFFu;
-    for (int i = 0; i < size; ++i) {
-        crc ^= quint8(data[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// The PNG's header chunk rewritten to claim `width` x `height`, with its checksum made good.
-QByteArray claiming(QByteArray png, quint32 width, quint32 height) {
-    // Signature (8), chunk length (4), "IHDR" (4), then width and height.
-    qToBigEndian(width, png.data() + 16);
-    qToBigEndian(height, png.data() + 20);
-    qToBigEndian(crc32(png.constData() + 12, 17), png.data() + 29);
-    return png;
-}
+using PngClaim::claiming;
 
 TEST(HandedPicture, DecodesAPngWithinBoundsAsItWas) {
     const QImage picture = pattern(7, 5);

@@ -3,10 +3,10 @@
 // too much is refused.
 #include "app/picture_file.h"
 #include "output/save_format.h"
+#include "tests/unit/app/png_claim.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -20,16 +20,6 @@ QImage pattern(int width, int height) {
         for (int x = 0; x < width; ++x)
             picture.setPixel(x, y, qRgb((x / 8) * 60 % 256, (y / 8) * 90 % 256, 128));
     return picture;
-}
-
-quint32 crc32(const char* data, int size) {
-    quint32 crc = 0xFFFFFFFFu;
-    for (int i = 0; i < size; ++i) {
-        crc ^= quint8(data[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 class PictureFileTest : public ::testing::Test {
@@ -78,10 +68,7 @@ TEST_F(PictureFileTest, OpensTheFourFormatsByTheirContent) {
 TEST_F(PictureFileTest, RefusesWhatIsNoPictureIsCutShortOrClaimsTooMuch) {
     const QByteArray png = written(SaveFormat::Png, "b.png");
     const QByteArray jpeg = written(SaveFormat::Jpeg, "b.jpg");
-    QByteArray bomb = png;
-    qToBigEndian(quint32(100000), bomb.data() + 16);
-    qToBigEndian(quint32(100000), bomb.data() + 20);
-    qToBigEndian(crc32(bomb.constData() + 12, 17), bomb.data() + 29);
+    const QByteArray bomb = PngClaim::claiming(png, 100000, 100000);
     QByteArray portable = "P6\n64 40\n255\n" + QByteArray(64 * 40 * 3, '\x7f');
     const struct {
         const char* name;
