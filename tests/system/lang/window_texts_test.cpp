@@ -85,7 +85,7 @@ QStringList frenchIn(const QString& text) {
 
 // The texts a user reads in `window`: its title, captions, labels, tabs, list headers, the
 // entries of its fixed lists, menus and tooltips. What the user typed or the file system holds
-// (text fields, file lists) is not the program's.
+// (text fields, file lists, the folders a file dialog looks in) is not the program's.
 QStringList shownTexts(const QWidget& window) {
     QStringList texts = {window.windowTitle()};
     const auto add = [&texts](const QString& text) {
@@ -118,7 +118,8 @@ QStringList shownTexts(const QWidget& window) {
         else if (const auto* header = qobject_cast<const QHeaderView*>(w))
             for (int i = 0; header->model() != nullptr && i < header->count(); ++i)
                 add(header->model()->headerData(i, header->orientation()).toString());
-        else if (const auto* list = qobject_cast<const QComboBox*>(w); list != nullptr && !list->isEditable())
+        else if (const auto* list = qobject_cast<const QComboBox*>(w);
+                 list != nullptr && !list->isEditable() && list->objectName() != u"lookInCombo")
             for (int i = 0; i < list->count(); ++i)
                 add(list->itemText(i));
         else if (const auto* bar = qobject_cast<const QMenuBar*>(w))
