@@ -6,11 +6,13 @@
 #include <xcb/render.h>
 #include <xcb/shm.h>
 
+#include <malloc.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -102,10 +104,28 @@ PixelBuffer heapBuffer(qsizetype bytes) {
     return PixelBuffer(static_cast<uchar*>(std::calloc(static_cast<size_t>(bytes), 1)), &freeHeap);
 }
 
-// Memory a whole copy of the screen is about to fill: in huge pages, since faulting megabytes in
-// one small page at a time costs more than the copy itself on a virtual machine.
+// The memory of the last screen picture let go, kept for the next grab: fresh pages must be
+// cleared by the system before first use, which costs a screen grab in a loop (or a capture
+// repeated by the held key combination) more than the copy itself. One block at most is kept;
+// pictures may be let go on any thread.
+std::atomic<uchar*> spareScreen{nullptr};
+
+void keepAsSpare(uchar* p) {
+    std::free(spareScreen.exchange(p));
+}
+
+// Memory a whole copy of the screen is about to fill: the spare block when it is large enough and
+// not more than twice too large, otherwise fresh memory in huge pages, since faulting megabytes
+// in one small page at a time costs more than the copy itself on a virtual machine.
 PixelBuffer screenBuffer(qsizetype bytes) {
-    return PixelBuffer(LargeBuffer::allocate(static_cast<size_t>(bytes)).release(), &freeHeap);
+    const auto wanted = static_cast<size_t>(bytes);
+    if (uchar* spare = spareScreen.exchange(nullptr)) {
+        const size_t room = malloc_usable_size(spare);
+        if (room >= wanted && room / 2 <= wanted)
+            return PixelBuffer(spare, &keepAsSpare);
+        std::free(spare);
+    }
+    return PixelBuffer(LargeBuffer::allocate(wanted).release(), &keepAsSpare);
 }
 
 // A block of screen pixels in a layout QImage reads directly.
