@@ -7,9 +7,13 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <semaphore>
+#include <thread>
 
 namespace glanzer {
 
@@ -25,6 +29,9 @@ QString systemReason(int error) {
 // and the kernel's copy, large enough that the calls cost nothing beside the copy.
 constexpr std::size_t chunkBytes = 256 * 1024;
 
+// Chunks the converter may run ahead of the writes.
+constexpr int ringChunks = 4;
+
 } // namespace
 
 QString write(const QImage& picture, const QString& path) {
@@ -36,21 +43,60 @@ QString write(const QImage& picture, const QString& path) {
         return systemReason(EFBIG);
     const std::size_t rowBytes = bmpRowBytes(picture.width());
     const std::size_t rowsPerChunk = std::max<std::size_t>(1, chunkBytes / rowBytes);
-    const std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[rowsPerChunk * rowBytes]);
-    if (!chunk)
+    const std::size_t chunkSize = rowsPerChunk * rowBytes;
+    const std::unique_ptr<unsigned char[]> ring(new (std::nothrow) unsigned char[ringChunks * chunkSize]);
+    if (!ring)
         return systemReason(ENOMEM);
 
     AtomicFile file(path, AtomicFile::SpecialFiles::WriteInto);
     if (!file.open() || !file.write(headers->data(), headers->size()))
         return file.errorString();
-    DibRows rows(picture);
-    for (int y = height - 1; y >= 0;) {
-        std::size_t filled = 0;
-        for (; filled < rowsPerChunk && y >= 0; ++filled, --y)
-            if (!rows.convert(y, chunk.get() + filled * rowBytes))
-                return systemReason(ENOMEM);
-        if (!file.write(chunk.get(), filled * rowBytes))
-            return file.errorString();
+
+    // The rows are converted on a thread of their own, a few chunks ahead, while this one hands
+    // the converted chunks to the kernel: converting and copying into the page cache each cost
+    // about as much as the other, and on two cores the save then costs about the write alone.
+    const std::size_t chunks = (static_cast<std::size_t>(height) + rowsPerChunk - 1) / rowsPerChunk;
+    std::array<std::size_t, ringChunks> filledBytes{};
+    std::counting_semaphore<ringChunks> empty(ringChunks);
+    std::counting_semaphore<ringChunks> filled(0);
+    std::atomic<bool> stop = false;
+    std::jthread converter([&] {
+        DibRows rows(picture);
+        int y = height - 1;
+        for (std::size_t k = 0; k < chunks; ++k) {
+            empty.acquire();
+            if (stop)
+                return;
+            unsigned char* out = ring.get() + k % ringChunks * chunkSize;
+            std::size_t bytes = 0;
+            for (std::size_t r = 0; r < rowsPerChunk && y >= 0; ++r, --y, bytes += rowBytes)
+                if (!rows.convert(y, out + bytes)) {
+                    // A chunk of no bytes tells the writer the conversion ran out of memory.
+                    bytes = 0;
+                    break;
+                }
+            filledBytes[k % ringChunks] = bytes;
+            filled.release();
+            if (bytes == 0)
+                return;
+        }
+    });
+
+    QString error;
+    for (std::size_t k = 0; k < chunks && error.isEmpty(); ++k) {
+        filled.acquire();
+        const std::size_t bytes = filledBytes[k % ringChunks];
+        if (bytes == 0)
+            error = systemReason(ENOMEM);
+        else if (!file.write(ring.get() + k % ringChunks * chunkSize, bytes))
+            error = file.errorString();
+        else
+            empty.release();
+    }
+    if (!error.isEmpty()) {
+        stop = true;
+        empty.release();
+        return error;
     }
     if (!file.commit())
         return file.errorString();

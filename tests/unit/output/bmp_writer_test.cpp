@@ -2,6 +2,7 @@
 #include "output/bmp_writer.h"
 #include "output/dib_image.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
 
 using namespace glanzer;
 
@@ -124,6 +128,7 @@ TEST(BmpWriter, RowsStreamedFromThePictureGiveTheFileOfItsDib) {
         {photo.convertToFormat(QImage::Format_RGB16), "RGB16"},
         {photo.convertToFormat(QImage::Format_Grayscale8), "Grayscale8"},
         {photo.convertToFormat(QImage::Format_RGB32).scaled(3001, 97), "several write buffers"},
+        {photo.scaled(3001, 401), "more write buffers than are converted ahead"},
     };
     const QString fromPicture = dir.filePath(QStringLiteral("picture.bmp"));
     const QString fromDib = dir.filePath(QStringLiteral("dib.bmp"));
@@ -146,6 +151,28 @@ TEST(BmpWriter, RowsStreamedFromThePictureGiveTheFileOfItsDib) {
         }
     }
     EXPECT_EQ(BmpWriter::write(QImage(), fromPicture), QString::fromLocal8Bit(std::strerror(EINVAL)));
+}
+
+// A write that fails in the middle of the rows (here the file size limit) ends the save with the
+// system's reason, leaves no file, and does not leave the conversion waiting for room.
+TEST(BmpWriter, AWriteFailingMidwayStopsTheConversion) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limited.bmp"));
+    QImage picture(3001, 401, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 20, 30));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const QString error = BmpWriter::write(picture, path);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 } // namespace
