@@ -40,6 +40,17 @@ GLANZER_VECTOR_CLONES void convertRgb32(const uchar* src, uchar* dst, int width)
         convertBytes<4, 3, 2, 1>(src, dst, width);
 }
 
+} // namespace
+
+GLANZER_VECTOR_CLONES void rgb32RowToRgb(const uchar* src, uchar* dst, int width) {
+    if constexpr (std::endian::native == std::endian::little)
+        convertBytes<4, 2, 1, 0>(src, dst, width);
+    else
+        convertBytes<4, 1, 2, 3>(src, dst, width);
+}
+
+namespace {
+
 // Red, green, blue and a fourth byte, in memory order.
 GLANZER_VECTOR_CLONES void convertRgbx8888(const uchar* src, uchar* dst, int width) {
     convertBytes<4, 2, 1, 0>(src, dst, width);

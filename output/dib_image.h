@@ -36,6 +36,10 @@ private:
     int m_stripTop = -1;
 };
 
+// A row of 0xAARRGGBB words (Qt's RGB32 and ARGB32) as red, green, blue bytes, the order PNG
+// stores; the fourth byte dropped.
+void rgb32RowToRgb(const uchar* src, uchar* dst, int width);
+
 // A 24-bit device-independent bitmap: blue-green-red pixels, each row padded to a multiple
 // of four bytes, the bottom row first, as a BMP file holds them. The JPEG encoder and the
 // BMP writer read its buffer in place.

@@ -1,6 +1,7 @@
 #include "output/png_writer.h"
 
 #include "io/atomic_file.h"
+#include "output/dib_image.h"
 
 #include <spng.h>
 
@@ -71,12 +72,7 @@ QString encode(const QImage& picture, const Sink& sink) {
     const int width = rgb32.width();
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
     for (int y = 0; status == 0 && y < rgb32.height(); ++y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<unsigned char>(qRed(pixels[x]));
-            row[3 * x + 1] = static_cast<unsigned char>(qGreen(pixels[x]));
-            row[3 * x + 2] = static_cast<unsigned char>(qBlue(pixels[x]));
-        }
+        rgb32RowToRgb(rgb32.constScanLine(y), row.data(), width);
         status = spng_encode_row(context.get(), row.data(), row.size());
         // The last row finishes the file and says so.
         if (status == SPNG_EOI && y == rgb32.height() - 1)

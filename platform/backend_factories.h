@@ -16,8 +16,8 @@ class SecretStore;
 // The system backends that exist. Each X11 one needs the X connection Qt opened and gives
 // null without it; a Null backend works everywhere and finds nothing (no picture, no key).
 std::unique_ptr<InstantScreenGrabber> makeX11ScreenGrabber();
-// The same for a process that grabs once: each picture holds the shared memory the display
-// server wrote it into, instead of a copy of it.
+// The same for a process that grabs once: the screen is read through a small shared segment a
+// strip at a time, since a fresh segment the size of the screen costs more than the copy.
 std::unique_ptr<InstantScreenGrabber> makeX11ScreenGrabberForOneGrab();
 std::unique_ptr<InstantScreenGrabber> makeNullScreenGrabber();
 

@@ -3,12 +3,13 @@
 #include "platform/screen_grabber.h"
 #include "platform/x_connection.h"
 
+#include <QScopeGuard>
+
 #include <xcb/render.h>
 #include <xcb/shm.h>
 
 #include <malloc.h>
 #include <sys/ipc.h>
-#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
@@ -195,17 +196,6 @@ public:
     }
 
     xcb_shm_seg_t segment() const { return m_segment; }
-
-    // The segment's pixels, now owned by the caller; the next reserve() makes a new segment.
-    PixelBuffer handOver() {
-        // They are about to be read from end to end: mapped in one call where the kernel can, not a
-        // fault at a time.
-        madvise(m_address, m_bytes, MADV_POPULATE_READ);
-        PixelBuffer pixels(m_address, [](uchar* address) { shmdt(address); });
-        m_address = nullptr;
-        m_bytes = 0;
-        return pixels;
-    }
 
 private:
     void release(bool detachServer) {
@@ -405,7 +395,7 @@ private:
 // grab to the next, plain GetImage when the server has no MIT-SHM. Every call is synchronous.
 class X11ScreenGrabber final : public InstantScreenGrabber {
 public:
-    // `once`: the process grabs once, and the picture keeps the shared segment itself.
+    // `once`: the process grabs once, through a small segment (see grabSharedInStrips).
     X11ScreenGrabber(xcb_connection_t* c, xcb_window_t root, bool once)
         : m_connection(c)
         , m_root(root)
@@ -509,6 +499,8 @@ private:
     std::optional<Bitmap> grabShared(xcb_drawable_t drawable, const QRect& area) {
         if (!m_hasSharedMemory)
             return std::nullopt;
+        if (m_once)
+            return grabSharedInStrips(drawable, area);
         const qsizetype bpl = m_layout->bytesPerLine(area.width());
         const qsizetype bytes = bpl * area.height();
         const uchar* address = m_shared.reserve(static_cast<size_t>(bytes));
@@ -522,13 +514,42 @@ private:
             replyOf(&xcb_shm_get_image_reply, m_connection, cookie);
         if (!reply)
             return std::nullopt;
-        // Spares a copy of every pixel, and the memory it would take.
-        if (m_once)
-            return Bitmap{m_shared.handOver(), area.size(), bpl, m_layout->format};
         PixelBuffer pixels = screenBuffer(bytes);
         if (!pixels)
             return std::nullopt;
         std::memcpy(pixels.get(), address, static_cast<size_t>(bytes));
+        return Bitmap{std::move(pixels), area.size(), bpl, m_layout->format};
+    }
+
+    // The same for a process that grabs once: its segment is fresh, and each fresh page costs a
+    // fault on both sides, which on a virtual machine costs more than the whole copy. The area is
+    // read through a small segment a strip of rows at a time, into memory in huge pages. The
+    // server is held meanwhile, so that the strips make one frame.
+    std::optional<Bitmap> grabSharedInStrips(xcb_drawable_t drawable, const QRect& area) {
+        constexpr qsizetype stripBytes = qsizetype(1) << 20;
+        const qsizetype bpl = m_layout->bytesPerLine(area.width());
+        const int stripRows = int(std::clamp<qsizetype>(stripBytes / bpl, 1, area.height()));
+        const uchar* address = m_shared.reserve(static_cast<size_t>(bpl * stripRows));
+        if (address == nullptr)
+            return std::nullopt;
+        PixelBuffer pixels = screenBuffer(bpl * area.height());
+        if (!pixels)
+            return std::nullopt;
+        xcb_grab_server(m_connection);
+        const auto ungrab = qScopeGuard([this] {
+            xcb_ungrab_server(m_connection);
+            xcb_flush(m_connection);
+        });
+        for (int top = 0; top < area.height(); top += stripRows) {
+            const int rows = std::min(stripRows, area.height() - top);
+            const auto cookie = xcb_shm_get_image(
+                m_connection, drawable, static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y() + top),
+                static_cast<uint16_t>(area.width()), static_cast<uint16_t>(rows), ~0U,
+                XCB_IMAGE_FORMAT_Z_PIXMAP, m_shared.segment(), 0);
+            if (!replyOf(&xcb_shm_get_image_reply, m_connection, cookie))
+                return std::nullopt;
+            std::memcpy(pixels.get() + top * bpl, address, static_cast<size_t>(rows * bpl));
+        }
         return Bitmap{std::move(pixels), area.size(), bpl, m_layout->format};
     }
 
