@@ -45,12 +45,14 @@ TEST(PngWriter, DecodersReadBackExactlyWhatWasWritten) {
         const char* name;
         QImage picture;
     };
-    // A real screenshot, odd sizes, one pixel, and pictures in other formats than RGB32.
+    // A real screenshot, odd sizes, one pixel, tall ones, and pictures in other formats than RGB32.
     const Case cases[] = {
         {"screenshot", ImageTools::screenshot()},
         {"photo-like", ImageTools::photoLike(333, 211)},
         {"one pixel", onePixel},
         {"one row", ImageTools::screenshot().copy(0, 200, 640, 1)},
+        {"tall: compressed in strips", ImageTools::photoLike(97, 1500)},
+        {"one column: strips shorter than the deflate window", ImageTools::photoLike(1, 1100)},
         {"alpha dropped", withAlpha},
         {"RGB888", ImageTools::photoLike(45, 30).convertToFormat(QImage::Format_RGB888)},
         {"indexed", ImageTools::screenshot().convertToFormat(QImage::Format_Indexed8)},
