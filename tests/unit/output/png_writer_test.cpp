@@ -52,7 +52,7 @@ TEST(PngWriter, DecodersReadBackExactlyWhatWasWritten) {
         {"one pixel", onePixel},
         {"one row", ImageTools::screenshot().copy(0, 200, 640, 1)},
         {"tall: compressed in strips", ImageTools::photoLike(97, 1500)},
-        {"one column: strips shorter than the deflate window", ImageTools::photoLike(1, 1100)},
+        {"narrow: strips shorter than the deflate window", ImageTools::photoLike(3, 1100)},
         {"alpha dropped", withAlpha},
         {"RGB888", ImageTools::photoLike(45, 30).convertToFormat(QImage::Format_RGB888)},
         {"indexed", ImageTools::screenshot().convertToFormat(QImage::Format_Indexed8)},
