@@ -35,7 +35,9 @@ start)
   # The shortcut's command runs as sway's user, with its own environment.
   if [[ -n $glanzer ]]; then
     cp "$glanzer" "$shared/bin/glanzer"
-    chmod 755 "$shared/bin/glanzer"
+    # With the window's module it loads from beside itself.
+    cp "$(dirname "$glanzer")/glanzer-window.so" "$shared/bin/"
+    chmod 755 "$shared/bin/glanzer" "$shared/bin/glanzer-window.so"
   fi
   printf 'bindsym ctrl+shift+r exec env DBUS_SESSION_BUS_ADDRESS=unix:path=%s/bus %s/bin/glanzer --capture\n' \
     "$shared" "$shared" >"$dir/shortcut.conf"

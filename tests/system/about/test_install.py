@@ -67,6 +67,12 @@ class InstallTree(unittest.TestCase):
         harness.run(["cmake", "--install", harness.BIN_DIR, "--prefix", self.prefix], env=dict(os.environ))
         binary = os.path.join(self.prefix, "bin", "glanzer")
         self.assertTrue(os.access(binary, os.X_OK), binary)
+        # The installed program finds its window's part: with no display at all, the region's
+        # overlay is refused by that part, not for want of it.
+        bare = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        refused = harness.run([binary, "--region", "-o", os.path.join(self.prefix, "r.png")], env=bare, check=False)
+        self.assertEqual(refused.returncode, 1, refused.stderr)
+        self.assertIn("start it inside an X session", refused.stderr)
 
         desktop = os.path.join(self.prefix, "share", "applications", APP_ID + ".desktop")
         metainfo = os.path.join(self.prefix, "share", "metainfo", APP_ID + ".metainfo.xml")

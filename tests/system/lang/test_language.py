@@ -41,6 +41,8 @@ class ExitPrompt(harness.GlanzerTestCase):
         os.makedirs(os.path.join(prefix, "share", "glanzer"))
         program = os.path.join(prefix, "bin", "glanzer")
         shutil.copy(harness.GLANZER, program)
+        # The window's module, which the program looks for beside itself first.
+        shutil.copy(os.path.join(os.path.dirname(harness.GLANZER), "glanzer-window.so"), os.path.join(prefix, "bin"))
         shutil.copy(os.path.join(harness.SOURCE_DIR, "resources", "glanzerlang.ini"),
                     os.path.join(prefix, "share", "glanzer"))
         self.write_settings({"Langu": "Deutsch"})
