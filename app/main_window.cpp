@@ -203,6 +203,8 @@ void MainWindow::buildMenus() {
     m_copyAction =
         m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::CopyCapture), this, &MainWindow::copyCapture);
     m_copyAction->setObjectName(QStringLiteral("copyAction"));
+    m_removeAnnotationsAction = m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::RemoveAnnotations));
+    m_removeAnnotationsAction->setObjectName(QStringLiteral("removeAnnotationsAction"));
     m_fileMenu->addSeparator();
     m_quitAction = m_fileMenu->addAction(Lang::frenchText(Lang::TextKey::Quit), this, &QWidget::close);
     m_quitAction->setObjectName(QStringLiteral("quitAction"));
@@ -388,6 +390,11 @@ void MainWindow::buildClientArea() {
             [this] { m_editor->setPicture(m_capture->picture().value_or(QImage())); });
     m_toolStrip = new ToolStrip(*m_editor, m_viewer);
     m_viewer->putAbovePicture(m_toolStrip);
+    // The menu entry does what the strip's button does, whenever the button can.
+    QAction* removeAll = m_toolStrip->removeAnnotationsAction();
+    connect(m_removeAnnotationsAction, &QAction::triggered, removeAll, &QAction::trigger);
+    m_removeAnnotationsAction->setEnabled(removeAll->isEnabled());
+    connect(removeAll, &QAction::enabledChanged, m_removeAnnotationsAction, &QAction::setEnabled);
 
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(6, 6, 6, 6);
@@ -601,6 +608,7 @@ void MainWindow::applyTexts() {
                          menuEntry(Lang::TextKey::ActualSize, m_actualSizeAction),
                          tooltip(Lang::TextKey::CopyCapture, m_copyButton),
                          menuEntry(Lang::TextKey::OpenPicture, m_openPictureAction),
+                         menuEntry(Lang::TextKey::RemoveAnnotations, m_removeAnnotationsAction),
                      });
     m_toolStrip->applyTexts(*m_texts);
     keepTextsWhole();

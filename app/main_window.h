@@ -152,6 +152,7 @@ private:
     QAction* m_saveAction = nullptr;
     QAction* m_printAction = nullptr;
     QAction* m_copyAction = nullptr;
+    QAction* m_removeAnnotationsAction = nullptr;
     QAction* m_quitAction = nullptr;
     QMenu* m_viewMenu = nullptr;
     QAction* m_fitAction = nullptr;

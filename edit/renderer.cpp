@@ -64,23 +64,22 @@ void paintStroke(QPainter& painter, const Shape& shape, const QRect& exposed) {
         painter.drawPath(path);
         return;
     }
-    // Drawn opaque on a layer of its own, then laid on at once: a stroke over itself stays as
-    // translucent as anywhere else. Without smoothing: a broad stroke's smoothed outline takes
-    // ten times as long to fill, and a marker's edge shows no steps worth the time.
-    const QRect area = Shapes::bounds(shape) & exposed;
-    if (area.isEmpty())
-        return;
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter onLayer(&layer);
-        onLayer.setRenderHint(QPainter::Antialiasing, false);
-        onLayer.translate(-area.topLeft());
-        onLayer.setPen(QPen(opaque(shape.style.colour), width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
-        onLayer.drawPath(path);
+    // The stroke's outline, merged into one area and filled once: a stroke over itself stays as
+    // translucent as anywhere else, and no layer the size of the stroke is needed, however far it
+    // runs. Without smoothing: a broad stroke's smoothed outline takes ten times as long to fill,
+    // and a marker's edge shows no steps worth the time.
+    if (!(Shapes::bounds(shape) & exposed).isEmpty()) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(width);
+        stroker.setCapStyle(Qt::FlatCap);
+        stroker.setJoinStyle(Qt::BevelJoin);
+        QPainterPath outline = stroker.createStroke(path);
+        outline.setFillRule(Qt::WindingFill);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QColor translucent = opaque(shape.style.colour);
+        translucent.setAlpha(96);
+        painter.fillPath(outline, translucent);
     }
-    painter.setOpacity(96.0 / 255);
-    painter.drawImage(area.topLeft(), layer);
 }
 
 void paintPixelation(QPainter& painter, const QImage& picture, const Shape& shape, const QRect& exposed) {
@@ -195,8 +194,11 @@ QImage burnIn(const QImage& picture, std::span<const Shape> shapes, const std::o
     const QRect area = crop ? (*crop & picture.rect()) : picture.rect();
     const QImage::Format format =
         picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    // The one copy: of the kept area only, in a format a painter draws on.
-    QImage out = picture.copy(area).convertToFormat(format);
+    // The one copy: of the kept area only, in a format a painter draws on. The whole picture is
+    // converted in one step, with no copy in its own format on the way; in the same format it is
+    // shared until the painter writes, and copied then.
+    QImage out =
+        area == picture.rect() ? picture.convertToFormat(format) : picture.copy(area).convertToFormat(format);
     // Shapes lie in the picture's pixels, whatever scale the screen had.
     out.setDevicePixelRatio(1);
     {

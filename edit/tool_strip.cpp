@@ -101,6 +101,8 @@ ToolStrip::ToolStrip(Editor& editor, QWidget* parent)
     const auto field = [this, style](QLabel*& label, QSpinBox*& box, const char* name, Lang::TextKey caption,
                                      int low, int high, int value) {
         label = new QLabel(Lang::frenchText(caption), style);
+        // Room before the caption, so it does not run into the field before it.
+        label->setContentsMargins(label->fontMetrics().averageCharWidth(), 0, 2, 0);
         box = new QSpinBox(style);
         box->setObjectName(QLatin1String(name));
         box->setRange(low, high);

@@ -27,6 +27,8 @@ public:
     void applyTexts(const LanguageTexts& texts);
     // The button of `tool`.
     QAction* toolAction(Tool tool) const;
+    // "Retirer les annotations", for a menu to offer too.
+    QAction* removeAnnotationsAction() const { return m_removeAll; }
 
 signals:
     // A note for the status line: what the chosen tool leaves to know, or why a step was refused.

@@ -1,6 +1,7 @@
 // The editor on a 3840 x 2160 capture with 200 marks: the time from a pointer move while drawing
 // to its paint, the time to burn the marks in, and the memory burning in takes, each beside its
-// anchor (the same with no mark; one plain copy of the picture) and its goal.
+// anchor (the same with no mark; one plain copy of the picture) and its goal. The memory is
+// counted once the painting code and fonts are loaded: they are the process's, not the picture's.
 #include "edit/editor.h"
 #include "edit/renderer.h"
 #include "viewer/current_capture.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 using namespace glanzer;
 
@@ -59,15 +61,43 @@ QList<Shape> twoHundredShapes(QSize size) {
     return shapes;
 }
 
-// The process's peak resident memory so far, in kB.
-long peakKb() {
+// A line of the process's status, in kB.
+long statusKb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// The most memory `burnIn` holds at once beyond what the process held before, in MB: the peak
+// resident size is reset first, so an earlier peak hides nothing.
+template <typename F> double addedMb(F burnIn) {
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return -1;
+    reset.close();
+    const long before = statusKb("VmRSS:");
+    const QImage burnt = burnIn();
+    const long peak = statusKb("VmHWM:");
+    return burnt.isNull() ? -1 : double(peak - before) / 1024;
+}
+
+// The same marks on a small picture: the painting code and the fonts loaded once for the process.
+void warmUp(const QList<Shape>& shapes) {
+    QImage small(400, 300, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    QList<Shape> inside = shapes;
+    for (Shape& shape : inside) {
+        const QPoint shift = shape.start - QPoint(10, 10);
+        shape.start -= shift;
+        shape.end -= shift;
+        for (QPoint& point : shape.path)
+            point -= shift;
+    }
+    (void)Renderer::burnIn(small, inside, std::nullopt);
 }
 
 struct Frames {
@@ -137,9 +167,14 @@ int main(int argc, char** argv) {
     const double pictureMb = double(picture.sizeInBytes()) / (1 << 20);
 
     // Memory first, before any window takes its own.
-    const long before = peakKb();
-    const QImage burnt = Renderer::burnIn(picture, shapes, std::nullopt);
-    const double extraMb = double(peakKb() - before) / 1024;
+    warmUp(shapes);
+    const double extraMb = addedMb([&] { return Renderer::burnIn(picture, shapes, std::nullopt); });
+    // One highlighter stroke from corner to corner: a layer under it would be the picture's size.
+    Shape across;
+    across.kind = Tool::Highlighter;
+    across.path = {{0, 0}, {size.width() - 1, size.height() - 1}};
+    const double acrossMb =
+        addedMb([&] { return Renderer::burnIn(picture, QList<Shape>{across}, std::nullopt); });
 
     const double burnMs = bestMs(5, [&] { (void)Renderer::burnIn(picture, shapes, std::nullopt); });
     const double copyMs = bestMs(5, [&] { (void)picture.copy(); });
@@ -175,5 +210,7 @@ int main(int argc, char** argv) {
                 "one plain copy of the picture", copyMs);
     std::printf("%-52s %6.1f MB   %-36s %6.1f MB   <= 1 copy\n", "peak memory added by burning in", extraMb,
                 "one copy of the picture", pictureMb);
-    return burnt.isNull() ? 1 : 0;
+    std::printf("%-52s %6.1f MB   %-36s %6.1f MB   <= 1 copy\n", "the same, one highlighter corner to corner",
+                acrossMb, "one copy of the picture", pictureMb);
+    return extraMb < 0 || acrossMb < 0 ? 1 : 0;
 }

@@ -23,6 +23,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
@@ -172,6 +174,24 @@ protected:
     }
 
     void key(const char* keys) { xdotool({"key", "--clearmodifiers", QLatin1String(keys)}); }
+
+    void clickAt(QPoint at) {
+        xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        xdotool({"click", "1"});
+    }
+
+    // Opens the menu by a click on its title, then clicks the entry.
+    void clickMenuEntry(const char* menuName, const char* entryName) {
+        auto* menu = window.findChild<QMenu*>(QLatin1String(menuName));
+        auto* entry = window.findChild<QAction*>(QLatin1String(entryName));
+        ASSERT_TRUE(menu != nullptr && entry != nullptr) << entryName;
+        ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << entryName;
+        QMenuBar* bar = window.menuBar();
+        clickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()));
+        ASSERT_TRUE(spinUntil([menu] { return menu->isVisible(); }, 10'000)) << menuName;
+        clickAt(menu->mapToGlobal(menu->actionGeometry(entry).center()));
+        ASSERT_TRUE(spinUntil([menu] { return !menu->isVisible(); }, 10'000)) << menuName;
+    }
 
     MainWindow window{createBackends()};
 };
@@ -395,8 +415,19 @@ TEST_F(EditorOnX, UndoRedoAndAMoveWithTheKeysAndThePointer) {
     key("Delete");
     ASSERT_TRUE(spinUntil([this] { return editor().marks().shapes.size() == 1; }, 10'000));
     EXPECT_FALSE(marked({250, 140}));
-    // "Retirer les annotations" gives the capture back as it came.
-    window.findChild<QAction*>(QStringLiteral("removeAnnotations"))->trigger();
+    // "Retirer les annotations", chosen in the File menu, gives the capture back as it came; so
+    // does the strip's button once that is undone.
+    clickMenuEntry("fileMenu", "removeAnnotationsAction");
+    ASSERT_TRUE(spinUntil([this] { return editor().marks().shapes.isEmpty(); }, 10'000));
+    EXPECT_EQ(window.outgoingPicture(), picture);
+    key("ctrl+z");
+    ASSERT_TRUE(spinUntil([this] { return editor().marks().shapes.size() == 1; }, 10'000));
+    EXPECT_NE(window.outgoingPicture(), picture);
+    QWidget* button = window.findChild<QToolBar*>(QStringLiteral("editorHistory"))
+                          ->widgetForAction(window.findChild<QAction*>(QStringLiteral("removeAnnotations")));
+    ASSERT_TRUE(button != nullptr && button->isVisible());
+    clickAt(button->mapToGlobal(button->rect().center()));
+    ASSERT_TRUE(spinUntil([this] { return editor().marks().shapes.isEmpty(); }, 10'000));
     EXPECT_EQ(window.outgoingPicture(), picture);
 }
 

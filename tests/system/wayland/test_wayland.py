@@ -1,6 +1,7 @@
 """The real program on the tests' headless Wayland desktop (sway with the Screenshot portal):
 captures through the portal checked against grim's grab, a region dragged with a virtual pointer
-read back with wl-paste, the desktop shortcut, and a portal that fails or is missing."""
+read back with wl-paste, the desktop shortcut, a portal that fails or is missing, and a rectangle drawn
+on a picture saved as the same drawing on the tests' X server."""
 import io
 import json
 import os
@@ -10,7 +11,7 @@ import sys
 import tempfile
 import unittest
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 import harness  # noqa: E402
@@ -23,9 +24,15 @@ FIXTURE = os.path.join(os.path.dirname(__file__), "..", "wayland_fixture.sh")
 PYTHON = "/usr/bin/python3"
 # Where the main window's controls lie, from its top-left corner (no frame on this desktop).
 CAMERA_BUTTON = (27, 37)
+SAVE_BUTTON = (99, 37)
 REGION_KIND = (87, 262)
 VIEWER_TAB = (195, 80)
 STATUS_BAR_HEIGHT = 25
+# The editor's Rectangle button, from the window's top-left corner in its first size: the same on
+# both desktops, which draw the window alike.
+RECTANGLE_TOOL = (210, 139)
+# The drag that draws it, in the picture's pixels: from its start through a point to its end.
+RECTANGLE_DRAG = ((40, 30), (120, 80), (200, 120))
 
 
 def session_env(folder=DIR):
@@ -40,6 +47,14 @@ def session_env(folder=DIR):
 def picture(source):
     with Image.open(io.BytesIO(source) if isinstance(source, bytes) else source) as image:
         return image.convert("RGB")
+
+
+def picture_or_none(path):
+    """The picture in the file; None while it cannot be read whole."""
+    try:
+        return picture(path)
+    except OSError:
+        return None
 
 
 def find_block(haystack, block, area):
@@ -58,6 +73,104 @@ def find_block(haystack, block, area):
                     return x, y
             start = line.find(first, start + 1)
     return None
+
+
+class SwayDriver:
+    """The program's window, the pointer and the keyboard on the tests' Wayland desktop."""
+    name = "Wayland"
+
+    def __init__(self, test):
+        self.test = test
+        self.env = test.env
+
+    def window(self):
+        n = self.test.node(name="Glanzer")
+        return n and (n["rect"]["x"], n["rect"]["y"], n["rect"]["width"], n["rect"]["height"])
+
+    def still(self):
+        return self.test.wait_still()
+
+    def click(self, x, y):
+        self.test.click(x, y)
+
+    def drag(self, points):
+        self.test.pointer(f"move {points[0][0]} {points[0][1]}", "down",
+                          *(f"move {x} {y}" for x, y in points[1:]), "up")
+
+    def dialog(self):
+        """Another window of the program has the keyboard (sway may not see its process id when it
+        runs in a process namespace of its own)."""
+        tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree", "-r"], env=self.env, check=True,
+                                         stdout=subprocess.PIPE, timeout=10).stdout)
+        stack = [tree]
+        while stack:
+            n = stack.pop()
+            if n.get("focused") and n.get("app_id") == self.test.node(name="Glanzer")["app_id"] \
+                    and n.get("name") != "Glanzer":
+                return True
+            stack += n.get("nodes", []) + n.get("floating_nodes", [])
+        return False
+
+    def enter(self, text):
+        """Replaces the text of the field with the keyboard and presses Return; in one run of the
+        virtual keyboard, whose first key a new keyboard's keymap could otherwise take."""
+        subprocess.run(["wtype", "-d", "10", "-M", "ctrl", "a", "-m", "ctrl", text, "-k", "Return"], env=self.env,
+                       check=True, timeout=60)
+
+
+class XDriver:
+    """The same on the tests' X server with its window manager."""
+    name = "X11"
+
+    def __init__(self, test):
+        self.test = test
+        # No session bus: the window started must not hand its picture to another one.
+        self.env = harness.x_env({"HOME": test.home, "XDG_CONFIG_HOME": os.path.join(test.home, "config-x11"),
+                                  "DBUS_SESSION_BUS_ADDRESS": f"unix:path={test.home}/no-bus"})
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.main = None
+
+    def window(self):
+        found = harness.find_windows("Glanzer", env=self.env)
+        if len(found) != 1:
+            return None
+        self.main = found[0]
+        harness.xdotool("windowactivate", "--sync", str(self.main), env=self.env)
+        return harness.window_geometry(self.main, env=self.env)
+
+    def grab(self):
+        return picture(subprocess.run(["import", "-window", "root", "png:-"], env=self.env, check=True,
+                                      stdout=subprocess.PIPE, timeout=60).stdout)
+
+    def still(self):
+        last = [self.grab()]
+
+        def same():
+            now = self.grab()
+            equal = now.tobytes() == last[0].tobytes()
+            last[0] = now
+            return equal
+        harness.wait_for(same, timeout=20, what="a still screen")
+        return last[0]
+
+    def click(self, x, y):
+        harness.xdotool("mousemove", "--sync", str(x), str(y), "click", "1", env=self.env)
+
+    def drag(self, points):
+        harness.xdotool("mousemove", "--sync", str(points[0][0]), str(points[0][1]), "mousedown", "1",
+                        env=self.env)
+        for x, y in points[1:]:
+            harness.xdotool("mousemove", "--sync", str(x), str(y), env=self.env)
+        harness.xdotool("mouseup", "1", env=self.env)
+
+    def dialog(self):
+        active = harness.xdotool("getactivewindow", env=self.env, check=False)
+        return active.isdigit() and int(active) != self.main
+
+    def enter(self, text):
+        harness.xdotool("key", "--clearmodifiers", "ctrl+a", env=self.env)
+        harness.xdotool("type", "--delay", "10", text, env=self.env)
+        harness.xdotool("key", "Return", env=self.env)
 
 
 class WaylandDesktop(unittest.TestCase):
@@ -89,8 +202,8 @@ class WaylandDesktop(unittest.TestCase):
 
     # The desktop.
 
-    def spawn(self, args, env=None):
-        proc = subprocess.Popen(args, env=env or self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    def spawn(self, args, env=None, cwd=None):
+        proc = subprocess.Popen(args, env=env or self.env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.procs.append(proc)
         return proc
 
@@ -199,6 +312,51 @@ class WaylandDesktop(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("the whole screen was taken", result.stderr)
         self.assertEqual(picture(os.path.join(self.home, "window.png")).tobytes(), before.tobytes())
+
+    def draw_and_save(self, desktop, source, target):
+        """Opens `source` with `glanzer FILE` on `desktop` (Wayland or X11), draws a rectangle on it
+        by a drag of the pointer, saves it to `target` through the save dialog; the file's picture."""
+        # Started in the target's empty folder, where the save dialog opens: the name typed alone
+        # has nothing to complete, and no list pops up to take the keys.
+        self.spawn([harness.GLANZER, source], env=desktop.env, cwd=os.path.dirname(target))
+        window = harness.wait_for(desktop.window, timeout=20, what=f"the window on {desktop.name}")
+        shown = picture(source)
+        # Where the picture lies, from its top rows: the viewer shows it at its own size.
+        corner = harness.wait_for(lambda: find_block(desktop.still(), shown.crop((0, 0, 64, 4)), window),
+                                  timeout=20, what=f"the picture in the viewer on {desktop.name}")
+        desktop.click(window[0] + RECTANGLE_TOOL[0], window[1] + RECTANGLE_TOOL[1])
+        desktop.drag([(corner[0] + x, corner[1] + y) for x, y in RECTANGLE_DRAG])
+        desktop.click(window[0] + SAVE_BUTTON[0], window[1] + SAVE_BUTTON[1])
+        harness.wait_for(desktop.dialog, timeout=20, what=f"the save dialog on {desktop.name}")
+        desktop.still()
+        desktop.enter(os.path.basename(target))
+        return harness.wait_for(lambda: os.path.exists(target) and picture_or_none(target), timeout=20,
+                                what=f"the picture saved on {desktop.name}")
+
+    def test_rectangle_drawn_on_a_picture_is_saved_as_the_same_drawing_on_x11(self):
+        source = os.path.join(self.home, "bruit.png")
+        original = Image.frombytes("RGB", (400, 300), os.urandom(400 * 300 * 3))
+        original.save(source)
+        os.makedirs(os.path.join(self.home, "sur-wayland"))
+        os.makedirs(os.path.join(self.home, "sur-x11"))
+        on_wayland = self.draw_and_save(SwayDriver(self), source,
+                                        os.path.join(self.home, "sur-wayland", "dessin.bmp"))
+        on_x11 = self.draw_and_save(XDriver(self), source, os.path.join(self.home, "sur-x11", "dessin.bmp"))
+        self.assertEqual(on_wayland.size, original.size)
+        self.assertEqual(on_wayland.tobytes(), on_x11.tobytes(), "the two desktops saved other pixels")
+        # The rectangle where the drag went, in its colour, and nothing else touched.
+        (left, top), _, (right, bottom) = RECTANGLE_DRAG
+        red = (220, 0, 0)
+        for spot in ((left, (top + bottom) // 2), ((left + right) // 2, top), (right, (top + bottom) // 2),
+                     ((left + right) // 2, bottom)):
+            self.assertEqual(on_wayland.getpixel(spot), red, f"no side of the rectangle at {spot}")
+        # Away from the sides: outside the box widened by the pen, and inside it narrowed by it.
+        outside = Image.new("L", original.size, 255)
+        outside.paste(0, (left - 3, top - 3, right + 4, bottom + 4))
+        outside.paste(255, (left + 3, top + 3, right - 2, bottom - 2))
+        changed = ImageChops.difference(on_wayland, original).point(lambda v: 255 if v else 0).convert("L")
+        self.assertIsNone(ImageChops.multiply(changed, outside).getbbox(),
+                          "pixels changed away from the rectangle's sides")
 
     def test_screen_through_portal_equals_grim(self):
         before = self.grim()

@@ -96,6 +96,47 @@ TEST(Renderer, MarksLieOnThePicturesPixelsWhateverItsScale) {
     EXPECT_NE(out.pixel(49, 40) | 0xff000000u, qRgb(0, 255, 0));
 }
 
+TEST(Renderer, AHighlighterOverItselfIsOneTranslucentColour) {
+    QImage picture(200, 120, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    Shape stroke;
+    stroke.kind = Tool::Highlighter;
+    stroke.style.colour = QColor(220, 0, 0);
+    // Out, back over itself and across: every part of the stroke lies over another.
+    stroke.path = {{20, 60}, {180, 60}, {30, 62}, {100, 20}, {100, 110}};
+    const QImage out = Renderer::burnIn(picture, QList<Shape>{stroke}, std::nullopt);
+    std::set<QRgb> colours = coloursIn(out, out.rect());
+    colours.erase(qRgb(255, 255, 255));
+    ASSERT_EQ(colours.size(), 1u);
+    const QRgb lit = *colours.begin();
+    EXPECT_GE(qRed(lit), 230);
+    EXPECT_GT(qGreen(lit), 120);
+    EXPECT_LT(qGreen(lit), 200);
+    EXPECT_EQ(qGreen(lit), qBlue(lit));
+    EXPECT_NE(out.pixel(100, 60), picture.pixel(100, 60));
+}
+
+TEST(Renderer, APictureOfAnyFormatTakesTheSameMarks) {
+    const QImage picture = noise({90, 60});
+    QList<Shape> shapes = {boxed(Tool::Rectangle, QRect(10, 10, 40, 30), Qt::blue),
+                           boxed(Tool::Pixelate, QRect(50, 20, 36, 36))};
+    shapes[0].style.width = 3;
+    for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_ARGB32, QImage::Format_RGB16}) {
+        SCOPED_TRACE(int(format));
+        const QImage same = picture.convertToFormat(format);
+        const QImage expected =
+            Renderer::burnIn(same.convertToFormat(QImage::Format_RGB32), shapes, std::nullopt);
+        for (const std::optional<QRect>& crop :
+             {std::optional<QRect>(), std::optional<QRect>(QRect(5, 5, 60, 50))}) {
+            const QImage out = Renderer::burnIn(same, shapes, crop);
+            const QImage want = crop ? expected.copy(*crop) : expected;
+            ASSERT_EQ(out.size(), want.size());
+            EXPECT_EQ(out.convertToFormat(QImage::Format_RGB32), want);
+        }
+        EXPECT_EQ(same, picture.convertToFormat(format)) << "the picture itself is left as it was";
+    }
+}
+
 class EditorTest : public ::testing::Test {
 public:
     void SetUp() override {
