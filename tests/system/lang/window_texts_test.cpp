@@ -57,7 +57,7 @@ const QSet<QString>& frenchWords() {
             "png",      "jpg",     "bmp",     "gif",     "ppp",       "impression",   "port",
             "starttls", "login",   "plain",   "image",   "local",     "ehlo",         "tls",
             "ssl",      "sha",     "256",     "xdg",     "desktop",   "portal",       "bus",
-            "message",  "scanner", "100",     "jpeg",    "rectangle", "ellipse"};
+            "message",  "scanner", "100",     "jpeg",    "rectangle", "ellipse",      "annotations"};
         QSet<QString> found = {"regarder", "dossier",     "fichier", "fichiers", "imprimante", "ouvrir",
                                "annuler",  "enregistrer", "taille",  "nouveau",  "oui",        "non"};
         for (const Lang::KeyText& k : Lang::keyTable())

@@ -195,7 +195,7 @@ TEST_F(MainWindowTest, LayoutInPixelsAndMenus) {
     for (QAction* a : child<QMenu>(window, "fileMenu")->actions())
         fileMenu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(fileMenu, QStringList({"&Commencer la capture", "&Ouvrir une image…", "-", "&Enregistrer",
-                                     "&Imprimer", "C&opier", "-", "&Quitter"}));
+                                     "&Imprimer", "C&opier", "Retirer les annotations", "-", "&Quitter"}));
     QStringList bar;
     for (QAction* a : window.menuBar()->actions())
         bar << a->text();
