@@ -56,7 +56,7 @@ measure() {
   peak=$(best_peak_kib "$bin/app/glanzer" --screen --output "$work/g.png")
   start=$(best_peak_kib "$bin/app/glanzer" --version)
   pixels=$(identify -format '%w %h' "$picture" | awk '{ print $1 * $2 * 4 / 1024 }')
-  printf '%-10s peak memory %6d KiB (%d KiB at start) | picture %6d KiB | capture %sx the picture | goal <= 1.2x plus the encoder'"'"'s buffers (zlib, under 0.5 MiB)\n' \
+  printf '%-10s peak memory %6d KiB (%d KiB at start) | picture %6d KiB | capture %sx the picture | goal <= 1.2x plus the encoder'"'"'s buffers (zlib: a deflate state per core and the compressed strips)\n' \
     "$label" "$peak" "$start" "$pixels" "$(ratio "$((peak - start))" "$pixels")"
   if ! compare -metric AE "$work/g.png" "$picture" null: 2>/dev/null; then
     echo "  (glanzer's file differs from the screen)"
@@ -73,5 +73,5 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 DISPLAY=":$(tr -d '\n' <"$work/display")" measure 3840x2160 "$work/4k.png"
 
-echo "PNG settings (libspng), on the same screens:"
+echo "PNG settings (one libspng stream; the writer deflates the same rows in strips), on the same screens:"
 "$bin/bench/cli/bench_png_settings" "$work/hd.png" "$work/4k.png"

@@ -13,7 +13,8 @@
 
 namespace {
 
-// Encodes with libspng as the writer does, counting the bytes; 0 on failure.
+// Encodes with libspng in one stream, counting the bytes; 0 on failure. The writer deflates the
+// same unfiltered rows with zlib at the same level, in strips on every core.
 std::size_t encodedSize(const QImage& picture, int level, int filters) {
     spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
     std::size_t bytes = 0;
