@@ -5,12 +5,14 @@ import io
 import json
 import os
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 import harness  # noqa: E402
@@ -163,6 +165,8 @@ class WaylandDesktop(unittest.TestCase):
     # The program.
 
     def start_window(self, env=None):
+        # The desktop as it shows whenever the window is away.
+        self.desktop = self.wait_still()
         self.glanzer = self.spawn([harness.GLANZER], env=env)
         window = harness.wait_for(lambda: self.shown_window(), timeout=20, what="the main window")
         # Mapped is not yet drawn: a slow (sanitised) build can miss a click sent before it has painted.
@@ -176,10 +180,27 @@ class WaylandDesktop(unittest.TestCase):
         return n["rect"] if n else None
 
     def capture_from_toolbar(self, window):
-        """Clicks the camera button; returns grim's grab taken while the window is away."""
-        self.click(window["x"] + CAMERA_BUTTON[0], window["y"] + CAMERA_BUTTON[1])
-        harness.wait_for(lambda: self.node(name="Glanzer") is None, what="the window hidden")
-        return self.grim()
+        """Clicks the camera button and waits until the window has gone, however briefly; returns
+        the desktop without the window, as grim took it before the window opened (a grab after
+        the window went may already show what the capture shows next)."""
+        with socket.socket(socket.AF_UNIX) as ipc:
+            ipc.settimeout(30)
+            ipc.connect(self.env["SWAYSOCK"])
+
+            def message():
+                head = ipc.recv(14, socket.MSG_WAITALL)
+                length, kind = struct.unpack("=II", head[6:])
+                return kind, json.loads(ipc.recv(length, socket.MSG_WAITALL))
+            # sway's IPC: a subscription to window events, answered before the click.
+            payload = b'["window"]'
+            ipc.sendall(b"i3-ipc" + struct.pack("=II", len(payload), 2) + payload)
+            self.assertTrue(message()[1]["success"])
+            self.click(window["x"] + CAMERA_BUTTON[0], window["y"] + CAMERA_BUTTON[1])
+            while True:
+                _, event = message()
+                if event.get("change") == "close" and event["container"].get("name") == "Glanzer":
+                    break
+        return self.desktop
 
     def run_once(self, *args, env=None, timeout=60):
         return subprocess.run([harness.GLANZER, *args], env=env or self.env, cwd=self.home, timeout=timeout,
@@ -256,6 +277,25 @@ class WaylandDesktop(unittest.TestCase):
         self.pointer("up")
         window = harness.wait_for(self.shown_window, what="the window back")
         self.assertEqual(self.clipboard_picture().tobytes(), reference.crop((30, 20, 330, 170)).tobytes())
+
+    def test_the_frozen_screen_after_a_click_holds_nothing_of_the_window(self):
+        window = self.start_window()
+        self.click(window["x"] + REGION_KIND[0], window["y"] + REGION_KIND[1])
+        shown = self.wait_still()
+        reference = self.capture_from_toolbar(window)
+        width, height = reference.size
+        place = (max(window["x"], 0), max(window["y"], 0), min(window["x"] + window["width"], width - 1),
+                 min(window["y"] + window["height"], height - 1))
+        self.assertNotEqual(shown.crop(place).tobytes(), reference.crop(place).tobytes(),
+                            "the window cannot be told from the desktop behind it")
+        harness.wait_for(lambda: self.node(fullscreen=True), what="the region overlay")
+        # Over the whole place the window had: not one of its pixels may be in the picture.
+        self.pointer(f"move {place[0]} {place[1]}", "down", f"move {place[2]} {place[3]}", "up")
+        harness.wait_for(self.shown_window, what="the window back")
+        clip = self.clipboard_picture()
+        self.assertEqual(clip.size, (place[2] - place[0], place[3] - place[1]))
+        differs = ImageChops.difference(clip, reference.crop(place)).getbbox()
+        self.assertIsNone(differs, f"the picture is not the desktop without the window (differs over {differs})")
 
     def test_escape_closes_the_region_overlay(self):
         window = self.start_window()
