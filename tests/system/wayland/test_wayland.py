@@ -501,15 +501,35 @@ class WaylandDesktop(unittest.TestCase):
                     self.assertIn("no activation token", result.stderr)
                     self.assertTrue(self.node(app_id="foot")["focused"], "the window came forward without a token")
 
-    def test_screen_of_the_monitor_in_use_is_the_first_outputs_part(self):
-        self.two_output_desktop("output {second} resolution 800x600 position 0 0", "output HEADLESS-1 position 800 0")
+    def test_screen_of_the_monitor_in_use_follows_the_window_or_is_the_first_output(self):
+        second = self.two_output_desktop("output {second} resolution 800x600 position 0 0",
+                                         "output HEADLESS-1 position 800 0")
         harness.wait_for(lambda: self.grim().size == (2720, 1080), what="the desktop over both outputs")
         before = self.wait_still()
+        # No window open: nothing tells the output in use; the first one is taken, and said so.
         result = self.run_once("--screen", "--monitor", "--output", "monitor.png")
         self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("the first output (HEADLESS-1) was taken", result.stderr)
         taken = picture(os.path.join(self.home, "monitor.png"))
         self.assertEqual(taken.size, (1920, 1080))
         self.assertEqual(taken.tobytes(), before.crop((800, 0, 2720, 1080)).tobytes())
+        # With the window open on an output, that output is the one in use.
+        for output, box in ((second, (0, 0, 800, 600)), ("HEADLESS-1", (800, 0, 2720, 1080))):
+            with self.subTest(window_on=output):
+                self.sway(f"focus output {output}")
+                window = self.start_window()
+                try:
+                    self.assertTrue(box[0] <= window["x"] < box[2], f"the window is not on {output}: {window}")
+                    before = self.wait_still()
+                    result = self.run_once("--screen", "--monitor", "--output", "window-monitor.png")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stderr, "")
+                    taken = picture(os.path.join(self.home, "window-monitor.png"))
+                    self.assertEqual(taken.tobytes(), before.crop(box).tobytes())
+                finally:
+                    self.glanzer.kill()
+                    self.glanzer.wait(10)
+                    harness.wait_for(lambda: self.node(name="Glanzer") is None, what="the window gone")
 
     def copy_text(self, text):
         # The server wl-copy leaves behind must not hold the test's output open.
