@@ -130,7 +130,7 @@ QString usage() {
         "                     combination does, with the kind of capture chosen in it\n"
         "  -s, --screen       capture the whole screen\n"
         "  -m, --monitor      with --screen, only the monitor under the pointer (on Wayland,\n"
-        "                     the first output)\n"
+        "                     the open window's output, or else the first one)\n"
         "  -w, --window       capture the active window with its frame\n"
         "  -r, --region       capture a rectangle dragged on the frozen screen (Escape cancels)\n"
         "  -d, --delay MS     wait MS milliseconds before capturing (0 to 3600000)\n"

@@ -8,6 +8,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
 #include <QGuiApplication>
 
@@ -79,6 +81,8 @@ public slots:
             Qt::QueuedConnection);
     }
 
+    QString WindowOutput() { return m_bus->m_windowOutput ? m_bus->m_windowOutput() : QString(); }
+
     // The file is read once the answer has gone: the caller does not wait on a large picture.
     void OpenPicture(const QString& path) {
         QMetaObject::invokeMethod(
@@ -149,6 +153,26 @@ bool InstanceBus::askToShow(const QImage& picture) {
 
 bool InstanceBus::askToOpen(const QString& path) {
     return call(QStringLiteral("OpenPicture"), {path});
+}
+
+void InstanceBus::askWindowOutput(QObject* receiver, std::function<void(std::optional<QString>)> answer) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QMetaObject::invokeMethod(
+            receiver, [answer = std::move(answer)] { answer(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus.asyncCall(QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
+                                                     QStringLiteral("WindowOutput")),
+                      callTimeoutMs),
+        receiver);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         const QDBusPendingReply<QString> reply = *call;
+                         answer(reply.isValid() ? std::optional<QString>(reply.value()) : std::nullopt);
+                     });
 }
 
 #include "instance_bus.moc"

@@ -2,6 +2,10 @@
 
 #include <QImage>
 #include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace glanzer {
 
@@ -32,6 +36,13 @@ public:
     static bool askToShow(const QImage& picture);
     // Asks it to open the picture file at `path` (absolute: the instance runs elsewhere).
     static bool askToOpen(const QString& path);
+    // Asks on which output (monitor) its window lies; `answer` gets the output's name, empty
+    // when its window is not shown, or nothing when no instance answered. Told later, from the
+    // event loop, and never once `receiver` is gone.
+    static void askWindowOutput(QObject* receiver, std::function<void(std::optional<QString>)> answer);
+
+    // What the instance answers when asked where its window lies.
+    void setWindowOutput(std::function<QString()> output) { m_windowOutput = std::move(output); }
 
 signals:
     // `activationToken`: empty when the start that asked had none.
@@ -39,6 +50,10 @@ signals:
     void captureRequested();
     void showRequested(const QImage& picture);
     void openRequested(const QString& path);
+
+private:
+    friend class InstanceBusAdaptor;
+    std::function<QString()> m_windowOutput;
 };
 
 } // namespace glanzer

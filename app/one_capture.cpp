@@ -2,6 +2,7 @@
 
 #include "app/backends.h"
 #include "app/grab_report_text.h"
+#include "app/instance_bus.h"
 #include "app/lean_capture.h"
 #include "capture/capture_sequence.h"
 #include "capture/monitor_area.h"
@@ -14,8 +15,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace glanzer {
@@ -65,9 +68,18 @@ void OneCaptureRun::start() {
     // The clipboard is filled below, and only when asked.
     m_sequence->setRegionClipboardUse(RegionOverlay::Clipboard::Leave);
     CaptureSequence* sequence = m_sequence.get();
-    connect(sequence, &CaptureSequence::captured, this, [this](const QImage& picture) {
-        m_picture = m_command.monitorOnly ? MonitorArea::partInUse(picture) : picture;
-    });
+    connect(sequence, &CaptureSequence::captured, this,
+            [this](const QImage& picture) { m_picture = picture; });
+    if (m_command.monitorOnly && QGuiApplication::platformName().startsWith(u"wayland")) {
+        m_outputAsk = OutputAsk::Waiting;
+        InstanceBus::askWindowOutput(this, [this](std::optional<QString> output) {
+            m_windowOutput = output.value_or(QString());
+            const bool captureWaits = m_outputAsk == OutputAsk::AnsweredAfterCapture;
+            m_outputAsk = OutputAsk::Answered;
+            if (captureWaits)
+                captureOver();
+        });
+    }
     connect(sequence, &CaptureSequence::cancelled, this, [this] { m_cancelled = true; });
     connect(sequence, &CaptureSequence::failed, this, [this](GrabReport why) { m_failure = why; });
     connect(sequence, &CaptureSequence::notice, this, [](GrabReport what) {
@@ -97,7 +109,31 @@ void OneCaptureRun::captureOver() {
                            : QStringLiteral("the screen could not be read")));
         return;
     }
+    if (m_command.monitorOnly) {
+        // The answer comes within the bus's time limit; the capture is served then.
+        if (m_outputAsk == OutputAsk::Waiting) {
+            m_outputAsk = OutputAsk::AnsweredAfterCapture;
+            return;
+        }
+        m_picture = monitorPart(m_picture);
+    }
     serve(m_picture);
+}
+
+QImage OneCaptureRun::monitorPart(const QImage& picture) const {
+    if (m_outputAsk == OutputAsk::None)
+        return MonitorArea::partInUse(picture);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (!m_windowOutput.isEmpty() && screen->name() == m_windowOutput)
+            return MonitorArea::part(picture, *screen);
+    if (const QScreen* first = MonitorArea::monitorInUse();
+        first != nullptr && QGuiApplication::screens().size() > 1)
+        std::fprintf(
+            stderr,
+            "glanzer: no Glanzer window is open and the desktop does not say which output is in use: "
+            "the first output (%s) was taken\n",
+            qPrintable(first->name()));
+    return MonitorArea::partInUse(picture);
 }
 
 void OneCaptureRun::serve(const QImage& picture) {

@@ -45,6 +45,9 @@ private:
     void serve(const QImage& picture);
     // On Wayland the picture goes to wl-copy, which keeps serving it once this program ends.
     void putOnWaylandClipboard(const QImage& picture, const Result& done);
+    // The part of the desktop's picture the user works on: the monitor under the pointer on
+    // X11; on Wayland the output of the running window, or else the first output.
+    QImage monitorPart(const QImage& picture) const;
     void finish(Result result);
 
     CommandLine::OneCapture m_command;
@@ -52,6 +55,10 @@ private:
     std::unique_ptr<CaptureSequence> m_sequence;
     QImage m_picture;
     bool m_cancelled = false;
+    // On Wayland, where the pointer cannot be read, the running window's output is asked for.
+    enum class OutputAsk { None, Waiting, Answered, AnsweredAfterCapture };
+    OutputAsk m_outputAsk = OutputAsk::None;
+    QString m_windowOutput;
     std::optional<GrabReport> m_failure;
 };
 

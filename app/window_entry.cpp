@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QScreen>
 
 #include <csignal>
 #include <cstdio>
@@ -56,6 +57,8 @@ std::unique_ptr<RunningWindow> startWindow(const WindowRequest& request) {
     QObject::connect(&running->bus, &InstanceBus::captureRequested, window, &MainWindow::startCapture);
     QObject::connect(&running->bus, &InstanceBus::showRequested, window, &MainWindow::showPicture);
     QObject::connect(&running->bus, &InstanceBus::openRequested, window, &MainWindow::openPicture);
+    running->bus.setWindowOutput(
+        [window] { return window->screen() != nullptr ? window->screen()->name() : QString(); });
     window->show();
     if (request.picture)
         window->showPicture(*request.picture);

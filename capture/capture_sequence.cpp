@@ -7,6 +7,7 @@
 #include "platform/output_layout.h"
 #include "platform/screen_grabber.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -135,15 +136,24 @@ void CaptureSequence::showRegionOverlay(Grabbed frozen) {
         return;
     }
     closeOverlays();
-    const QList<OutputPlace> outputs = currentOutputs();
+    const bool wayland = QGuiApplication::platformName().startsWith(u"wayland");
+    // On X11 the picture is the root window, in device pixels.
+    const QList<OutputPlace> outputs = wayland ? currentOutputs() : currentOutputsInRootPixels();
     const QSize size = frozen.picture.isNull() ? frozen.shown->size() : frozen.picture.size();
     const std::optional<QList<QRect>> parts = pictureParts(outputs, size);
-    if (!QGuiApplication::platformName().startsWith(u"wayland")) {
-        // Placed at the root's corner, one window covers every monitor.
+    bool perOutput = parts && outputs.size() >= 2;
+    // Each output's overlay shows its own part, so a picture the display server holds is read
+    // back first; should that fail, one overlay shows it all.
+    if (perOutput && frozen.picture.isNull()) {
+        frozen.picture = frozen.shown->read();
+        perOutput = !frozen.picture.isNull();
+    }
+    if (!wayland && !perOutput) {
+        // Placed at the root's corner, one window covers the screen.
         RegionOverlay* overlay = addOverlay({std::move(frozen.picture), std::move(frozen.shown)});
         if (parts)
             overlay->setOutputs(*parts);
-    } else if (!parts || outputs.size() < 2) {
+    } else if (!perOutput) {
         if (!parts)
             emit notice(GrabReport::PictureFitsNoOutputs);
         QScreen* primary = QGuiApplication::primaryScreen();
@@ -154,18 +164,35 @@ void CaptureSequence::showRegionOverlay(Grabbed frozen) {
                                      qreal(frozen.picture.height()) / logical.height());
         addOverlay({std::move(frozen.picture), nullptr})->placeOn(primary, scale);
     } else {
-        // The primary output's overlay last, so that it takes the keyboard first.
+        // One overlay per output over its own part of the picture, which the display server
+        // shows itself where it can (X11).
+        const QImage picture = std::move(frozen.picture);
+        frozen.shown.reset();
         for (qsizetype i = outputs.size() - 1; i >= 0; --i) {
             const QRect part = parts->at(i);
             if (part.isEmpty() || outputs[i].screen == nullptr)
                 continue;
-            addOverlay({frozen.picture.copy(part), nullptr})
-                ->placeOn(outputs[i].screen, qreal(part.width()) / outputs[i].logical.width());
+            QImage piece = picture.copy(part);
+            std::unique_ptr<ShownPicture> shown = wayland ? nullptr : m_screen.show(piece);
+            const qreal scale = wayland ? qreal(part.width()) / outputs[i].logical.width()
+                                        : outputs[i].screen->devicePixelRatio();
+            RegionOverlay* overlay = addOverlay({std::move(piece), std::move(shown)});
+            overlay->placeOn(outputs[i].screen, scale);
+            // A drag stays on the output where it starts.
+            overlay->setOutputs({QRect(QPoint(0, 0), part.size())});
         }
     }
     for (auto added : {&QGuiApplication::screenAdded, &QGuiApplication::screenRemoved})
         m_outputWatch.append(connect(qApp, added, this, &CaptureSequence::outputsChanged));
-    for (RegionOverlay* overlay : regionOverlays())
+    // The last overlay shown takes the keyboard: on X11, the one under the pointer; on Wayland,
+    // where the pointer cannot be read, the primary output's.
+    QList<RegionOverlay*> shown = regionOverlays();
+    if (!wayland)
+        if (QScreen* underPointer = QGuiApplication::screenAt(QCursor::pos()))
+            std::stable_partition(shown.begin(), shown.end(), [underPointer](const RegionOverlay* o) {
+                return o->screen() != underPointer;
+            });
+    for (RegionOverlay* overlay : shown)
         overlay->showOverScreen();
 }
 

@@ -54,8 +54,8 @@ public:
     // The region overlay while it shows (the primary output's where there is one per output);
     // null otherwise.
     RegionOverlay* regionOverlay() const;
-    // Every region overlay while they show: one per output where windows cannot place
-    // themselves (Wayland), one over every monitor elsewhere.
+    // Every region overlay while they show: one per output (monitor), or one over the whole
+    // screen when there is a single output or the picture fits no layout of them.
     QList<RegionOverlay*> regionOverlays() const;
 
 signals:

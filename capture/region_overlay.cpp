@@ -286,14 +286,28 @@ void RegionOverlay::showEvent(QShowEvent* event) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!isVisible() || m_keyboardGrab)
-                return;
-            m_keyboardGrab = std::make_unique<KeyboardGrab>(winId());
-            // Should another program hold the keyboard, the focus brings the keys here once it lets go.
-            connect(m_keyboardGrab.get(), &KeyboardGrab::refused, this, [this] { activateWindow(); });
-            m_keyboardGrab->start();
+            if (isVisible() && !m_keyboardGrab)
+                takeKeyboard();
         },
         Qt::QueuedConnection);
+}
+
+void RegionOverlay::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    // With one overlay per monitor, the keys go where the pointer is, so that Escape and the
+    // arrow keys act on the overlay the user looks at. Where nothing can be grabbed (Wayland)
+    // the compositor's focus does that.
+    if (isVisible() && m_keyboardGrab && m_keyboardGrab->isHeld())
+        takeKeyboard();
+}
+
+void RegionOverlay::takeKeyboard() {
+    // A grab still held by this overlay gives the keyboard back first; the new one takes it.
+    m_keyboardGrab.reset();
+    m_keyboardGrab = std::make_unique<KeyboardGrab>(winId());
+    // Should another program hold the keyboard, the focus brings the keys here once it lets go.
+    connect(m_keyboardGrab.get(), &KeyboardGrab::refused, this, [this] { activateWindow(); });
+    m_keyboardGrab->start();
 }
 
 void RegionOverlay::hideEvent(QHideEvent* event) {

@@ -76,6 +76,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
     // What is drawn over the dimmed picture for a band, in device pixels.
@@ -98,6 +99,8 @@ private:
     QRegion toDevice(const QRegion& logical) const;
     // Crops the selection, hands it over and closes; nothing when the band selects nothing.
     void accept();
+    // Takes the keyboard from whichever window holds it, another overlay of ours included.
+    void takeKeyboard();
 
     QImage m_frozen;
     // The frozen picture's size, and its pixels to one logical pixel of the overlay.

@@ -19,6 +19,17 @@ QList<OutputPlace> currentOutputs() {
     return outputs;
 }
 
+QList<OutputPlace> currentOutputsInRootPixels() {
+    QList<OutputPlace> outputs = currentOutputs();
+    for (OutputPlace& output : outputs) {
+        const QRect& r = output.logical;
+        output.logical = QRect(r.topLeft(), QSize(int(std::lround(r.width() * output.scale)),
+                                                  int(std::lround(r.height() * output.scale))));
+        output.scale = 1;
+    }
+    return outputs;
+}
+
 std::optional<QList<QRect>> pictureParts(const QList<OutputPlace>& outputs, QSize picture) {
     QRect extent;
     qreal highest = 0;

@@ -23,6 +23,10 @@ struct OutputPlace {
 // The outputs as the toolkit knows them now, the primary one first.
 QList<OutputPlace> currentOutputs();
 
+// The same outputs in the X root window's device pixels, each at scale 1: a picture of the root
+// is cut by them one to one. Qt keeps a screen's corner in device pixels and divides its size.
+QList<OutputPlace> currentOutputsInRootPixels();
+
 // Where each output's part lies in a picture of the whole desktop, in the picture's own pixels,
 // in the order of `outputs`. The desktop composes such a picture at one scale over the outputs'
 // logical layout: the picture's width over the layout's gives it, and the height must agree to

@@ -52,10 +52,13 @@ class XDesktop:
         with Image.open(path) as image:
             return image.convert("RGB")
 
-    def overlay_shown(self, size):
-        """Whether a window of the screen's `size` at its corner is mapped."""
+    def overlays_shown(self, *areas):
+        """Whether a window covering each of `areas` ((x, y, width, height), root pixels) is
+        mapped."""
         tree = self.x("xwininfo", "-root", "-children").decode()
-        geometry = "%dx%d+0+0" % size
+        return all(self.mapped(tree, "%dx%d+%d+%d" % (w, h, x, y)) for x, y, w, h in areas)
+
+    def mapped(self, tree, geometry):
         for line in tree.splitlines():
             if f" {geometry} " in line:
                 state = self.x("xwininfo", "-id", line.split()[0]).decode()
@@ -69,17 +72,35 @@ class XDesktop:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+LEFT = (0, 0, 1920, 1080)
+RIGHT = (1920, 0, 1920, 1080)
+
+
+def two_monitors():
+    """A wide screen cut into two RandR monitors side by side."""
+    desktop = XDesktop("3840x1080")
+    desktop.x("xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "none")
+    desktop.x("xrandr", "--setmonitor", "RIGHT", "1920/508x1080/286+1920+0", "none")
+    return desktop
+
+
 class Monitors(unittest.TestCase):
-    def region(self, desktop, *drag):
-        """`glanzer --region -o` with the pointer `drag` (root pixels) once the overlay shows;
-        the screen before, and the crop."""
+    def start_region(self, desktop, overlays):
+        """`glanzer --region -o` once its `overlays` ((x, y, width, height)) show; the screen
+        before, the process and its output file."""
         before = desktop.screen()
         out = os.path.join(desktop.folder, "region.png")
         proc = subprocess.Popen([harness.GLANZER, "--region", "-o", out], env=desktop.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
-        # The overlay, over the whole screen, shows the frozen screen as soon as it is mapped.
-        harness.wait_for(lambda: desktop.overlay_shown(before.size), timeout=30, what="the region overlay")
+        # Each overlay shows the frozen screen as soon as it is mapped.
+        harness.wait_for(lambda: desktop.overlays_shown(*overlays), timeout=30, what="the region overlays")
+        return before, proc, out
+
+    def region(self, desktop, *drag, overlays):
+        """`glanzer --region -o` with the pointer `drag` (root pixels) once the overlays show;
+        the screen before, and the crop."""
+        before, proc, out = self.start_region(desktop, overlays)
         moves = ["mousemove", str(drag[0][0]), str(drag[0][1]), "mousedown", "1"]
         for x, y in drag[1:]:
             moves += ["mousemove", str(x), str(y), "sleep", "0.1"]
@@ -90,22 +111,40 @@ class Monitors(unittest.TestCase):
             return before, image.convert("RGB")
 
     def test_a_region_on_the_second_monitor_is_pixel_exact_and_stays_on_it(self):
-        desktop = XDesktop("3840x1080")
+        desktop = two_monitors()
         self.addCleanup(desktop.close)
-        desktop.x("xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "none")
-        desktop.x("xrandr", "--setmonitor", "RIGHT", "1920/508x1080/286+1920+0", "none")
-        before, crop = self.region(desktop, (2001, 101), (2200, 200), (2401, 301))
+        # One overlay per monitor, each over its own part of the screen.
+        overlays = (LEFT, RIGHT)
+        before, crop = self.region(desktop, (2001, 101), (2200, 200), (2401, 301), overlays=overlays)
         self.assertEqual(crop.size, (400, 200))
         self.assertEqual(crop.tobytes(), before.crop((2001, 101, 2401, 301)).tobytes())
         # A drag that leaves the monitor where it started ends at that monitor's edge.
-        before, crop = self.region(desktop, (2001, 101), (1800, 200), (1500, 301))
+        before, crop = self.region(desktop, (2001, 101), (1800, 200), (1500, 301), overlays=overlays)
         self.assertEqual(crop.tobytes(), before.crop((1920, 101, 2001, 301)).tobytes())
+        # And so does one from the first monitor that runs onto the second.
+        before, crop = self.region(desktop, (1700, 900), (2100, 1000), (2500, 1079), overlays=overlays)
+        self.assertEqual(crop.tobytes(), before.crop((1700, 900, 1920, 1079)).tobytes())
+
+    def test_escape_with_the_pointer_on_either_monitor_closes_every_overlay(self):
+        desktop = two_monitors()
+        self.addCleanup(desktop.close)
+        for x, y in ((300, 300), (3000, 700)):
+            with self.subTest(pointer=(x, y)):
+                harness.xdotool("mousemove", str(x), str(y), env=desktop.env)
+                _, proc, out = self.start_region(desktop, (LEFT, RIGHT))
+                # The pointer crosses to the other monitor and back before the key.
+                harness.xdotool("mousemove", str(3840 - x), str(y), "mousemove", str(x), str(y), "key", "Escape",
+                                env=desktop.env)
+                _, err = proc.communicate(timeout=30)
+                self.assertEqual(proc.returncode, 3, err)
+                self.assertFalse(os.path.exists(out))
+                self.assertFalse(desktop.overlays_shown(LEFT) or desktop.overlays_shown(RIGHT))
 
     def test_a_region_at_192_dpi_is_the_native_pixels_under_the_pointer(self):
         desktop = XDesktop("1920x1080", dpi=192)
         self.addCleanup(desktop.close)
         # Odd corners: each lies half way through a logical pixel at scale 2.
-        before, crop = self.region(desktop, (101, 51), (300, 200), (501, 301))
+        before, crop = self.region(desktop, (101, 51), (300, 200), (501, 301), overlays=[(0, 0, 1920, 1080)])
         self.assertEqual(crop.size, (400, 250))
         self.assertEqual(crop.tobytes(), before.crop((101, 51, 501, 301)).tobytes())
 

@@ -6,6 +6,8 @@ import io
 import json
 import os
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -276,6 +278,8 @@ class WaylandDesktop(unittest.TestCase):
     # The program.
 
     def start_window(self, env=None):
+        # The desktop as it shows whenever the window is away.
+        self.desktop = self.wait_still()
         self.glanzer = self.spawn([harness.GLANZER], env=env)
         window = harness.wait_for(lambda: self.shown_window(), timeout=20, what="the main window")
         # Mapped is not yet drawn: a slow (sanitised) build can miss a click sent before it has painted.
@@ -289,10 +293,27 @@ class WaylandDesktop(unittest.TestCase):
         return n["rect"] if n else None
 
     def capture_from_toolbar(self, window):
-        """Clicks the camera button; returns grim's grab taken while the window is away."""
-        self.click(window["x"] + CAMERA_BUTTON[0], window["y"] + CAMERA_BUTTON[1])
-        harness.wait_for(lambda: self.node(name="Glanzer") is None, what="the window hidden")
-        return self.grim()
+        """Clicks the camera button and waits until the window has gone, however briefly; returns
+        the desktop without the window, as grim took it before the window opened (a grab after
+        the window went may already show what the capture shows next)."""
+        with socket.socket(socket.AF_UNIX) as ipc:
+            ipc.settimeout(30)
+            ipc.connect(self.env["SWAYSOCK"])
+
+            def message():
+                head = ipc.recv(14, socket.MSG_WAITALL)
+                length, kind = struct.unpack("=II", head[6:])
+                return kind, json.loads(ipc.recv(length, socket.MSG_WAITALL))
+            # sway's IPC: a subscription to window events, answered before the click.
+            payload = b'["window"]'
+            ipc.sendall(b"i3-ipc" + struct.pack("=II", len(payload), 2) + payload)
+            self.assertTrue(message()[1]["success"])
+            self.click(window["x"] + CAMERA_BUTTON[0], window["y"] + CAMERA_BUTTON[1])
+            while True:
+                _, event = message()
+                if event.get("change") == "close" and event["container"].get("name") == "Glanzer":
+                    break
+        return self.desktop
 
     def run_once(self, *args, env=None, timeout=60):
         return subprocess.run([harness.GLANZER, *args], env=env or self.env, cwd=self.home, timeout=timeout,
@@ -414,6 +435,25 @@ class WaylandDesktop(unittest.TestCase):
         self.pointer("up")
         window = harness.wait_for(self.shown_window, what="the window back")
         self.assertEqual(self.clipboard_picture().tobytes(), reference.crop((30, 20, 330, 170)).tobytes())
+
+    def test_the_frozen_screen_after_a_click_holds_nothing_of_the_window(self):
+        window = self.start_window()
+        self.click(window["x"] + REGION_KIND[0], window["y"] + REGION_KIND[1])
+        shown = self.wait_still()
+        reference = self.capture_from_toolbar(window)
+        width, height = reference.size
+        place = (max(window["x"], 0), max(window["y"], 0), min(window["x"] + window["width"], width - 1),
+                 min(window["y"] + window["height"], height - 1))
+        self.assertNotEqual(shown.crop(place).tobytes(), reference.crop(place).tobytes(),
+                            "the window cannot be told from the desktop behind it")
+        harness.wait_for(lambda: self.node(fullscreen=True), what="the region overlay")
+        # Over the whole place the window had: not one of its pixels may be in the picture.
+        self.pointer(f"move {place[0]} {place[1]}", "down", f"move {place[2]} {place[3]}", "up")
+        harness.wait_for(self.shown_window, what="the window back")
+        clip = self.clipboard_picture()
+        self.assertEqual(clip.size, (place[2] - place[0], place[3] - place[1]))
+        differs = ImageChops.difference(clip, reference.crop(place)).getbbox()
+        self.assertIsNone(differs, f"the picture is not the desktop without the window (differs over {differs})")
 
     def test_escape_closes_the_region_overlay(self):
         window = self.start_window()
@@ -619,15 +659,35 @@ class WaylandDesktop(unittest.TestCase):
                     self.assertIn("no activation token", result.stderr)
                     self.assertTrue(self.node(app_id="foot")["focused"], "the window came forward without a token")
 
-    def test_screen_of_the_monitor_in_use_is_the_first_outputs_part(self):
-        self.two_output_desktop("output {second} resolution 800x600 position 0 0", "output HEADLESS-1 position 800 0")
+    def test_screen_of_the_monitor_in_use_follows_the_window_or_is_the_first_output(self):
+        second = self.two_output_desktop("output {second} resolution 800x600 position 0 0",
+                                         "output HEADLESS-1 position 800 0")
         harness.wait_for(lambda: self.grim().size == (2720, 1080), what="the desktop over both outputs")
         before = self.wait_still()
+        # No window open: nothing tells the output in use; the first one is taken, and said so.
         result = self.run_once("--screen", "--monitor", "--output", "monitor.png")
         self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("the first output (HEADLESS-1) was taken", result.stderr)
         taken = picture(os.path.join(self.home, "monitor.png"))
         self.assertEqual(taken.size, (1920, 1080))
         self.assertEqual(taken.tobytes(), before.crop((800, 0, 2720, 1080)).tobytes())
+        # With the window open on an output, that output is the one in use.
+        for output, box in ((second, (0, 0, 800, 600)), ("HEADLESS-1", (800, 0, 2720, 1080))):
+            with self.subTest(window_on=output):
+                self.sway(f"focus output {output}")
+                window = self.start_window()
+                try:
+                    self.assertTrue(box[0] <= window["x"] < box[2], f"the window is not on {output}: {window}")
+                    before = self.wait_still()
+                    result = self.run_once("--screen", "--monitor", "--output", "window-monitor.png")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stderr, "")
+                    taken = picture(os.path.join(self.home, "window-monitor.png"))
+                    self.assertEqual(taken.tobytes(), before.crop(box).tobytes())
+                finally:
+                    self.glanzer.kill()
+                    self.glanzer.wait(10)
+                    harness.wait_for(lambda: self.node(name="Glanzer") is None, what="the window gone")
 
     def copy_text(self, text):
         # The server wl-copy leaves behind must not hold the test's output open.
