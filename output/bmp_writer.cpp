@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <semaphore>
+#include <system_error>
 #include <thread>
 
 namespace glanzer {
@@ -60,27 +61,41 @@ QString write(const QImage& picture, const QString& path) {
     std::counting_semaphore<ringChunks> empty(ringChunks);
     std::counting_semaphore<ringChunks> filled(0);
     std::atomic<bool> stop = false;
-    std::jthread converter([&] {
-        DibRows rows(picture);
-        int y = height - 1;
+    DibRows rows(picture);
+    int y = height - 1;
+    // The next chunk of rows into `out`; no bytes when the conversion ran out of memory.
+    const auto convertChunk = [&](unsigned char* out) {
+        std::size_t bytes = 0;
+        for (std::size_t r = 0; r < rowsPerChunk && y >= 0; ++r, --y, bytes += rowBytes)
+            if (!rows.convert(y, out + bytes))
+                return std::size_t{0};
+        return bytes;
+    };
+    std::jthread converter;
+    try {
+        converter = std::jthread([&] {
+            for (std::size_t k = 0; k < chunks; ++k) {
+                empty.acquire();
+                if (stop)
+                    return;
+                const std::size_t bytes = convertChunk(ring.get() + k % ringChunks * chunkSize);
+                filledBytes[k % ringChunks] = bytes;
+                filled.release();
+                if (bytes == 0)
+                    return;
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: each chunk is converted here, then written.
         for (std::size_t k = 0; k < chunks; ++k) {
-            empty.acquire();
-            if (stop)
-                return;
-            unsigned char* out = ring.get() + k % ringChunks * chunkSize;
-            std::size_t bytes = 0;
-            for (std::size_t r = 0; r < rowsPerChunk && y >= 0; ++r, --y, bytes += rowBytes)
-                if (!rows.convert(y, out + bytes)) {
-                    // A chunk of no bytes tells the writer the conversion ran out of memory.
-                    bytes = 0;
-                    break;
-                }
-            filledBytes[k % ringChunks] = bytes;
-            filled.release();
+            const std::size_t bytes = convertChunk(ring.get());
             if (bytes == 0)
-                return;
+                return systemReason(ENOMEM);
+            if (!file.write(ring.get(), bytes))
+                return file.errorString();
         }
-    });
+        return file.commit() ? QString() : file.errorString();
+    }
 
     QString error;
     for (std::size_t k = 0; k < chunks && error.isEmpty(); ++k) {

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -158,8 +159,12 @@ QString encode(const QImage& picture, const Sink& sink) {
     {
         const int helpers = std::min<int>(count, int(std::max(1U, std::thread::hardware_concurrency()))) - 1;
         std::vector<std::jthread> threads;
-        for (int i = 0; i < helpers; ++i)
-            threads.emplace_back(work);
+        try {
+            for (int i = 0; i < helpers; ++i)
+                threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: those running and this one share the strips left.
+        }
         work();
     }
     if (std::any_of(strips.begin(), strips.end(), [](const Strip& s) { return s.failed; }))

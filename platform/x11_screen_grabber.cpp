@@ -395,7 +395,7 @@ private:
 // grab to the next, plain GetImage when the server has no MIT-SHM. Every call is synchronous.
 class X11ScreenGrabber final : public InstantScreenGrabber {
 public:
-    // `once`: the process grabs once, through a small segment (see grabSharedInStrips).
+    // `once`: the process grabs once, through a small segment (see grabShared).
     X11ScreenGrabber(xcb_connection_t* c, xcb_window_t root, bool once)
         : m_connection(c)
         , m_root(root)
@@ -499,46 +499,28 @@ private:
     std::optional<Bitmap> grabShared(xcb_drawable_t drawable, const QRect& area) {
         if (!m_hasSharedMemory)
             return std::nullopt;
-        if (m_once)
-            return grabSharedInStrips(drawable, area);
         const qsizetype bpl = m_layout->bytesPerLine(area.width());
-        const qsizetype bytes = bpl * area.height();
-        const uchar* address = m_shared.reserve(static_cast<size_t>(bytes));
-        if (address == nullptr)
-            return std::nullopt;
-        const auto cookie = xcb_shm_get_image(
-            m_connection, drawable, static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
-            static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()), ~0U,
-            XCB_IMAGE_FORMAT_Z_PIXMAP, m_shared.segment(), 0);
-        const Reply<xcb_shm_get_image_reply_t> reply =
-            replyOf(&xcb_shm_get_image_reply, m_connection, cookie);
-        if (!reply)
-            return std::nullopt;
-        PixelBuffer pixels = screenBuffer(bytes);
-        if (!pixels)
-            return std::nullopt;
-        std::memcpy(pixels.get(), address, static_cast<size_t>(bytes));
-        return Bitmap{std::move(pixels), area.size(), bpl, m_layout->format};
-    }
-
-    // The same for a process that grabs once: its segment is fresh, and each fresh page costs a
-    // fault on both sides, which on a virtual machine costs more than the whole copy. The area is
-    // read through a small segment a strip of rows at a time, into memory in huge pages. The
-    // server is held meanwhile, so that the strips make one frame.
-    std::optional<Bitmap> grabSharedInStrips(xcb_drawable_t drawable, const QRect& area) {
-        constexpr qsizetype stripBytes = qsizetype(1) << 20;
-        const qsizetype bpl = m_layout->bytesPerLine(area.width());
-        const int stripRows = int(std::clamp<qsizetype>(stripBytes / bpl, 1, area.height()));
+        // A process that grabs once has a fresh segment, and each fresh page costs a fault on both
+        // sides, which on a virtual machine costs more than the whole copy: it reads through a
+        // small segment, a strip of rows at a time, holding the server meanwhile so that the strips
+        // make one frame.
+        constexpr qsizetype onceStripBytes = qsizetype(1) << 20;
+        const int stripRows =
+            m_once ? int(std::clamp<qsizetype>(onceStripBytes / bpl, 1, area.height())) : area.height();
         const uchar* address = m_shared.reserve(static_cast<size_t>(bpl * stripRows));
         if (address == nullptr)
             return std::nullopt;
         PixelBuffer pixels = screenBuffer(bpl * area.height());
         if (!pixels)
             return std::nullopt;
-        xcb_grab_server(m_connection);
-        const auto ungrab = qScopeGuard([this] {
-            xcb_ungrab_server(m_connection);
-            xcb_flush(m_connection);
+        const bool severalStrips = stripRows < area.height();
+        if (severalStrips)
+            xcb_grab_server(m_connection);
+        const auto ungrab = qScopeGuard([this, severalStrips] {
+            if (severalStrips) {
+                xcb_ungrab_server(m_connection);
+                xcb_flush(m_connection);
+            }
         });
         for (int top = 0; top < area.height(); top += stripRows) {
             const int rows = std::min(stripRows, area.height() - top);
