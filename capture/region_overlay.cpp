@@ -161,8 +161,12 @@ void RegionOverlay::paintEvent(QPaintEvent* event) {
     const Decor decor = decorOf(m_band);
     const QRegion exposed = toDevice(event->region());
     if (m_shown) {
-        // The server has already given the exposed part its dimmed background. The picture is
-        // read back once it shows, before the user has had time to select anything.
+        // The server has already given the exposed part its dimmed background, or the first
+        // paint dims what the window shows and the background follows. The picture is read
+        // back once it shows, before the user has had time to select anything.
+        if (m_shown->dimInPlace(winId(), rectsOf(exposed - decor.selection)))
+            QMetaObject::invokeMethod(
+                this, [this] { m_shown->completeBackground(winId()); }, Qt::QueuedConnection);
         if (m_frozen.isNull() && !m_readQueued) {
             m_readQueued = true;
             QMetaObject::invokeMethod(

@@ -19,8 +19,16 @@ public:
     virtual ~ShownPicture() = default;
 
     // Makes the picture, dimmed to half its brightness, the background of `window` from its
-    // corner; false when it cannot.
+    // corner; false when it cannot. A picture the screen still shows may leave it until after
+    // the window's first paint, which then dims the window where it stands (`dimInPlace`).
     virtual bool setAsBackground(WId window) = 0;
+    // Dims `rects` of `window` (device pixels) as the window shows them, when its background is
+    // left until after its first paint and nothing has dimmed it yet; true when it did, and
+    // `completeBackground` is then due.
+    virtual bool dimInPlace(WId /*window*/, const QList<QRect>& /*rects*/) { return false; }
+    // Gives `window` the dimmed background left until after its first paint, and has it
+    // painted again from it; nothing when none is due.
+    virtual void completeBackground(WId /*window*/) {}
     // Shows `rects` of the picture at full brightness on `window` (device pixels).
     virtual void showBright(WId window, const QList<QRect>& rects) = 0;
     // Fills `rects` of `window` (device pixels) with `colour`, drawn straight on the window.

@@ -247,14 +247,19 @@ public:
     // them, `dimmed` among them (of the same size, ready for the dimmed copy). Owned, the
     // dimmed copy is made here.
     // `read` reads the picture back from its pixmap; without it, the picture cannot be read back.
+    // `copy`, when given, fills the pixmap from the screen, which has not been copied yet: a
+    // window mapped with no background goes on showing the screen it covers (no compositing
+    // manager draws it), so the copy is left until its first paint, where the copy is what the
+    // window shows and that paint only dims it.
     X11ShownPicture(xcb_connection_t* c, xcb_pixmap_t pixmap, QSize size, bool owned, xcb_pixmap_t dimmed = 0,
-                    std::function<QImage()> read = {})
+                    std::function<QImage()> read = {}, std::function<void()> copy = {})
         : m_connection(c)
         , m_pixmap(pixmap)
         , m_size(size)
         , m_owned(owned)
         , m_keptDimmed(dimmed)
-        , m_read(std::move(read)) {}
+        , m_read(std::move(read))
+        , m_copy(std::move(copy)) {}
     X11ShownPicture(const X11ShownPicture&) = delete;
     X11ShownPicture& operator=(const X11ShownPicture&) = delete;
 
@@ -275,18 +280,52 @@ public:
     bool setAsBackground(WId window) override {
         if (!connected() || m_size.isEmpty())
             return false;
-        if (m_dimmed == 0 && !makeDimmed(windowOf(window)))
+        // The window keeps the background it was made with, none, until its first paint.
+        if (m_copy && m_keptDimmed != 0 && rootPictureFormat(m_connection)) {
+            makeGc(windowOf(window));
+            m_background = Background::AfterFirstPaint;
+            return true;
+        }
+        return makeBackground(windowOf(window));
+    }
+
+    bool dimInPlace(WId window, const QList<QRect>& rects) override {
+        if (!connected() || m_background != Background::AfterFirstPaint)
             return false;
-        const uint32_t background = m_dimmed;
-        const Reply<xcb_generic_error_t> refused(xcb_request_check(
-            m_connection, xcb_change_window_attributes_checked(m_connection, windowOf(window),
-                                                               XCB_CW_BACK_PIXMAP, &background)));
-        return !refused;
+        // What the window shows now is the frozen screen: the copy is taken of it, through the
+        // window, before the window is dimmed.
+        copyIfDue();
+        const std::optional<xcb_render_pictformat_t> format = rootPictureFormat(m_connection);
+        if (!format)
+            return false;
+        m_background = Background::DimmedInPlace;
+        const xcb_render_picture_t picture = xcb_generate_id(m_connection);
+        xcb_render_create_picture(m_connection, picture, windowOf(window), *format, 0, nullptr);
+        const std::vector<xcb_rectangle_t> boxes = boxesOf(rects);
+        xcb_render_fill_rectangles(m_connection, XCB_RENDER_PICT_OP_OVER, picture, halfBlack,
+                                   static_cast<uint32_t>(boxes.size()), boxes.data());
+        xcb_render_free_picture(m_connection, picture);
+        xcb_flush(m_connection);
+        return true;
+    }
+
+    void completeBackground(WId window) override {
+        if (!connected() || m_background == Background::Set)
+            return;
+        // Asked once: should the server refuse, the window stays as the first paint left it.
+        m_background = Background::Set;
+        if (!makeBackground(windowOf(window)))
+            return;
+        // Painted again from the background, with exposure events for what lies on it: any part
+        // that lost its pixels before the background came is whole again.
+        xcb_clear_area(m_connection, 1, windowOf(window), 0, 0, 0, 0);
+        xcb_flush(m_connection);
     }
 
     void showBright(WId window, const QList<QRect>& rects) override {
         if (!connected() || m_gc == 0)
             return;
+        copyIfDue();
         for (const QRect& r : rects)
             xcb_copy_area(m_connection, m_pixmap, windowOf(window), m_gc, static_cast<int16_t>(r.x()),
                           static_cast<int16_t>(r.y()), static_cast<int16_t>(r.x()),
@@ -298,11 +337,7 @@ public:
     void fillRects(WId window, const QList<QRect>& rects, QRgb colour) override {
         if (!connected() || m_gc == 0 || rects.isEmpty())
             return;
-        std::vector<xcb_rectangle_t> boxes;
-        boxes.reserve(static_cast<size_t>(rects.size()));
-        for (const QRect& r : rects)
-            boxes.push_back({static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()),
-                             static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())});
+        const std::vector<xcb_rectangle_t> boxes = boxesOf(rects);
         const uint32_t pixel = pixelOf(colour);
         xcb_change_gc(m_connection, m_gc, XCB_GC_FOREGROUND, &pixel);
         xcb_poly_fill_rectangle(m_connection, windowOf(window), m_gc, static_cast<uint32_t>(boxes.size()),
@@ -326,6 +361,7 @@ public:
     void clearRects(WId window, const QList<QRect>& rects) override {
         if (!connected())
             return;
+        completeBackground(window);
         const xcb_window_t target = windowOf(window);
         for (const QRect& r : rects)
             xcb_clear_area(m_connection, 0, target, static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()),
@@ -335,10 +371,56 @@ public:
 
     QSize size() const override { return m_size; }
 
-    QImage read() override { return connected() && m_read ? m_read() : QImage(); }
+    QImage read() override {
+        if (!connected() || !m_read)
+            return {};
+        copyIfDue();
+        return m_read();
+    }
 
 private:
+    // Where the window's background stands: made (or never asked for), or left until after the
+    // first paint, which dims the window in place.
+    enum class Background { Set, AfterFirstPaint, DimmedInPlace };
+
+    static constexpr xcb_render_color_t halfBlack{0, 0, 0, 0x8000};
+
+    static std::vector<xcb_rectangle_t> boxesOf(const QList<QRect>& rects) {
+        std::vector<xcb_rectangle_t> boxes;
+        boxes.reserve(static_cast<size_t>(rects.size()));
+        for (const QRect& r : rects)
+            boxes.push_back({static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()),
+                             static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())});
+        return boxes;
+    }
+
     bool connected() const { return XConnection::get() == m_connection; }
+
+    void copyIfDue() {
+        if (!m_copy)
+            return;
+        m_copy();
+        m_copy = {};
+    }
+
+    bool makeBackground(xcb_window_t window) {
+        copyIfDue();
+        if (m_dimmed == 0 && !makeDimmed(window))
+            return false;
+        const uint32_t background = m_dimmed;
+        const Reply<xcb_generic_error_t> refused(xcb_request_check(
+            m_connection,
+            xcb_change_window_attributes_checked(m_connection, window, XCB_CW_BACK_PIXMAP, &background)));
+        return !refused;
+    }
+
+    void makeGc(xcb_window_t window) {
+        if (m_gc != 0)
+            return;
+        m_gc = xcb_generate_id(m_connection);
+        const uint32_t noExposures = 0;
+        xcb_create_gc(m_connection, m_gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    }
 
     // The dimmed copy: the picture copied, then half-transparent black laid over it by the server.
     bool makeDimmed(xcb_window_t window) {
@@ -354,13 +436,10 @@ private:
         const auto created =
             m_keptDimmed != 0 ? xcb_no_operation_checked(m_connection)
                               : xcb_create_pixmap_checked(m_connection, depth, dimmed, window, width, height);
-        m_gc = xcb_generate_id(m_connection);
-        const uint32_t noExposures = 0;
-        xcb_create_gc(m_connection, m_gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        makeGc(window);
         xcb_copy_area(m_connection, m_pixmap, dimmed, m_gc, 0, 0, 0, 0, width, height);
         const xcb_render_picture_t picture = xcb_generate_id(m_connection);
         xcb_render_create_picture(m_connection, picture, dimmed, *format, 0, nullptr);
-        const xcb_render_color_t halfBlack{0, 0, 0, 0x8000};
         const xcb_rectangle_t whole{0, 0, width, height};
         xcb_render_fill_rectangles(m_connection, XCB_RENDER_PICT_OP_OVER, picture, halfBlack, 1, &whole);
         xcb_render_free_picture(m_connection, picture);
@@ -387,6 +466,8 @@ private:
     bool m_owned;
     xcb_pixmap_t m_keptDimmed;
     std::function<QImage()> m_read;
+    std::function<void()> m_copy;
+    Background m_background = Background::Set;
     xcb_pixmap_t m_dimmed = 0;
     xcb_gcontext_t m_gc = 0;
 };
@@ -453,16 +534,23 @@ public:
         const QRect area = m_layout ? rootRect() : QRect();
         const xcb_pixmap_t pixmap = area.isEmpty() ? 0 : rootCopyPixmap(area.size());
         if (pixmap != 0) {
-            copyRoot(pixmap, area.size());
+            // Without a compositing manager, the overlay's window shows the screen as it was until
+            // its first paint, and the copy waits until then.
+            std::function<void()> copy = [this, pixmap, size = area.size()] { copyRoot(pixmap, size); };
+            if (compositing()) {
+                copy();
+                copy = {};
+            }
             // Read back from the copy, not from the screen, which may have changed in between; and
             // only once the copy shows, since it costs more than showing it. The copy stays until
             // the next freeze, which no overlay outlives.
-            return {QImage(),
-                    std::make_unique<X11ShownPicture>(
-                        m_connection, pixmap, area.size(), false, m_dimmedCopy, [this, pixmap, area] {
-                            std::optional<Bitmap> read = grabArea(pixmap, area);
-                            return read ? pictureOf(std::move(*read)) : QImage();
-                        })};
+            return {QImage(), std::make_unique<X11ShownPicture>(
+                                  m_connection, pixmap, area.size(), false, m_dimmedCopy,
+                                  [this, pixmap, area] {
+                                      std::optional<Bitmap> read = grabArea(pixmap, area);
+                                      return read ? pictureOf(std::move(*read)) : QImage();
+                                  },
+                                  std::move(copy))};
         }
         QImage picture = grabScreen();
         std::unique_ptr<ShownPicture> shown = show(picture);
@@ -654,6 +742,17 @@ private:
         const Reply<xcb_get_geometry_reply_t> geometry =
             replyOf(&xcb_get_geometry_reply, m_connection, xcb_get_geometry(m_connection, m_root));
         return geometry ? QRect(0, 0, geometry->width, geometry->height) : QRect();
+    }
+
+    // Whether a compositing manager runs: it draws each window from a picture of its own, where a
+    // window with no background shows nothing of the screen it covers.
+    bool compositing() {
+        const xcb_atom_t selection = atom("_NET_WM_CM_S0");
+        if (selection == XCB_ATOM_NONE)
+            return false;
+        const Reply<xcb_get_selection_owner_reply_t> owner = replyOf(
+            &xcb_get_selection_owner_reply, m_connection, xcb_get_selection_owner(m_connection, selection));
+        return !owner || owner->owner != XCB_WINDOW_NONE;
     }
 
     xcb_atom_t atom(const char* name) {

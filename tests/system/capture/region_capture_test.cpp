@@ -18,12 +18,17 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
 
 using namespace glanzer;
 
@@ -341,6 +346,74 @@ TEST_F(RegionCapture, CropIsTheFrozenScreenEvenWhenAWindowChangesDuringTheDrag) 
     EXPECT_TRUE(rangesOf(*window.findChild<ViewerPane*>(QStringLiteral("viewerPane"))) ==
                 rangesOf(reference));
 }
+
+// Whether a compositing manager runs: a client owns its selection. Under one, a window shows
+// nothing of the screen it covers until painted; without one, it does.
+bool compositingManagerRuns() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool runs = false;
+    const char name[] = "_NET_WM_CM_S0";
+    if (xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr)) {
+        if (xcb_get_selection_owner_reply_t* owner =
+                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr)) {
+            runs = owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    return runs;
+}
+
+class RegionCaptureShown : public RegionCapture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RegionCaptureShown, TheFrozenScreenShowsDimmedAndWhatTheSelectionLeavesIsDimmedAgain) {
+    QProcess compositor;
+    const auto stopCompositor = qScopeGuard([&compositor] {
+        compositor.kill();
+        compositor.waitForFinished();
+    });
+    if (GetParam()) {
+        compositor.start(QStringLiteral("xcompmgr"), QStringList());
+        ASSERT_TRUE(compositor.waitForStarted());
+        ASSERT_TRUE(waitUntil(compositingManagerRuns));
+    }
+    hideForCapture();
+    const Raster frozen = grabRoot();
+    ASSERT_GT(frozen.width, 0);
+
+    window.startCapture();
+    RegionOverlay* overlay = waitForOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return isDimmed(grabRoot(), frozen); }));
+
+    // Out to a large selection, then back to a small one.
+    xdotool(args({"mousemove", "250", "200", "mousedown", "1"}));
+    xdotool(args({"mousemove", "400", "300"}));
+    xdotool(args({"mousemove", "700", "560"}));
+    const QRect small(250, 200, 150, 120);
+    xdotool(args({"mousemove", "400", "320"}));
+    Raster screen;
+    EXPECT_TRUE(waitUntil([&] {
+        screen = grabRoot();
+        return screen.cropped(small) == frozen.cropped(small);
+    }));
+    // Where the large selection was (clear of the size readout below the small one), and
+    // around it, the frozen screen shows dimmed again.
+    for (const QRect& left : {QRect(405, 200, 290, 355), QRect(250, 370, 150, 180), QRect(0, 0, 240, 190)})
+        EXPECT_TRUE(isDimmed(screen.cropped(left), frozen.cropped(left))) << left.x() << ',' << left.y();
+
+    xdotool(args({"mouseup", "1"}));
+    ASSERT_TRUE(regionCaptureOver());
+    const Raster pasted = clipboardPng();
+    EXPECT_TRUE(pasted == frozen.cropped(small));
+}
+
+INSTANTIATE_TEST_SUITE_P(CompositingManager, RegionCaptureShown, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Running") : std::string("None");
+                         });
 
 TEST_F(RegionCapture, ASecondRegionCaptureWhileTheOverlayIsOpenStacksNothing) {
     const CaptureSequence& sequence = window.captureSequence();
