@@ -156,6 +156,16 @@ protected:
         ASSERT_TRUE(waitUntilScreenSettles());
     }
 
+    // Starts a region capture with the window hidden; `frozen` is the screen as the capture
+    // freezes it, read before, and the overlay is on screen once this returns.
+    void openOverlayOnFrozenScreen(Raster& frozen) {
+        hideForCapture();
+        frozen = grabRoot();
+        ASSERT_GT(frozen.width, 0);
+        window.startCapture();
+        ASSERT_NE(waitForOverlay(), nullptr);
+    }
+
     // The main window is back and the overlay gone.
     bool regionCaptureOver() {
         return waitUntil(
@@ -304,13 +314,8 @@ TEST_F(RegionCapture, EscapeWithTheFocusElsewhereLeavesCaptureClipboardAndTermin
 }
 
 TEST_F(RegionCapture, CropIsTheFrozenScreenEvenWhenAWindowChangesDuringTheDrag) {
-    hideForCapture();
-    const Raster frozen = grabRoot();
-    ASSERT_GT(frozen.width, 0);
-
-    window.startCapture();
-    RegionOverlay* overlay = waitForOverlay();
-    ASSERT_NE(overlay, nullptr);
+    Raster frozen;
+    ASSERT_NO_FATAL_FAILURE(openOverlayOnFrozenScreen(frozen));
     EXPECT_FALSE(window.isVisible());
     // The overlay shows the screen as it was, one to one, dimmed.
     EXPECT_TRUE(isDimmed(grabRoot(), frozen));
@@ -379,13 +384,8 @@ TEST_P(RegionCaptureShown, TheFrozenScreenShowsDimmedAndWhatTheSelectionLeavesIs
         ASSERT_TRUE(compositor.waitForStarted());
         ASSERT_TRUE(waitUntil(compositingManagerRuns));
     }
-    hideForCapture();
-    const Raster frozen = grabRoot();
-    ASSERT_GT(frozen.width, 0);
-
-    window.startCapture();
-    RegionOverlay* overlay = waitForOverlay();
-    ASSERT_NE(overlay, nullptr);
+    Raster frozen;
+    ASSERT_NO_FATAL_FAILURE(openOverlayOnFrozenScreen(frozen));
     EXPECT_TRUE(waitUntil([&] { return isDimmed(grabRoot(), frozen); }));
 
     // Out to a large selection, then back to a small one.
