@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -18,16 +19,16 @@ namespace glanzer {
 
 namespace {
 
-// The picture at half brightness: each channel halved, in one pass over 32-bit pixels.
-QImage dimmed(const QImage& picture) {
-    QImage out = picture.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < out.height(); ++y) {
-        auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
-            line[x] = ((line[x] >> 1) & 0x7f7f7fU) | 0xff000000U;
+// The pixels of `area` of `picture` (RGB32) at half brightness, each channel halved, laid from
+// the top left of `strip`.
+void dimInto(const QImage& picture, const QRect& area, QImage& strip) {
+    for (int y = 0; y < area.height(); ++y) {
+        const auto* from =
+            reinterpret_cast<const quint32*>(picture.constScanLine(area.top() + y)) + area.left();
+        auto* to = reinterpret_cast<quint32*>(strip.scanLine(y));
+        for (int x = 0; x < area.width(); ++x)
+            to[x] = ((from[x] >> 1) & 0x7f7f7fU) | 0xff000000U;
     }
-    out.setDevicePixelRatio(picture.devicePixelRatio());
-    return out;
 }
 
 // The four one-pixel lines of the ring `distance` pixels outside `inner`.
@@ -86,8 +87,8 @@ RegionOverlay::RegionOverlay(FrozenScreen frozen, QWidget* parent)
         }
         setAttribute(Qt::WA_PaintOnScreen, m_shown != nullptr);
     }
-    if (!m_shown)
-        m_dimmed = dimmed(m_frozen);
+    if (!m_shown && m_frozen.format() != QImage::Format_RGB32)
+        m_opaque = m_frozen.convertToFormat(QImage::Format_RGB32);
 }
 
 RegionOverlay::~RegionOverlay() = default;
@@ -180,8 +181,19 @@ void RegionOverlay::paintEvent(QPaintEvent* event) {
     // Drawn in device pixels, so every picture pixel lies on its own screen pixel.
     painter.scale(1 / m_ratio, 1 / m_ratio);
     const QRegion bright = QRegion(decor.selection) & exposed;
+    // Dimmed a strip at a time: no second full-screen picture is made, nor its memory touched,
+    // before the first paint, and each paint dims only the pixels it shows.
+    const QImage& opaque = m_opaque.isNull() ? m_frozen : m_opaque;
+    constexpr int stripRows = 32;
+    if (m_strip.width() < m_size.width())
+        m_strip = QImage(m_size.width(), stripRows, QImage::Format_RGB32);
     for (const QRect& r : exposed - bright)
-        painter.drawImage(QRectF(r), m_dimmed, QRectF(r));
+        for (int top = r.top(); top <= r.bottom(); top += stripRows) {
+            const QRect rows(r.left(), top, r.width(), std::min(stripRows, r.bottom() + 1 - top));
+            dimInto(opaque, rows, m_strip);
+            // The strip is painted at once, before the next rows replace it.
+            painter.drawImage(QRectF(rows), m_strip, QRectF(QPointF(0, 0), QSizeF(rows.size())));
+        }
     for (const QRect& r : bright)
         painter.drawImage(QRectF(r), m_frozen, QRectF(r));
     for (const QRect& r : decor.light)
@@ -244,8 +256,6 @@ void RegionOverlay::accept() {
 void RegionOverlay::placeOn(QScreen* screen, qreal scale) {
     m_ratio = scale;
     m_frozen.setDevicePixelRatio(scale);
-    if (m_shown == nullptr)
-        m_dimmed.setDevicePixelRatio(scale);
     setScreen(screen);
     setGeometry(screen->geometry());
 }

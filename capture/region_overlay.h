@@ -107,8 +107,10 @@ private:
     QSize m_size;
     qreal m_ratio = 1;
     bool m_readQueued = false;
-    // The frozen picture at half brightness, for painting through Qt; null when the server paints.
-    QImage m_dimmed;
+    // Painted through Qt: the frozen picture as 32-bit opaque pixels where it is not so itself,
+    // and the rows being dimmed on their way to the window.
+    QImage m_opaque;
+    QImage m_strip;
     // The server paints the picture itself, dimmed, as the window's background; the selection,
     // its outline and its size are drawn straight on the window. Null when painted through Qt.
     std::unique_ptr<ShownPicture> m_shown;

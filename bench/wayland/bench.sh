@@ -25,7 +25,8 @@ g=$("$bin/bench/wayland/bench_portal_tick" "$runs")
 r=$(best_ms grim "$work/grim.png")
 p=$(/usr/bin/python3 "$(dirname "$0")/portal_round_trip.py" --repeat "$runs" | awk '{ print int($3 * 1000) }' | sort -n | head -n1)
 o=$("$bin/bench/wayland/bench_portal_tick" "$runs" region)
-awk -v o="$o" -v r="$r" -v size="$WLS_SIZE" \
-  'BEGIN { printf "%s  region: click to overlays shown %5d ms | grim writing the PNG %5d ms | ratio %.2f (goal <= 1.5)\n", size, o, r, o / r }'
+t=$("$bin/bench/wayland/bench_portal_tick" "$runs" region-now)
+awk -v o="$o" -v t="$t" -v r="$r" -v size="$WLS_SIZE" \
+  'BEGIN { printf "%s  region: click to overlays shown %5d ms | grim writing the PNG %5d ms | ratio %.2f (goal <= 1.5) | from the tick, no delay %5d ms (%.2f x grim)\n", size, o, r, o / r, t, t / r }'
 awk -v g="$g" -v r="$r" -v p="$p" -v size="$WLS_SIZE" \
   'BEGIN { printf "%s  portal tick to picture shown %5d ms | grim writing the PNG %5d ms | ratio %.2f (goal <= 1.3) | bare portal round trip %5d ms (%.2f x grim)\n", size, g, r, g / r, p, p / r }'

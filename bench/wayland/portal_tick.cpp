@@ -1,9 +1,10 @@
 // The main window on a Wayland desktop takes the screen through the Screenshot portal, again and
 // again with no delay: the time from the capture's start to the window back on screen with the
 // picture in it. Prints the best of N runs in milliseconds. With `region`: from the capture's
-// start (the click, its delay included) to the region overlays shown, which Escape then closes.
+// start (the click, its delay included) to the region overlays shown, which Escape then closes;
+// with `region-now`, the same with no delay, from the tick that asks for the picture.
 //
-// usage: bench_portal_tick RUNS [region]
+// usage: bench_portal_tick RUNS [region | region-now]
 #include "app/backends.h"
 #include "app/main_window.h"
 #include "capture/capture_sequence.h"
@@ -34,16 +35,17 @@ int main(int argc, char** argv) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    const bool region = argc > 2 && std::strcmp(argv[2], "region") == 0;
+    const bool now = argc > 2 && std::strcmp(argv[2], "region-now") == 0;
+    const bool region = now || (argc > 2 && std::strcmp(argv[2], "region") == 0);
     CaptureSequence& sequence = window.captureSequence();
     if (region) {
         auto* kind = window.findChild<QRadioButton*>(QStringLiteral("captureKindRegion"));
         if (kind == nullptr)
             return 1;
         kind->setChecked(true);
-    } else {
-        sequence.setDelay(0);
     }
+    if (!region || now)
+        sequence.setDelay(0);
     const auto shown = [&] {
         if (!region)
             return window.currentCapture().isPresent() && window.windowHandle() != nullptr &&

@@ -134,17 +134,28 @@ TEST_P(RegionOverlayPainting, DragCopiesItsRectangleOfTheFrozenPictureToTheClipb
     EXPECT_TRUE(
         isDimmed(screen.cropped(QRect(1000, 600, 300, 200)), rasterOf(picture, QRect(1000, 600, 300, 200))));
 
+    // Drawn back to a smaller band: what the larger one left, away from the screen's left edge,
+    // shows the same picture pixels dimmed again.
+    xdotool(args({"mousemove", "500", "350"}));
+    const QRect kept(301, 207, 199, 143);
+    ASSERT_TRUE(waitUntil([&] {
+        screen = grabRoot();
+        return outlinedAt(screen, kept);
+    }));
+    const QRect left(510, 360, 90, 70);
+    EXPECT_TRUE(isDimmed(screen.cropped(left), rasterOf(picture, left)));
+
     xdotool(args({"mouseup", "1"}));
     expectClosedWithOneCrop();
     ASSERT_FALSE(crops.isEmpty());
-    EXPECT_EQ(crops.first().size(), selected.size());
+    EXPECT_EQ(crops.first().size(), kept.size());
     EXPECT_EQ(crops.first().devicePixelRatio(), 1.0);
-    EXPECT_TRUE(rasterOf(crops.first(), crops.first().rect()) == rasterOf(picture, selected));
+    EXPECT_TRUE(rasterOf(crops.first(), crops.first().rect()) == rasterOf(picture, kept));
     // What another program pastes: the same pixels, no outline in them.
     const Raster pasted = clipboardPng();
-    EXPECT_EQ(pasted.width, selected.width());
-    EXPECT_EQ(pasted.height, selected.height());
-    EXPECT_TRUE(pasted == rasterOf(picture, selected));
+    EXPECT_EQ(pasted.width, kept.width());
+    EXPECT_EQ(pasted.height, kept.height());
+    EXPECT_TRUE(pasted == rasterOf(picture, kept));
 }
 
 INSTANTIATE_TEST_SUITE_P(Overlay, RegionOverlayPainting, ::testing::Bool(),
