@@ -1,6 +1,7 @@
 #include "capture/region_overlay.h"
 
 #include "platform/keyboard_grab.h"
+#include "platform/pixel_layer.h"
 
 #include <QClipboard>
 #include <QFontMetrics>
@@ -177,17 +178,33 @@ void RegionOverlay::paintEvent(QPaintEvent* event) {
         drawMarks(decor, exposed);
         return;
     }
+    // Where the toolkit would draw at another scale than the picture's (a fractional one, which
+    // the toolkit rounds up), a layer of the picture's own pixels covers the window.
+    if (!m_layerTried && !qFuzzyCompare(m_ratio, devicePixelRatioF()) && windowHandle() != nullptr) {
+        m_layerTried = true;
+        m_layer = PixelLayer::over(*windowHandle(), m_size);
+    }
+    if (m_layer) {
+        m_layer->paint(exposed, [this, &decor](QPainter& painter, const QRegion& region) {
+            drawPicture(painter, region, decor);
+        });
+        return;
+    }
     QPainter painter(this);
     // Drawn in device pixels, so every picture pixel lies on its own screen pixel.
     painter.scale(1 / m_ratio, 1 / m_ratio);
-    const QRegion bright = QRegion(decor.selection) & exposed;
+    drawPicture(painter, exposed, decor);
+}
+
+void RegionOverlay::drawPicture(QPainter& painter, const QRegion& region, const Decor& decor) {
+    const QRegion bright = QRegion(decor.selection) & region;
     // Dimmed a strip at a time: no second full-screen picture is made, nor its memory touched,
     // before the first paint, and each paint dims only the pixels it shows.
     const QImage& opaque = m_opaque.isNull() ? m_frozen : m_opaque;
     constexpr int stripRows = 32;
     if (m_strip.width() < m_size.width())
         m_strip = QImage(m_size.width(), stripRows, QImage::Format_RGB32);
-    for (const QRect& r : exposed - bright)
+    for (const QRect& r : region - bright)
         for (int top = r.top(); top <= r.bottom(); top += stripRows) {
             const QRect rows(r.left(), top, r.width(), std::min(stripRows, r.bottom() + 1 - top));
             dimInto(opaque, rows, m_strip);
@@ -326,6 +343,9 @@ void RegionOverlay::takeKeyboard() {
 
 void RegionOverlay::hideEvent(QHideEvent* event) {
     m_keyboardGrab.reset();
+    // The window's surface is gone with it; shown again, it gets a layer anew.
+    m_layer.reset();
+    m_layerTried = false;
     QWidget::hideEvent(event);
 }
 

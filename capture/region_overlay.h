@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QWidget>
 
+class QPainter;
 class QScreen;
 
 #include <memory>
@@ -16,6 +17,7 @@ class QScreen;
 namespace glanzer {
 
 class KeyboardGrab;
+class PixelLayer;
 
 // The region overlay: a borderless window over the whole screen showing a frozen picture of
 // it, one picture pixel per device pixel, dimmed, on which the user drags a rectangle with the
@@ -93,6 +95,8 @@ private:
     const QImage& labelFor(QSize size);
     // Puts `band` in place of the current one and repaints what changed.
     void setBand(const RubberBand& band);
+    // Draws `region` (device pixels) of the dimmed picture and the band's marks, through Qt.
+    void drawPicture(QPainter& painter, const QRegion& region, const Decor& decor);
     // Draws the band's marks straight on the window (server-painted picture).
     void drawMarks(const Decor& decor, const QRegion& within);
     QRegion toLogical(const QRegion& device) const;
@@ -111,6 +115,9 @@ private:
     // and the rows being dimmed on their way to the window.
     QImage m_opaque;
     QImage m_strip;
+    // The picture's own pixels over the window where the toolkit's scale is not the picture's.
+    std::unique_ptr<PixelLayer> m_layer;
+    bool m_layerTried = false;
     // The server paints the picture itself, dimmed, as the window's background; the selection,
     // its outline and its size are drawn straight on the window. Null when painted through Qt.
     std::unique_ptr<ShownPicture> m_shown;

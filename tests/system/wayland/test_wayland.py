@@ -611,6 +611,25 @@ class WaylandDesktop(unittest.TestCase):
         self.assertEqual(reference.size, (1920, 1080))
         self.check_outputs(reference, {"HEADLESS-1": self.outputs()[0]["rect"]},
                            [((3, 3), (301, 41)), ((7, 5), (200, 30))])
+        # The overlay shows the frozen screen sharp: each of its pixels on one screen pixel,
+        # dimmed, never a picture drawn at scale 2 and shrunk by the desktop.
+        still = self.wait_still()
+        proc = subprocess.Popen([harness.GLANZER, "--region", "-o", "region.png"], env=self.env, cwd=self.home,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.procs.append(proc)
+        harness.wait_for(self.overlays, timeout=30, what="the region overlay")
+        dimmed = still.point(lambda c: c // 2)
+        worst = [None]
+
+        def sharp():
+            worst[0] = max(high for _, high in ImageChops.difference(self.grim(), dimmed).getextrema())
+            return worst[0] <= 1
+        try:
+            harness.wait_for(sharp, what="the overlay showing the dimmed screen")
+        except AssertionError:
+            self.fail(f"a channel of the overlay differs by {worst[0]} from the dimmed screen")
+        subprocess.run(["wtype", "-s", "100", "-k", "Escape"], env=self.env, check=True, timeout=30)
+        self.assertEqual(proc.wait(30), 3, "Escape does not end the region")
 
     def test_outputs_that_change_close_the_overlay_and_nothing_is_taken(self):
         second, _ = self.own_desktop("output {second} resolution 1280x720 position 1920 0")
