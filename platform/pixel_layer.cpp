@@ -78,6 +78,8 @@ struct Buffer {
     size_t size = 0;
     QImage image;
     bool busy = false;
+    // When it was last handed to the compositor, in frames of this layer.
+    quint64 shownAt = 0;
     // What other buffers have had drawn since this one was shown last.
     QRegion stale;
 
@@ -176,6 +178,7 @@ public:
             wl_surface_damage_buffer(m_surface, r.x(), r.y(), r.width(), r.height());
         wl_surface_commit(m_surface);
         target->busy = true;
+        target->shownAt = ++m_frames;
         wl_display_flush(m_globals.display);
     }
 
@@ -192,7 +195,10 @@ private:
                 m_buffers.insert(m_buffers.begin(), std::move(made));
                 return m_buffers.front().get();
             }
-        return m_buffers.empty() ? nullptr : m_buffers.back().get();
+        const auto oldest =
+            std::min_element(m_buffers.begin(), m_buffers.end(),
+                             [](const auto& a, const auto& b) { return a->shownAt < b->shownAt; });
+        return oldest == m_buffers.end() ? nullptr : oldest->get();
     }
 
     const Globals& m_globals;
@@ -201,6 +207,7 @@ private:
     wl_subsurface* m_subsurface = nullptr;
     wp_viewport* m_viewport = nullptr;
     std::vector<std::unique_ptr<Buffer>> m_buffers;
+    quint64 m_frames = 0;
 };
 
 } // namespace
